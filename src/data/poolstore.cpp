@@ -1,0 +1,264 @@
+#include "data/poolstore.h"
+
+#include "platform/runtimeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+const TableSpec &PoolTable()
+{
+    static const TableSpec table{QStringLiteral("pool"),
+                                 {QStringLiteral("GNumber"), QStringLiteral("Question"),
+                                  QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                  QStringLiteral("D"), QStringLiteral("answer")}};
+    return table;
+}
+
+const TableSpec &HintsTable()
+{
+    static const TableSpec table{QStringLiteral("Hints"),
+                                 {QStringLiteral("GN"), QStringLiteral("hints")}};
+    return table;
+}
+
+FileKind KindOfFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return FileKind::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::Other;
+    const QByteArray head = file.read(32);
+    if (head.isEmpty())
+        return FileKind::Empty;
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return FileKind::SQLite;
+    // Jet 3/4 and ACE files carry their engine's name at byte 4.
+    const QByteArray engine = head.mid(4, 15);
+    if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
+        return FileKind::Access;
+    return FileKind::Other;
+}
+
+namespace {
+
+RuntimeError openError(const QString &path, const QString &reason)
+{
+    const QFileInfo info(path);
+    return RuntimeError(QStringLiteral("Cannot open the question pool \"%1\" in %2: %3.")
+                            .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()),
+                                 reason));
+}
+
+QString fieldList(const TableSpec &table)
+{
+    QStringList quoted;
+    for (const QString &field : table.fields)
+        quoted << QuoteIdentifier(field);
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+PoolStore::PoolStore(const QString &path, SqliteDb::Mode mode)
+    : m_db(path, mode)
+{
+}
+
+std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
+{
+    switch (KindOfFile(path)) {
+    case FileKind::Missing:
+        throw openError(path, QStringLiteral("the file does not exist"));
+    case FileKind::Empty:
+        throw openError(path, QStringLiteral("the file is empty"));
+    case FileKind::Access:
+        throw openError(path, QStringLiteral("it is a Microsoft Access database, which must be "
+                                             "converted first (corvane-pool import-access)"));
+    case FileKind::Other:
+        if (!QFileInfo(path).isReadable())
+            throw openError(path, QStringLiteral("the file cannot be read"));
+        throw openError(path, QStringLiteral("it is not a question pool database"));
+    case FileKind::SQLite:
+        break;
+    }
+    std::shared_ptr<PoolStore> store;
+    try {
+        store.reset(new PoolStore(path, SqliteDb::Mode::ReadWrite));
+        store->checkSchema();
+    } catch (const RuntimeError &error) {
+        throw openError(path, error.message().section(QStringLiteral(": "), -1).chopped(1));
+    }
+    store->ensureIndexes();
+    return store;
+}
+
+std::shared_ptr<PoolStore> PoolStore::create(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw RuntimeError(QStringLiteral("Cannot create \"%1\": the file already exists.").arg(path));
+    std::shared_ptr<PoolStore> store(new PoolStore(path, SqliteDb::Mode::Create));
+    createSchema(store->m_db);
+    store->ensureIndexes();
+    return store;
+}
+
+void PoolStore::createSchema(SqliteDb &db)
+{
+    db.exec("CREATE TABLE pool (GNumber TEXT, Question TEXT, A TEXT, B TEXT, C TEXT, D TEXT, "
+            "answer TEXT)");
+    db.exec("CREATE TABLE Hints (GN TEXT, hints TEXT)");
+}
+
+void PoolStore::checkSchema()
+{
+    for (const TableSpec *table : {&PoolTable(), &HintsTable()}) {
+        Statement columns(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        columns.bind(1, table->name);
+        std::set<QString> present;
+        while (columns.step())
+            present.insert(columns.text(0).toLower());
+        if (present.empty())
+            throw RuntimeError(QStringLiteral(": it has no table %1.").arg(table->name));
+        QStringList missing;
+        for (const QString &field : table->fields) {
+            if (!present.count(field.toLower()))
+                missing << field;
+        }
+        if (!missing.isEmpty())
+            throw RuntimeError(QStringLiteral(": table %1 has no field %2.")
+                                   .arg(table->name, missing.join(QStringLiteral(", "))));
+    }
+}
+
+void PoolStore::ensureIndexes()
+{
+    if (m_db.isReadOnly())
+        return;
+    // Finds by number must stay fast on large pools. A pool that another program holds locked
+    // just goes without; the finds still work.
+    try {
+        m_db.exec("CREATE INDEX IF NOT EXISTS pool_gnumber ON pool (GNumber COLLATE NOCASE)");
+        m_db.exec("CREATE INDEX IF NOT EXISTS hints_gn ON Hints (GN COLLATE NOCASE)");
+    } catch (const RuntimeError &) {
+    }
+}
+
+Statement &PoolStore::cached(const QString &key, const QString &sql)
+{
+    auto it = m_statements.find(key);
+    if (it == m_statements.end())
+        it = m_statements.emplace(key, std::make_unique<Statement>(m_db, sql)).first;
+    it->second->reset();
+    return *it->second;
+}
+
+std::vector<std::int64_t> PoolStore::rowids(const TableSpec &table)
+{
+    Statement &query = cached(QStringLiteral("rowids:") + table.name,
+                              QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
+                                  .arg(QuoteIdentifier(table.name)));
+    std::vector<std::int64_t> ids;
+    while (query.step())
+        ids.push_back(query.integer(0));
+    query.reset();
+    return ids;
+}
+
+std::optional<QStringList> PoolStore::record(const TableSpec &table, std::int64_t rowid)
+{
+    Statement &query = cached(QStringLiteral("record:") + table.name,
+                              QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                  .arg(fieldList(table), QuoteIdentifier(table.name)));
+    query.bind(1, rowid);
+    if (!query.step())
+        return std::nullopt;
+    QStringList values;
+    for (int i = 0; i < table.fields.size(); ++i)
+        values << query.text(i);
+    query.reset();
+    return values;
+}
+
+std::vector<std::int64_t> PoolStore::find(const TableSpec &table, int field, const QString &value)
+{
+    const QString name = table.fields.at(field);
+    Statement &query = cached(QStringLiteral("find:%1.%2").arg(table.name, name),
+                              QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?1 COLLATE NOCASE "
+                                             "ORDER BY rowid")
+                                  .arg(QuoteIdentifier(table.name), QuoteIdentifier(name)));
+    query.bind(1, value);
+    std::vector<std::int64_t> ids;
+    while (query.step())
+        ids.push_back(query.integer(0));
+    query.reset();
+    return ids;
+}
+
+std::int64_t PoolStore::insert(const TableSpec &table, const QStringList &values)
+{
+    Appender appender(*this, table);
+    return appender.append(values);
+}
+
+PoolStore::Appender::Appender(PoolStore &store, const TableSpec &table)
+    : m_store(store)
+    , m_insert(store.m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(QuoteIdentifier(table.name), fieldList(table),
+                                    [&] {
+                                        QStringList marks;
+                                        for (int i = 1; i <= table.fields.size(); ++i)
+                                            marks << QStringLiteral("?%1").arg(i);
+                                        return marks.join(QStringLiteral(", "));
+                                    }()))
+{
+}
+
+std::int64_t PoolStore::Appender::append(const QStringList &values)
+{
+    Transaction transaction(m_store.m_db);
+    m_insert.reset();
+    for (int i = 0; i < values.size(); ++i)
+        m_insert.bind(i + 1, values.at(i));
+    m_insert.step();
+    const std::int64_t rowid = sqlite3_last_insert_rowid(m_store.m_db.handle());
+    transaction.commit();
+    return rowid;
+}
+
+void PoolStore::update(const TableSpec &table, std::int64_t rowid,
+                       const std::map<int, QString> &changed)
+{
+    if (changed.empty())
+        return;
+    QStringList sets;
+    for (const auto &[field, value] : changed)
+        sets << QStringLiteral("%1 = ?%2").arg(QuoteIdentifier(table.fields.at(field))).arg(field + 2);
+    Transaction transaction(m_db);
+    Statement statement(m_db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?1")
+                                  .arg(QuoteIdentifier(table.name), sets.join(QStringLiteral(", "))));
+    statement.bind(1, rowid);
+    for (const auto &[field, value] : changed)
+        statement.bind(field + 2, value);
+    statement.step();
+    transaction.commit();
+}
+
+void PoolStore::remove(const TableSpec &table, std::int64_t rowid)
+{
+    Transaction transaction(m_db);
+    Statement statement(m_db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
+                                  .arg(QuoteIdentifier(table.name)));
+    statement.bind(1, rowid);
+    statement.step();
+    transaction.commit();
+}
+
+} // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/sqlite.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// A table of the pool and the fields the program sees, all as text.
+struct TableSpec
+{
+    QString name;
+    QStringList fields;
+};
+
+const TableSpec &PoolTable();  // pool: GNumber, Question, A, B, C, D, answer
+const TableSpec &HintsTable(); // Hints: GN, hints
+
+inline constexpr auto kPoolFileName = "tolvin2.mdb";
+
+// What kind of file stands at a path, judged by its first bytes.
+enum class FileKind { Missing, Empty, SQLite, Access, Other };
+FileKind KindOfFile(const QString &path);
+
+// The question pool database: a SQLite file with the tables pool and Hints.
+class PoolStore
+{
+public:
+    // Opens an existing pool for reading and writing (read-only when the file or folder is
+    // write-protected). A missing file, a file that is not a pool or a pool without its tables
+    // and fields raises a RuntimeError saying which file, which folder and why.
+    static std::shared_ptr<PoolStore> open(const QString &path);
+    // Creates a new, empty pool with both tables; the file must not exist yet.
+    static std::shared_ptr<PoolStore> create(const QString &path);
+
+    const QString &path() const { return m_db.path(); }
+    bool isReadOnly() const { return m_db.isReadOnly(); }
+    SqliteDb &db() { return m_db; }
+
+    // The rowids of a table in the order the database delivers it.
+    std::vector<std::int64_t> rowids(const TableSpec &table);
+    // The fields of one record, NULL as empty text; nothing when the record is gone.
+    std::optional<QStringList> record(const TableSpec &table, std::int64_t rowid);
+    // The rowids whose field equals the value, ignoring ASCII letter case, in table order.
+    std::vector<std::int64_t> find(const TableSpec &table, int field, const QString &value);
+
+    // Each write is one transaction: a record is stored whole or not at all.
+    std::int64_t insert(const TableSpec &table, const QStringList &values);
+    void update(const TableSpec &table, std::int64_t rowid, const std::map<int, QString> &changed);
+    void remove(const TableSpec &table, std::int64_t rowid);
+
+    // Appends many records in one transaction each, reusing one statement.
+    class Appender
+    {
+    public:
+        Appender(PoolStore &store, const TableSpec &table);
+        std::int64_t append(const QStringList &values);
+
+    private:
+        PoolStore &m_store;
+        Statement m_insert;
+    };
+
+    // Writes the schema of both tables into an empty database.
+    static void createSchema(SqliteDb &db);
+
+private:
+    PoolStore(const QString &path, SqliteDb::Mode mode);
+    void checkSchema();
+    void ensureIndexes();
+    Statement &cached(const QString &key, const QString &sql);
+
+    SqliteDb m_db;
+    std::map<QString, std::unique_ptr<Statement>> m_statements;
+};
+
+} // namespace corvane

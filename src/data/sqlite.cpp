@@ -1,0 +1,156 @@
+#include "data/sqlite.h"
+
+#include "platform/runtimeerror.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+SqliteDb::SqliteDb(const QString &path, Mode mode)
+    : m_path(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                    : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw RuntimeError(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Another trainer or the maker's tool may be writing the shared file for a moment.
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqliteDb::~SqliteDb()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDb::fail(const QString &doing) const
+{
+    throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.")
+                           .arg(doing, QFileInfo(m_path).fileName(),
+                                QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+void SqliteDb::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("run \"%1\"").arg(QString::fromUtf8(sql)));
+}
+
+bool SqliteDb::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+Statement::Statement(SqliteDb &db, const QString &sql)
+    : m_db(db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt,
+                           nullptr)
+        != SQLITE_OK)
+        db.fail(QStringLiteral("read the tables"));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                          SQLITE_TRANSIENT)
+        != SQLITE_OK)
+        m_db.fail(QStringLiteral("prepare a query"));
+    return *this;
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        m_db.fail(QStringLiteral("prepare a query"));
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_db.fail(QStringLiteral("read or write the pool"));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QString();
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+Transaction::Transaction(SqliteDb &db)
+    : m_db(db)
+{
+    // Inside a caller's transaction this one is part of it: the caller commits or rolls back.
+    if (!sqlite3_get_autocommit(m_db.handle())) {
+        m_done = true;
+        return;
+    }
+    m_db.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_db.exec("COMMIT");
+    m_done = true;
+}
+
+QString QuoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace corvane

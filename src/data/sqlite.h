@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// A thin owner of one SQLite connection. Every failure raises a RuntimeError that names the
+// file and SQLite's reason.
+class SqliteDb
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly, Create };
+    SqliteDb(const QString &path, Mode mode);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+
+    void exec(const char *sql);
+    bool isReadOnly() const;
+    sqlite3 *handle() const { return m_db; }
+    const QString &path() const { return m_path; }
+    [[noreturn]] void fail(const QString &doing) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// A prepared statement; values are always bound as parameters, never pasted into the SQL.
+class Statement
+{
+public:
+    Statement(SqliteDb &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, std::int64_t value);
+    // Steps once; true while a row is there.
+    bool step();
+    void reset();
+    // NULL reads as the empty text.
+    QString text(int column) const;
+    std::int64_t integer(int column) const;
+
+private:
+    SqliteDb &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Commits on commit(), rolls back when left otherwise: a record is written whole or not at all.
+class Transaction
+{
+public:
+    explicit Transaction(SqliteDb &db);
+    ~Transaction();
+    void commit();
+
+private:
+    SqliteDb &m_db;
+    bool m_done = false;
+};
+
+// Quotes an identifier that comes from our own table descriptions.
+QString QuoteIdentifier(const QString &name);
+
+} // namespace corvane

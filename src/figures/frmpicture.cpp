@@ -1,0 +1,42 @@
+#include "figures/frmpicture.h"
+
+#include "platform/guarded.h"
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace corvane {
+
+frmPicture::frmPicture(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmPicture"));
+    setWindowTitle(QStringLiteral("Use This Picture"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 255));
+    setPalette(p);
+    SetTwipsGeometry(this, 60, 345, 8985, 6060);
+
+    // The image area does not stretch: a loaded bitmap gives it the bitmap's size.
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setAccessibleName(QStringLiteral("Diagram"));
+    SetTwipsGeometry(Image1, 0, 0, 8822, 5400);
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    SetTwipsGeometry(Command1, 4320, 5520, 735, 315);
+    Command1->raise();
+    connect(Command1, &QPushButton::clicked, this, Guarded([this](bool) { Command1_Click(); }));
+}
+
+void frmPicture::Command1_Click()
+{
+    hide();
+}
+
+} // namespace corvane

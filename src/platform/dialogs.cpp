@@ -1,0 +1,67 @@
+#include "platform/dialogs.h"
+
+#include "platform/guarded.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace corvane {
+
+namespace {
+Dialogs *g_installed = nullptr;
+}
+
+Dialogs &Dialogs::current()
+{
+    static QtDialogs real;
+    return g_installed ? *g_installed : real;
+}
+
+void Dialogs::install(Dialogs *dialogs)
+{
+    g_installed = dialogs;
+}
+
+void QtDialogs::messageBox(const QString &prompt)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), prompt,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    box.setAccessibleDescription(prompt);
+    box.exec();
+}
+
+QString QtDialogs::inputBox(const QString &prompt)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(QString());
+    // Enter is OK and Escape is Cancel, as QDialog already does.
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+void MsgBox(const QString &prompt)
+{
+    Dialogs::current().messageBox(prompt);
+}
+
+QString InputBox(const QString &prompt)
+{
+    return Dialogs::current().inputBox(prompt);
+}
+
+void ReportUntrapped(const std::exception &error)
+{
+    if (auto *runtime = dynamic_cast<const RuntimeError *>(&error))
+        MsgBox(runtime->message());
+    else
+        MsgBox(QStringLiteral("Unexpected error: %1").arg(QString::fromLocal8Bit(error.what())));
+}
+
+} // namespace corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+inline constexpr auto kApplicationTitle = "Corvane";
+
+// The modal message box (OK only, no icon) and input box (OK and Cancel) that every handler uses.
+// Both carry the application title. Tests install a scripted implementation.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    virtual void messageBox(const QString &prompt) = 0;
+    // The typed text, or the empty text on Cancel.
+    virtual QString inputBox(const QString &prompt) = 0;
+
+    static Dialogs &current();
+    // Installs another implementation (not owned); nullptr restores the real dialogs.
+    static void install(Dialogs *dialogs);
+};
+
+// The real dialogs: QMessageBox and QInputDialog over the active window.
+class QtDialogs : public Dialogs
+{
+public:
+    void messageBox(const QString &prompt) override;
+    QString inputBox(const QString &prompt) override;
+};
+
+void MsgBox(const QString &prompt);
+QString InputBox(const QString &prompt);
+
+} // namespace corvane

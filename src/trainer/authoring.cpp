@@ -1,0 +1,73 @@
+// The maker's hidden authoring buttons: New, Update, Delete, and the pool text import.
+
+#include "trainer/frmmarro.h"
+
+#include "data/datacontrol.h"
+#include "platform/forms.h"
+
+#include <QPushButton>
+
+namespace corvane {
+
+void frmMarro::Command1_Click()
+{
+    Data1->MovePrevious();
+    Data1->MoveNext();
+    Data1->MoveLast(0);
+    Data1->AddNew();
+    Command2->setEnabled(true);
+    Command1->setEnabled(false);
+}
+
+void frmMarro::Command2_Click()
+{
+    Data1->Update(1, false);
+    Data1->MoveLast(0);
+    Command1->setEnabled(true);
+    Command2->setEnabled(false);
+}
+
+void frmMarro::Command5_Click()
+{
+    Data1->Delete();
+    Data1->Refresh();
+    Data1->MoveLast(0);
+}
+
+void frmMarro::Command9_Click()
+{
+}
+
+void frmMarro::Command10_Click()
+{
+}
+
+void frmMarro::Command3_Click()
+{
+    // The import ends silently at its first error, keeping what it did before.
+    try {
+        PoolCutter.nextRecord([this](std::int64_t readPos) { Text9->setText(QString::number(readPos)); },
+                              [this](const QString &preview) { Text2->setText(preview); });
+    } catch (const std::exception &) {
+    }
+}
+
+void frmMarro::Command4_Click()
+{
+    if (!Command1->isEnabled())
+        return;
+    TextBox *const fieldBoxes[] = {Text1, Text3, Text4, Text5, Text6, Text7, Text8};
+    try {
+        Command1_Click();
+        PoolCutter.acceptRecord(
+            Text2->text(),
+            [&](CutField field, const QString &text) {
+                fieldBoxes[static_cast<int>(field)]->setText(text);
+            },
+            [this](std::int64_t readPos) { Text9->setText(QString::number(readPos)); });
+        Command2_Click();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace corvane

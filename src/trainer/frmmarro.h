@@ -1,0 +1,136 @@
+#pragma once
+
+#include "authoring/pooltextcutter.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace corvane {
+
+class DataControl;
+class Label;
+class PoolStore;
+class TextBox;
+class frmAbout;
+class frmPicture;
+class frmTable;
+
+// The trainer window: the question on screen, its four choices, the topic list, search, hints,
+// the Quiz/Drill switch, the Missed list, the navigation bar of the pool and the maker's hidden
+// authoring controls. Controls and handlers keep the names of the window's design.
+class frmMarro : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMarro(QWidget *parent = nullptr);
+    ~frmMarro() override;
+
+    // Starts the window: Form_Load, then the cursors open on the pool in the working directory
+    // (Data2 before Data1) and the first question is shown. A pool that cannot be opened is
+    // reported and false is returned; the caller ends the program.
+    bool Start();
+    // The same on a pool that is already open (tests).
+    void Start(std::shared_ptr<PoolStore> store);
+
+    // Handlers, named after their control and event.
+    void Form_Load();
+    void Form_Unload(int &cancel);
+    void mnuFileExit_Click();
+    void mnuHelpAbout_Click();
+    void mnuHelpHint_Click();
+
+    void Text1_Change();
+    void Text4_Change();
+    void Text5_Click();
+    void Text6_Click();
+    void Text7_Click();
+    void Text8_Click();
+    void Label8_Click();
+    void Label9_Click();
+    void Label10_Click();
+    void Label11_Click();
+    void Option1_Click();
+    void Option2_Click();
+
+    void Combo1_Click();
+    void Combo1_DblClick();
+    void Command7_NewItem(QString number);
+    void Command6_Click();
+    void Command8_Click();
+    void Data1_Validate(int &action, int &save);
+    void Command11_Click();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command9_Click();
+    void Command10_Click();
+
+    // Windows that exist once and are created, hidden, on first use.
+    frmPicture &Picture();
+    frmTable &Table();
+    frmAbout &About();
+    bool hasPicture() const { return m_frmPicture != nullptr; }
+    bool hasTable() const { return m_frmTable != nullptr; }
+    bool hasAbout() const { return m_frmAbout != nullptr; }
+
+    // Module state.
+    bool FormLoaded = false;
+    bool FigureIsPicture = false;
+    PoolTextCutter PoolCutter; // PoolText, MarkPos and ReadPos of the pool text import
+
+    // Controls, by the design's names.
+    QWidget *Client = nullptr;
+    Label *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    Label *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr;
+    Label *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr;
+    Label *Label12 = nullptr, *Label13 = nullptr;
+    TextBox *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr;
+    TextBox *Text5 = nullptr, *Text6 = nullptr, *Text7 = nullptr, *Text8 = nullptr;
+    TextBox *Text9 = nullptr, *Text10 = nullptr, *Text11 = nullptr, *Text12 = nullptr;
+    QComboBox *Combo1 = nullptr, *Combo2 = nullptr;
+    QFrame *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *Option1 = nullptr, *Option2 = nullptr;
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
+    QPushButton *Command5 = nullptr, *Command6 = nullptr, *Command7 = nullptr, *Command8 = nullptr;
+    QPushButton *Command9 = nullptr, *Command10 = nullptr, *Command11 = nullptr;
+    QListWidget *List1 = nullptr;
+    QWidget *RichTextBox3 = nullptr;
+    DataControl *Data1 = nullptr, *Data2 = nullptr;
+    QAction *mnuFileExit = nullptr, *mnuHelpHint = nullptr, *mnuHelpAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+    void checkAnswer(int choice);
+    void selectFigure();
+    void openCursors(std::shared_ptr<PoolStore> store);
+
+    std::shared_ptr<PoolStore> m_store;
+    frmPicture *m_frmPicture = nullptr;
+    frmTable *m_frmTable = nullptr;
+    frmAbout *m_frmAbout = nullptr;
+};
+
+// The six answer layouts: for layout n (1 to 6), the top of Text5 to Text8 in twips.
+std::array<int, 4> AnswerLayoutTops(int layout);
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+// Hints: the Hint button, the Help > Hints switch, and the hint box closing at every move.
+
+#include "trainer/frmmarro.h"
+
+#include "data/datacontrol.h"
+#include "platform/forms.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace corvane {
+
+void frmMarro::Command8_Click()
+{
+    Text10->setVisible(true);
+}
+
+void frmMarro::mnuHelpHint_Click()
+{
+    mnuHelpHint->setChecked(!mnuHelpHint->isChecked());
+    if (mnuHelpHint->isChecked()) {
+        Command8->setVisible(true);
+    } else {
+        Command8->setVisible(false);
+        Text10->setVisible(false);
+    }
+}
+
+void frmMarro::Data1_Validate(int &action, int &save)
+{
+    Q_UNUSED(action);
+    Q_UNUSED(save);
+    Text10->setVisible(false);
+    // The box closes, so what was typed into it is stored now, under its own question's hint.
+    Data2->SaveEdits();
+}
+
+} // namespace corvane

@@ -1,0 +1,95 @@
+// What every change of the current question brings to the screen: the display laid out, the
+// topic named, the hint found, and the diagram prepared.
+
+#include "trainer/frmmarro.h"
+
+#include "data/datacontrol.h"
+#include "data/questionnumber.h"
+#include "figures/figurecatalogue.h"
+#include "figures/frmpicture.h"
+#include "figures/frmtable.h"
+#include "platform/forms.h"
+#include "platform/twips.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace corvane {
+
+void frmMarro::Text1_Change()
+{
+    // The visible labels take the places of the hidden boxes whose fields they show.
+    const std::pair<Label *, TextBox *> overlays[] = {
+        {Label13, Text3}, {Label12, Text1}, {Label8, Text5},
+        {Label9, Text6},  {Label10, Text7}, {Label11, Text8},
+    };
+    for (const auto &[label, box] : overlays) {
+        const QRect r = TwipsGeometry(box);
+        SetTwipsGeometry(label, r.left(), r.top(), r.width(), r.height());
+    }
+
+    if (const std::optional<QString> topic = TopicOfPrefix(Trim(Text1->text()).left(2)))
+        Combo1->setEditText(*topic);
+
+    const QString number = Text1->text();
+    if (number.isEmpty())
+        return;
+
+    Data2->FindFirst(QStringLiteral("GN"), number);
+    if (Data2->NoMatch()) {
+        // A question without a hint shows an empty hint box, never an earlier question's hint.
+        Data2->ClearCurrent(ActionFind);
+    }
+    Text10->setReadOnly(!Data2->hasCurrentRecord() || m_store->isReadOnly());
+
+    DoEvents();
+
+    if (!FormLoaded)
+        return;
+    // Read afresh: a click let through above may have moved on to another question.
+    selectFigure();
+}
+
+void frmMarro::selectFigure()
+{
+    const QString key = Trim(Text1->text());
+    const FigureRow *figure = FigureOf(key);
+    if (!figure) {
+        Command11->hide();
+        Picture().hide();
+        Table().hide();
+        return;
+    }
+
+    frmPicture &picture = Picture();
+    const QRect window = TwipsGeometry(&picture);
+    if (figure->placement == Placement::SizeToImage) {
+        // Fitted to the image area as the last bitmap left it, before the new one loads.
+        const QRect image = TwipsGeometry(picture.Image1);
+        SetTwipsWidth(&picture, static_cast<int>(static_cast<float>(image.width()) + 200.0f));
+        SetTwipsHeight(&picture, static_cast<int>(static_cast<float>(image.height()) + 200.0f));
+    } else {
+        SetTwipsLeft(&picture, static_cast<int>(static_cast<float>(ScreenWidth())
+                                                - static_cast<float>(window.width()) - 250.0f));
+        SetTwipsTop(&picture, static_cast<int>(static_cast<float>(ScreenHeight())
+                                               - static_cast<float>(window.height()) - 250.0f));
+    }
+    picture.Image1->setVisible(true);
+    const QPixmap bitmap = LoadPicture(figure->bitmap);
+    picture.Image1->setPixmap(bitmap);
+    SetTwipsGeometry(picture.Image1, 0, 0, PxToTwips(bitmap.width()), PxToTwips(bitmap.height()));
+    picture.Command1->raise();
+    FigureIsPicture = true;
+    Command11->setVisible(true);
+}
+
+void frmMarro::Command11_Click()
+{
+    if (FigureIsPicture)
+        Picture().show();
+    else
+        Table().show();
+}
+
+} // namespace corvane

@@ -1,0 +1,28 @@
+#include "support/scripteddialogs.h"
+
+namespace corvane::test {
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    Dialogs::install(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    Dialogs::install(nullptr);
+}
+
+void ScriptedDialogs::messageBox(const QString &prompt)
+{
+    messages << prompt;
+    if (onMessage)
+        onMessage(prompt);
+}
+
+QString ScriptedDialogs::inputBox(const QString &prompt)
+{
+    inputPrompts << prompt;
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+} // namespace corvane::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvane::test {
+
+// Dialogs that a test preloads with the answers of the input boxes and that record every prompt.
+// Installed for the lifetime of the object.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void messageBox(const QString &prompt) override;
+    QString inputBox(const QString &prompt) override;
+
+    QQueue<QString> inputAnswers; // the empty text stands for Cancel
+    QStringList messages;
+    QStringList inputPrompts;
+    // Runs while a message box is "open", to act as a student would meanwhile.
+    std::function<void(const QString &)> onMessage;
+};
+
+} // namespace corvane::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace corvane::tool {
+
+inline constexpr int kExitProblems = 1;
+inline constexpr int kExitCannotRun = 2;
+
+// A wrong command line: one line on stderr, exit 2.
+struct UsageError
+{
+    QString command; // empty for the tool as a whole
+    QString message;
+};
+
+// A file that cannot be read or written: one line on stderr, exit 2.
+struct FileError
+{
+    QString message;
+};
+
+// The command line of one command after its name.
+struct CommandLine
+{
+    QString db;
+    QStringList arguments;
+    bool help = false;
+};
+
+// Accepts --db FILE (or --db=FILE), -h/--help and "--"; exactly `arguments` plain arguments.
+CommandLine ParseCommandLine(const QString &command, const QStringList &args,
+                             const QStringList &argumentNames);
+
+// The database a command works on: --db, or the pool file name in the working directory.
+QString DatabasePath(const CommandLine &line);
+
+void Print(std::FILE *stream, const QString &line);
+
+// A field shown on one line: line breaks and tabs as escapes.
+QString OneLine(const QString &text);
+
+// Pool text bytes as text: UTF-8 without its BOM, or Windows-1252 when not valid UTF-8.
+QString DecodePoolText(const QByteArray &bytes);
+
+// The whole file, decoded; a FileError naming the file and the reason when it cannot be read.
+QString ReadPoolText(const QString &path);
+
+} // namespace corvane::tool

@@ -1,0 +1,157 @@
+// Builds the sample folder from its sources: the question pool from tab-separated text, the
+// diagrams from SVG, and the rich-text table copied beside them.
+//
+//   corvane-sample-builder SOURCE_DIR OUTPUT_DIR
+
+#include "data/poolstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace corvane;
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "corvane-sample-builder: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Rows of a tab-separated file with a header line; "\n" in a field stands for a line break.
+QList<QStringList> readTable(const QString &path, int columns)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    QList<QStringList> rows;
+    int line = 1;
+    in.readLine(); // header
+    while (!in.atEnd()) {
+        ++line;
+        const QString text = in.readLine();
+        if (text.trimmed().isEmpty())
+            continue;
+        QStringList fields = text.split(QLatin1Char('\t'));
+        if (fields.size() != columns)
+            fail(QStringLiteral("%1:%2: %3 fields, expected %4").arg(path).arg(line).arg(fields.size()).arg(columns));
+        for (QString &field : fields)
+            field.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        rows << fields;
+    }
+    return rows;
+}
+
+// The pools in the order the sample presents them; pool G comes last so that its final
+// question, G9D11, ends the table.
+int poolRank(const QString &number)
+{
+    static const QString order = QStringLiteral("TNAEG");
+    return static_cast<int>(order.indexOf(number.left(1)));
+}
+
+void buildPool(const QDir &source, const QDir &output)
+{
+    QList<QStringList> questions;
+    QList<QStringList> hints;
+    const QDir pool(source.filePath(QStringLiteral("pool")));
+    for (const QString &name : pool.entryList({QStringLiteral("questions-*.tsv")}, QDir::Files, QDir::Name))
+        questions << readTable(pool.filePath(name), 7);
+    for (const QString &name : pool.entryList({QStringLiteral("hints-*.tsv")}, QDir::Files, QDir::Name))
+        hints << readTable(pool.filePath(name), 2);
+    std::stable_sort(questions.begin(), questions.end(), [](const QStringList &a, const QStringList &b) {
+        const int ra = poolRank(a.at(0));
+        const int rb = poolRank(b.at(0));
+        return ra != rb ? ra < rb : a.at(0) < b.at(0);
+    });
+    std::stable_sort(hints.begin(), hints.end(),
+                     [](const QStringList &a, const QStringList &b) { return a.at(0) < b.at(0); });
+    if (questions.isEmpty() || questions.last().at(0) != QStringLiteral("G9D11"))
+        fail(QStringLiteral("the sample pool must end with question G9D11"));
+
+    // Written beside the target and moved into place only when whole.
+    const QString target = output.filePath(QString::fromLatin1(kPoolFileName));
+    const QString partial = target + QStringLiteral(".partial");
+    QFile::remove(partial);
+    {
+        auto store = PoolStore::create(partial);
+        store->db().exec("BEGIN");
+        {
+            PoolStore::Appender poolRows(*store, PoolTable());
+            for (const QStringList &row : questions)
+                poolRows.append(row);
+            PoolStore::Appender hintRows(*store, HintsTable());
+            for (const QStringList &row : hints)
+                hintRows.append(row);
+        }
+        store->db().exec("COMMIT");
+    }
+    QFile::remove(target);
+    if (!QFile::rename(partial, target))
+        fail(QStringLiteral("cannot move %1 into place").arg(target));
+    std::printf("sample pool: %lld questions, %lld hints\n", static_cast<long long>(questions.size()),
+                static_cast<long long>(hints.size()));
+}
+
+void renderFigures(const QDir &source, const QDir &output)
+{
+    const QDir figures(source.filePath(QStringLiteral("figures")));
+    int count = 0;
+    for (const QString &name : figures.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
+        QSvgRenderer renderer(figures.filePath(name));
+        if (!renderer.isValid())
+            fail(QStringLiteral("cannot read the diagram %1").arg(name));
+        QImage image(renderer.defaultSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        // 24-bit bitmaps, as the catalogue names them.
+        const QString bmp = output.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".bmp"));
+        if (!image.convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"))
+            fail(QStringLiteral("cannot write %1").arg(bmp));
+        ++count;
+    }
+    std::printf("sample diagrams: %d\n", count);
+}
+
+void copyFile(const QDir &source, const QDir &output, const QString &name)
+{
+    const QString target = output.filePath(name);
+    QFile::remove(target);
+    if (!QFile::copy(source.filePath(name), target))
+        fail(QStringLiteral("cannot copy %1").arg(name));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3)
+        fail(QStringLiteral("usage: corvane-sample-builder SOURCE_DIR OUTPUT_DIR"));
+    const QDir source(args.at(1));
+    QDir output(args.at(2));
+    if (!output.mkpath(QStringLiteral(".")))
+        fail(QStringLiteral("cannot create %1").arg(output.path()));
+    try {
+        buildPool(source, output);
+    } catch (const std::exception &error) {
+        fail(QString::fromUtf8(error.what()));
+    }
+    renderFigures(source, output);
+    copyFile(source, output, QStringLiteral("NTO-1.rtf"));
+    return 0;
+}
