@@ -1,0 +1,457 @@
+#include "data/poolstore.h"
+#include "data/sqlite.h"
+#include "figures/figurecatalogue.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvane;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+QStringList lines(const QByteArray &bytes)
+{
+    QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+Run runTool(const QStringList &args, const QString &workDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), args);
+    Run run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = lines(process.readAllStandardOutput());
+    run.err = lines(process.readAllStandardError());
+    return run;
+}
+
+QString casePath(const QString &name)
+{
+    return QStringLiteral(CORVANE_TEST_DATA "/cases/") + name;
+}
+
+QString samplePoolText()
+{
+    return QStringLiteral(CORVANE_SAMPLE_SOURCE "/pooltext/g9-sample.txt");
+}
+
+QList<QStringList> poolRecords(const QString &path)
+{
+    const auto store = PoolStore::open(path);
+    QList<QStringList> records;
+    for (const std::int64_t rowid : store->rowids(PoolTable()))
+        records << *store->record(PoolTable(), rowid);
+    return records;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A pool written without PoolStore, so that it has no indexes a check could be blamed for.
+void writePool(const QString &path, const QList<QStringList> &records, const QList<QStringList> &hints)
+{
+    SqliteDb db(path, SqliteDb::Mode::Create);
+    PoolStore::createSchema(db);
+    for (const QStringList &record : records) {
+        Statement insert(db, QStringLiteral("INSERT INTO pool VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+        for (int i = 0; i < 7; ++i)
+            insert.bind(i + 1, record.at(i));
+        insert.step();
+    }
+    for (const QStringList &hint : hints) {
+        Statement insert(db, QStringLiteral("INSERT INTO Hints VALUES (?1, ?2)"));
+        insert.bind(1, hint.at(0)).bind(2, hint.at(1));
+        insert.step();
+    }
+}
+
+QStringList question(const QString &number, const QString &answer = QStringLiteral("2"))
+{
+    return {number, QStringLiteral("Which is it?"), QStringLiteral("one"), QStringLiteral("two"),
+            QStringLiteral("three"), QStringLiteral("four"), answer};
+}
+
+} // namespace
+
+class TestCorvanePool : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importSample();
+    void importedFields_data();
+    void importedFields();
+    void importEncodings_data();
+    void importEncodings();
+    void importAppends();
+    void brokenRecord_data();
+    void brokenRecord();
+    void check_data();
+    void check();
+    void checkCannotRead_data();
+    void checkCannotRead();
+    void commandLine_data();
+    void commandLine();
+};
+
+void TestCorvanePool::importSample()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Run run = runTool({QStringLiteral("import-text"), samplePoolText()}, dir.path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join(QLatin1Char('\n'))));
+    const QStringList expectedOut = {"G9A01  answer 3", "G9A02  answer 1", "G9A03  answer 4",
+                                     "G9B01  answer 2", "G9B02  answer 3", "G9B03  answer 1",
+                                     "G9C01  answer 2", "G9C02  answer 4", "G9D01  answer 3",
+                                     "imported 9 records into tolvin2.mdb"};
+    QCOMPARE(run.out, expectedOut);
+
+    const QList<QStringList> records = poolRecords(dir.filePath(QString::fromLatin1(kPoolFileName)));
+    QCOMPARE(records.size(), 9);
+    for (const QStringList &record : records) {
+        QVERIFY(record.at(1).endsWith(QLatin1Char('?')));
+        QVERIFY(QStringList({"1", "2", "3", "4"}).contains(record.at(6)));
+        for (int choice = 2; choice <= 5; ++choice)
+            QVERIFY2(record.at(choice).startsWith(QLatin1Char(' ')) && record.at(choice).endsWith(QLatin1Char('\n')),
+                     qPrintable(record.at(0)));
+    }
+
+    // A clean import passes the check.
+    const Run check = runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(check.exitCode, 0);
+}
+
+void TestCorvanePool::importedFields_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("first record, after the heading")
+        << 0
+        << QStringList{"G9A01",
+                       "Which property of a feed line sets the ratio of voltage to current in a wave "
+                       "travelling along it?",
+                       " Its electrical length\n", " The frequency of the signal on it\n",
+                       " Its characteristic impedance, set by conductor size, spacing and the "
+                       "insulation between them\n",
+                       " The output power of the transmitter\n", "3"};
+    QTest::newRow("record in the middle")
+        << 3
+        << QStringList{"G9B01", "About how long is a half-wave dipole cut for 14.2 MHz?",
+                       " 16 feet\n", " 33 feet\n", " 66 feet\n", " 132 feet\n", "2"};
+    QTest::newRow("last record, ended by the end of the text")
+        << 8
+        << QStringList{"G9D01",
+                       "What does a choke balun do when it is placed between a coaxial cable and a "
+                       "dipole?",
+                       " It raises the output power of the transmitter\n",
+                       " It filters harmonics out of the transmitted signal\n",
+                       " It reduces common-mode current on the outside of the coax shield\n",
+                       " It turns the dipole into a vertical radiator\n", "3"};
+}
+
+void TestCorvanePool::importedFields()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, fields);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("pool.db"));
+    QCOMPARE(runTool({QStringLiteral("import-text"), samplePoolText(), QStringLiteral("--db"), db},
+                     dir.path())
+                 .exitCode,
+             0);
+    QCOMPARE(poolRecords(db).at(index), fields);
+}
+
+void TestCorvanePool::importEncodings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("choiceD");
+
+    const QString question = QStringLiteral("Which pattern does a dipole show 90\u00b0 off its axis "
+                                            "\u2013 caf\u00e9 test?");
+    QTest::newRow("UTF-8 with a byte order mark") << "utf8-bom.txt" << question << " d\n";
+    QTest::newRow("Windows-1252") << "windows-1252.txt" << question << " d\n";
+    QTest::newRow("Windows line breaks stay in the fields") << "crlf.txt" << question << " d\r\n";
+}
+
+void TestCorvanePool::importEncodings()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, question);
+    QFETCH(QString, choiceD);
+    QTemporaryDir dir;
+    const Run run = runTool({QStringLiteral("import-text"), casePath(file)}, dir.path());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QStringList> records = poolRecords(dir.filePath(QString::fromLatin1(kPoolFileName)));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).at(0), QStringLiteral("G9B01"));
+    QCOMPARE(records.at(0).at(1), question);
+    QCOMPARE(records.at(0).at(5), choiceD);
+    QCOMPARE(records.at(0).at(6), QStringLiteral("4"));
+}
+
+void TestCorvanePool::importAppends()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("existing.mdb"));
+    writePool(db, {question(QStringLiteral("T1A01"))}, {{QStringLiteral("T1A01"), QStringLiteral("hint")}});
+    const Run run = runTool({QStringLiteral("import-text"), samplePoolText(), QStringLiteral("--db=") + db},
+                            dir.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.last(), QStringLiteral("imported 9 records into ") + db);
+    const QList<QStringList> records = poolRecords(db);
+    QCOMPARE(records.size(), 10);
+    QCOMPARE(records.first().first(), QStringLiteral("T1A01"));
+    QCOMPARE(records.last().first(), QStringLiteral("G9D01"));
+}
+
+void TestCorvanePool::brokenRecord_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("missing");
+
+    QTest::newRow("third record without B., two stored")
+        << "broken-third-record.txt" << QStringList{"G9A01", "G9A02"} << "record 3 (G9A03)"
+        << "no choice marker B.";
+    QTest::newRow("first record without question mark, none stored")
+        << "no-question-mark.txt" << QStringList{} << "record 1 (G9A01)"
+        << "no \"?\" ending the question";
+}
+
+void TestCorvanePool::brokenRecord()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, record);
+    QFETCH(QString, missing);
+
+    QFile text(casePath(file));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(text.readAll());
+    const qsizetype start = content.indexOf(record.mid(record.indexOf(QLatin1Char('(')) + 1, 5)) + 1;
+
+    QTemporaryDir dir;
+    const Run run = runTool({QStringLiteral("import-text"), casePath(file)}, dir.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.err.isEmpty());
+    const QString &message = run.err.first();
+    QVERIFY2(message.startsWith(QStringLiteral("corvane-pool: ")), qPrintable(message));
+    QVERIFY2(message.contains(record), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("starting at character %1 ").arg(start)), qPrintable(message));
+    QVERIFY2(message.contains(missing + QStringLiteral(", searched from position ")), qPrintable(message));
+
+    QStringList numbers;
+    for (const QStringList &fields : poolRecords(dir.filePath(QString::fromLatin1(kPoolFileName))))
+        numbers << fields.first();
+    QCOMPARE(numbers, stored);
+    QCOMPARE(run.out.size(), stored.size());
+}
+
+void TestCorvanePool::check_data()
+{
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::addColumn<QList<QStringList>>("hints");
+    QTest::addColumn<QStringList>("bitmaps");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("problems");
+
+    const FigureRow &figure = FigureCatalogue().front();
+    const QString figured = figure.numbers.first();
+    const QString hint = QStringLiteral("think");
+    const QList<QStringList> none;
+
+    QTest::newRow("clean pool")
+        << QList<QStringList>{question("G9A01"), question("T0A01", "4"), question("E1A01", "1")}
+        << QList<QStringList>{{"g9a01", hint}} << QStringList{} << 0 << QStringList{};
+    QTest::newRow("numbers not of the format")
+        << QList<QStringList>{question("G9a01"), question("X1A01"), question("A0A01"),
+                              question("G9A1"), question("G9AB1"), question(" G9A01")}
+        << none << QStringList{} << 1
+        << QStringList{"pool row 1 (G9a01): question number \"G9a01\" has no capital group letter in place 3",
+                       "pool row 2 (X1A01): question number \"X1A01\" does not start with a pool letter G, A, E, N or T",
+                       "pool row 3 (A0A01): question number \"A0A01\" has no topic digit of pool A in place 2",
+                       "pool row 4 (G9A1): question number \"G9A1\" is not five characters long",
+                       "pool row 5 (G9AB1): question number \"G9AB1\" does not end in two digits",
+                       "pool row 6 ( G9A01): question number \" G9A01\" is not five characters long"};
+    QTest::newRow("duplicate numbers, letter case ignored")
+        << QList<QStringList>{question("G9A01"), question("G9A02"), question("G9A01"), question("g9a02")}
+        << none << QStringList{} << 1
+        << QStringList{"pool row 4 (g9a02): question number \"g9a02\" does not start with a pool letter G, A, E, N or T",
+                       "pool rows 1, 3: question number G9A01 is used 2 times",
+                       "pool rows 2, 4: question number G9A02 is used 2 times"};
+    QTest::newRow("answers not 1 to 4")
+        << QList<QStringList>{question("G9A01", "0"), question("G9A02", "5"), question("G9A03", ""),
+                              question("G9A04", " 3")}
+        << none << QStringList{} << 1
+        << QStringList{"pool row 1 (G9A01): answer \"0\" is not 1, 2, 3 or 4",
+                       "pool row 2 (G9A02): answer \"5\" is not 1, 2, 3 or 4",
+                       "pool row 3 (G9A03): answer \"\" is not 1, 2, 3 or 4",
+                       "pool row 4 (G9A04): answer \" 3\" is not 1, 2, 3 or 4"};
+    QTest::newRow("empty question and choices")
+        << QList<QStringList>{{"G9A01", "", "a", "b", "c", "d", "1"},
+                              {"G9A02", "Why?", "a", " \n", "c", "", "1"}}
+        << none << QStringList{} << 1
+        << QStringList{"pool row 1 (G9A01): question is empty",
+                       "pool row 2 (G9A02): choice B is empty",
+                       "pool row 2 (G9A02): choice D is empty"};
+    QTest::newRow("hint without a question")
+        << QList<QStringList>{question("G9A01")}
+        << QList<QStringList>{{"G9A01", hint}, {"G9A09", hint}} << QStringList{} << 1
+        << QStringList{"Hints row 2 (G9A09): no question has this number"};
+    QTest::newRow("diagram bitmap missing from the pool's folder")
+        << QList<QStringList>{question(figured)} << none << QStringList{} << 1
+        << QStringList{QStringLiteral("figure of %1: bitmap %2 is missing from ").arg(figured, figure.bitmap)};
+    QTest::newRow("diagram bitmap beside the pool")
+        << QList<QStringList>{question(figured)} << none << QStringList{figure.bitmap} << 0
+        << QStringList{};
+}
+
+void TestCorvanePool::check()
+{
+    QFETCH(QList<QStringList>, records);
+    QFETCH(QList<QStringList>, hints);
+    QFETCH(QStringList, bitmaps);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, problems);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    writePool(db, records, hints);
+    for (const QString &bitmap : bitmaps) {
+        QFile file(dir.filePath(bitmap));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BM");
+    }
+    const QByteArray before = fileHash(db);
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+    const Run run = runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.out.size(), problems.size() + 1);
+    for (qsizetype i = 0; i < problems.size(); ++i)
+        QVERIFY2(run.out.at(i).startsWith(problems.at(i)), qPrintable(run.out.at(i)));
+    QCOMPARE(run.out.last(),
+             problems.isEmpty()
+                 ? QStringLiteral("tolvin2.mdb: no problems found in %1 questions and %2 hints")
+                       .arg(records.size())
+                       .arg(hints.size())
+                 : QStringLiteral("tolvin2.mdb: %1 problem%2 found")
+                       .arg(problems.size())
+                       .arg(problems.size() == 1 ? "" : "s"));
+
+    // Nothing changed: the same bytes, no journal or index left behind.
+    QCOMPARE(fileHash(db), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+void TestCorvanePool::checkCannotRead_data()
+{
+    QTest::addColumn<QString>("content"); // "missing", "text" or "no hints"
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << "missing" << "the file does not exist";
+    QTest::newRow("empty file") << "empty" << "the file is empty";
+    QTest::newRow("a text file") << "text" << "it is not a question pool database";
+    QTest::newRow("database without table Hints") << "no hints" << "it has no table Hints";
+}
+
+void TestCorvanePool::checkCannotRead()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("pool.mdb"));
+    if (content == QLatin1String("text") || content == QLatin1String("empty")) {
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (content == QLatin1String("text"))
+            file.write("G9A01: not a database? 1\n");
+    } else if (content == QLatin1String("no hints")) {
+        SqliteDb sqlite(db, SqliteDb::Mode::Create);
+        sqlite.exec("CREATE TABLE pool (GNumber TEXT, Question TEXT, A TEXT, B TEXT, C TEXT, "
+                    "D TEXT, answer TEXT)");
+    }
+    const Run run = runTool({QStringLiteral("check"), QStringLiteral("--db"), db}, dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QStringList{QStringLiteral("corvane-pool: cannot read %1: %2").arg(db, reason)});
+}
+
+void TestCorvanePool::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("firstLine"); // of stdout when 0, of stderr otherwise
+
+    QTest::newRow("tool help") << QStringList{"--help"} << 0 << "Usage: corvane-pool COMMAND [OPTIONS]";
+    QTest::newRow("import-text help")
+        << QStringList{"import-text", "--help"} << 0 << "Usage: corvane-pool import-text POOLTEXT [--db FILE]";
+    QTest::newRow("check help") << QStringList{"check", "-h"} << 0 << "Usage: corvane-pool check [--db FILE]";
+    QTest::newRow("no command")
+        << QStringList{} << 2 << "corvane-pool: no command given (see \"corvane-pool --help\")";
+    QTest::newRow("unknown command")
+        << QStringList{"export"} << 2 << "corvane-pool: unknown command \"export\" (see \"corvane-pool --help\")";
+    QTest::newRow("import-text without POOLTEXT")
+        << QStringList{"import-text"} << 2
+        << "corvane-pool import-text: missing POOLTEXT (see \"corvane-pool import-text --help\")";
+    QTest::newRow("unknown option")
+        << QStringList{"check", "--fix"} << 2
+        << "corvane-pool check: unknown option --fix (see \"corvane-pool check --help\")";
+    QTest::newRow("--db without FILE")
+        << QStringList{"import-text", "x.txt", "--db"} << 2
+        << "corvane-pool import-text: --db needs a FILE (see \"corvane-pool import-text --help\")";
+    QTest::newRow("missing pool text")
+        << QStringList{"import-text", "absent.txt"} << 2
+        << "corvane-pool: cannot read absent.txt: the file does not exist";
+    QTest::newRow("pool text is a folder")
+        << QStringList{"import-text", "."} << 2 << "corvane-pool: cannot read .: it is a folder";
+}
+
+void TestCorvanePool::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, firstLine);
+    QTemporaryDir dir;
+    const Run run = runTool(args, dir.path());
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList &shown = exitCode == 0 ? run.out : run.err;
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), firstLine);
+    if (exitCode != 0) {
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY(run.out.isEmpty());
+    }
+    // A failed command leaves no pool behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestCorvanePool)
+#include "tst_corvanepool.moc"

@@ -1,0 +1,186 @@
+#include "about/frmabout.h"
+#include "data/datacontrol.h"
+#include "data/questionnumber.h"
+#include "data/sqlite.h"
+#include "platform/twips.h"
+#include "support/trainerfixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace corvane;
+using corvane::test::TrainerFixture;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void formLoad();
+    void answerLayouts_data();
+    void answerLayouts();
+    void designOfTheWindow();
+    void exitAndCloseBox();
+    void unusablePool_data();
+    void unusablePool();
+};
+
+void TestStartup::formLoad()
+{
+    TrainerFixture t;
+    t.pool.question("E6A01").hint("E6A01", "hint of E6A01");
+    frmMarro &form = t.start();
+
+    QVERIFY(form.FormLoaded);
+    QStringList combo;
+    for (int i = 0; i < form.Combo1->count(); ++i)
+        combo << form.Combo1->itemText(i);
+    QStringList list;
+    for (int i = 0; i < form.List1->count(); ++i)
+        list << form.List1->item(i)->text();
+    QCOMPARE(combo, OfferedTopics());
+    QCOMPARE(list, OfferedTopics());
+    QCOMPARE(form.Combo1->currentText(), QString("Circuit Components")); // the first question's topic
+    QVERIFY(form.Option1->isChecked());
+    QVERIFY(!form.Option2->isChecked());
+    QCOMPARE(form.Text1->text(), QString("E6A01"));
+    QCOMPARE(form.Label13->text(), QString("q of E6A01"));
+    QCOMPARE(form.Text10->text(), QString("hint of E6A01")); // the first hint lookup works
+    QVERIFY(form.mnuHelpHint->isChecked());
+    QVERIFY(form.Command6->hasFocus() || QApplication::focusWidget() == nullptr);
+}
+
+void TestStartup::answerLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QList<int>>("tops"); // Text5 .. Text8
+    QTest::newRow("1: A B C D") << 1 << QList<int>{2520, 3120, 3720, 4320};
+    QTest::newRow("2: B C D A") << 2 << QList<int>{4320, 2520, 3120, 3720};
+    QTest::newRow("3: C D A B") << 3 << QList<int>{3720, 4320, 2520, 3120};
+    QTest::newRow("4: D A B C") << 4 << QList<int>{3120, 3720, 4320, 2520};
+    QTest::newRow("5: B A D C") << 5 << QList<int>{3120, 2520, 4320, 3720};
+    QTest::newRow("6: D C A B") << 6 << QList<int>{3720, 4320, 3120, 2520};
+}
+
+void TestStartup::answerLayouts()
+{
+    QFETCH(int, layout);
+    QFETCH(QList<int>, tops);
+    TrainerFixture t(layout);
+    t.pool.question("G1A01").question("G1A02");
+    frmMarro &form = t.start();
+    TextBox *boxes[] = {form.Text5, form.Text6, form.Text7, form.Text8};
+    Label *labels[] = {form.Label8, form.Label9, form.Label10, form.Label11};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(TwipsGeometry(boxes[i]).top(), tops[i]);
+        // The first record change laid each choice label over its box.
+        QCOMPARE(TwipsGeometry(labels[i]), TwipsGeometry(boxes[i]));
+    }
+    form.Data1->MoveNext(); // the layout holds for the whole run
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(TwipsGeometry(boxes[i]).top(), tops[i]);
+}
+
+void TestStartup::designOfTheWindow()
+{
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    QCOMPARE(form.windowTitle(), QString("Vellacor"));
+    QCOMPARE(form.Client->minimumSize(), QSize(TwipsToPx(8040), TwipsToPx(5640)));
+    QCOMPARE(TwipsGeometry(form.Data1), QRect(2880, 5040, 2895, 375));
+    QCOMPARE(TwipsGeometry(form.Command6), QRect(360, 1920, 1095, 255));
+    QCOMPARE(form.Combo2->currentText(), QString("Missed"));
+
+    // Hidden by design, and kept so.
+    for (QWidget *hidden : std::initializer_list<QWidget *>{
+             form.Text1, form.Text2, form.Text3, form.Text4, form.Text5, form.Text9, form.Text10,
+             form.Text11, form.Text12, form.Command1, form.Command2, form.Command3, form.Command4,
+             form.Command5, form.Command7, form.Command9, form.Command10, form.Command11,
+             form.List1, form.Data2, form.RichTextBox3})
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    for (QWidget *shown : std::initializer_list<QWidget *>{
+             form.Label7, form.Combo1, form.Label5, form.Label12, form.Label13, form.Command6,
+             form.Label6, static_cast<QWidget *>(form.Frame1), form.Data1, form.Combo2, form.Command8})
+        QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+    QVERIFY(!form.Command2->isEnabled());
+    QVERIFY(form.Command1->isEnabled());
+
+    // Focus order of the visible controls that take the focus.
+    QCOMPARE(form.Command6->nextInFocusChain(), static_cast<QWidget *>(form.Command11));
+    QWidget *afterPicture = form.Command11->nextInFocusChain();
+    QVERIFY(afterPicture == form.Combo1 || afterPicture == static_cast<QWidget *>(form.Combo1->lineEdit()));
+}
+
+void TestStartup::exitAndCloseBox()
+{
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    form.show();
+    form.mnuHelpAbout_Click();
+    form.mnuFileExit->trigger();
+    QCOMPARE(t.ended, 1);
+    QVERIFY(!form.hasAbout() || form.About().isHidden());
+    form.close();
+    QCOMPARE(t.ended, 2);
+}
+
+void TestStartup::unusablePool_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "missing" for no file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray("missing") << "the file does not exist";
+    QTest::newRow("empty") << QByteArray() << "the file is empty";
+    QTest::newRow("text file") << QByteArray("just some text\n") << "not a question pool";
+    QTest::newRow("truncated SQLite") << QByteArray("SQLite format 3\0\x10\0", 19) << "";
+    QTest::newRow("SQLite without the tables") << QByteArray("sqlite-empty") << "has no table pool";
+}
+
+void TestStartup::unusablePool()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    TrainerFixture t; // its folder holds a good pool, replaced here by the case's file
+    const QString path = t.pool.folder() + "/tolvin2.mdb";
+    QFile::remove(path);
+    if (content == "sqlite-empty") {
+        SqliteDb db(path, SqliteDb::Mode::Create);
+        db.exec("CREATE TABLE other (x TEXT)");
+    } else if (content != "missing") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QFile original(path);
+    const QByteArray before = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+    original.close();
+
+    frmMarro form;
+    QVERIFY(!form.Start()); // the caller then ends the program with a non-zero status
+
+    QCOMPARE(t.dialogs.messages.size(), 1);
+    const QString message = t.dialogs.messages.first();
+    QVERIFY2(message.contains("\"tolvin2.mdb\"") && message.contains(QDir::toNativeSeparators(t.pool.folder())),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    // Nothing created, nothing overwritten.
+    if (content == "missing") {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

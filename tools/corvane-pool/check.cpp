@@ -1,0 +1,266 @@
+#include "cli.h"
+#include "commands.h"
+
+#include "data/poolstore.h"
+#include "data/questionnumber.h"
+#include "data/sqlite.h"
+#include "figures/figurecatalogue.h"
+#include "platform/runtimeerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace corvane::tool {
+
+namespace {
+
+const QString kCommand = QStringLiteral("check");
+
+struct PoolRow
+{
+    std::int64_t rowid = 0;
+    QStringList fields; // GNumber, Question, A, B, C, D, answer
+};
+
+struct HintRow
+{
+    std::int64_t rowid = 0;
+    QString number;
+};
+
+struct Contents
+{
+    std::vector<PoolRow> pool;
+    std::vector<HintRow> hints;
+};
+
+FileError cannotRead(const QString &path, const QString &reason)
+{
+    return FileError{QStringLiteral("cannot read %1: %2").arg(path, reason)};
+}
+
+// The file judged before SQLite sees it, so that the reason is one a maker can act on.
+void checkFileKind(const QString &path)
+{
+    switch (KindOfFile(path)) {
+    case FileKind::Missing:
+        throw cannotRead(path, QStringLiteral("the file does not exist"));
+    case FileKind::Empty:
+        throw cannotRead(path, QStringLiteral("the file is empty"));
+    case FileKind::Access:
+        throw cannotRead(path, QStringLiteral("it is a Microsoft Access database, not a Corvane pool"));
+    case FileKind::Other:
+        if (QFileInfo(path).isDir())
+            throw cannotRead(path, QStringLiteral("it is a folder"));
+        if (!QFileInfo(path).isReadable())
+            throw cannotRead(path, QStringLiteral("the file cannot be read"));
+        throw cannotRead(path, QStringLiteral("it is not a question pool database"));
+    case FileKind::SQLite:
+        break;
+    }
+}
+
+QString selectList(const TableSpec &table)
+{
+    QStringList quoted;
+    for (const QString &field : table.fields)
+        quoted << QuoteIdentifier(field);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// Read-only, and without the indexes PoolStore::open would add: check changes nothing.
+Contents readContents(const QString &path)
+{
+    checkFileKind(path);
+    try {
+        SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+        for (const TableSpec *table : {&PoolTable(), &HintsTable()}) {
+            Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+            columns.bind(1, table->name);
+            std::set<QString> present;
+            while (columns.step())
+                present.insert(columns.text(0).toLower());
+            if (present.empty())
+                throw cannotRead(path, QStringLiteral("it has no table %1").arg(table->name));
+            for (const QString &field : table->fields) {
+                if (!present.count(field.toLower()))
+                    throw cannotRead(path, QStringLiteral("table %1 has no field %2")
+                                               .arg(table->name, field));
+            }
+        }
+        Contents contents;
+        Statement pool(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                               .arg(selectList(PoolTable()), QuoteIdentifier(PoolTable().name)));
+        while (pool.step()) {
+            PoolRow row;
+            row.rowid = pool.integer(0);
+            for (int i = 0; i < PoolTable().fields.size(); ++i)
+                row.fields << pool.text(i + 1);
+            contents.pool.push_back(row);
+        }
+        Statement hints(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                .arg(QuoteIdentifier(HintsTable().fields.at(0)),
+                                     QuoteIdentifier(HintsTable().name)));
+        while (hints.step())
+            contents.hints.push_back({hints.integer(0), hints.text(1)});
+        return contents;
+    } catch (const RuntimeError &error) {
+        throw cannotRead(path, error.message());
+    }
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// What is wrong with a question number, or nothing: pool letter, topic digit of that pool,
+// capital group letter, two digits.
+std::optional<QString> numberProblem(const QString &number)
+{
+    if (number.size() != 5)
+        return QStringLiteral("is not five characters long");
+    if (!QStringLiteral("GAENT").contains(number.at(0)))
+        return QStringLiteral("does not start with a pool letter G, A, E, N or T");
+    if (!TopicOfPrefix(number.left(2)))
+        return QStringLiteral("has no topic digit of pool %1 in place 2").arg(number.at(0));
+    if (number.at(2) < QLatin1Char('A') || number.at(2) > QLatin1Char('Z'))
+        return QStringLiteral("has no capital group letter in place 3");
+    if (!isAsciiDigit(number.at(3)) || !isAsciiDigit(number.at(4)))
+        return QStringLiteral("does not end in two digits");
+    return std::nullopt;
+}
+
+QString poolRowLabel(const PoolRow &row)
+{
+    return QStringLiteral("pool row %1 (%2)").arg(row.rowid).arg(OneLine(row.fields.at(0)));
+}
+
+QStringList findProblems(const Contents &contents, const QString &folder)
+{
+    QStringList problems;
+    const QStringList fieldNames = {QString(),           QStringLiteral("question"),
+                                    QStringLiteral("choice A"), QStringLiteral("choice B"),
+                                    QStringLiteral("choice C"), QStringLiteral("choice D")};
+    static const QStringList answers = {QStringLiteral("1"), QStringLiteral("2"),
+                                        QStringLiteral("3"), QStringLiteral("4")};
+
+    // Letter case is ignored, as the trainer's find by number ignores it.
+    std::map<QString, std::vector<std::int64_t>> rowsOfNumber;
+    std::set<QString> numbers;
+    for (const PoolRow &row : contents.pool) {
+        const QString &number = row.fields.at(0);
+        if (const auto problem = numberProblem(number))
+            problems << QStringLiteral("%1: question number \"%2\" %3")
+                            .arg(poolRowLabel(row), OneLine(number), *problem);
+        for (int i = 1; i <= 5; ++i) {
+            if (row.fields.at(i).trimmed().isEmpty())
+                problems << QStringLiteral("%1: %2 is empty").arg(poolRowLabel(row), fieldNames.at(i));
+        }
+        if (!answers.contains(row.fields.at(6)))
+            problems << QStringLiteral("%1: answer \"%2\" is not 1, 2, 3 or 4")
+                            .arg(poolRowLabel(row), OneLine(row.fields.at(6)));
+        if (!number.isEmpty())
+            rowsOfNumber[number.toUpper()].push_back(row.rowid);
+        numbers.insert(number);
+    }
+    for (const auto &[number, rows] : rowsOfNumber) {
+        if (rows.size() < 2)
+            continue;
+        QStringList rowList;
+        for (const std::int64_t rowid : rows)
+            rowList << QString::number(rowid);
+        problems << QStringLiteral("pool rows %1: question number %2 is used %3 times")
+                        .arg(rowList.join(QStringLiteral(", ")), OneLine(number))
+                        .arg(rows.size());
+    }
+
+    for (const HintRow &hint : contents.hints) {
+        if (!rowsOfNumber.count(hint.number.toUpper()))
+            problems << QStringLiteral("Hints row %1 (%2): no question has this number")
+                            .arg(hint.rowid)
+                            .arg(OneLine(hint.number));
+    }
+
+    // The trainer looks diagrams up by exact number and loads the bitmap beside the pool.
+    const QDir dir(folder);
+    for (const FigureRow &figure : FigureCatalogue()) {
+        QStringList present;
+        for (const QString &number : figure.numbers) {
+            if (numbers.count(number))
+                present << number;
+        }
+        if (present.isEmpty())
+            continue;
+        const QFileInfo bitmap(dir.filePath(figure.bitmap));
+        QString problem;
+        if (!bitmap.exists())
+            problem = QStringLiteral("is missing from");
+        else if (!bitmap.isFile())
+            problem = QStringLiteral("is not a file in");
+        else if (bitmap.size() == 0)
+            problem = QStringLiteral("is empty in");
+        if (!problem.isEmpty())
+            problems << QStringLiteral("figure of %1: bitmap %2 %3 %4")
+                            .arg(present.join(QStringLiteral(", ")), figure.bitmap, problem,
+                                 QDir::toNativeSeparators(dir.absolutePath()));
+    }
+    return problems;
+}
+
+} // namespace
+
+QString CheckHelp()
+{
+    return QString::fromUtf8(R"(Usage: corvane-pool check [--db FILE]
+
+Reports problems in the question pool FILE (default: tolvin2.mdb in the working
+directory) without changing it:
+- question numbers that are not a pool letter (G, A, E, N or T), a topic digit
+  of that pool (A, E and N have no topic 0), a capital group letter and two
+  digits, such as G9A01
+- question numbers used more than once (letter case ignored)
+- answers other than 1, 2, 3 or 4
+- empty questions or choices (blanks and line breaks only count as empty)
+- hints whose number has no question
+- questions with a diagram whose bitmap is missing from FILE's folder
+
+Options:
+  --db FILE    the question pool to check
+  -h, --help   show this help
+
+Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
+}
+
+int RunCheck(const QStringList &args)
+{
+    const CommandLine line = ParseCommandLine(kCommand, args, {});
+    if (line.help) {
+        Print(stdout, CheckHelp());
+        return 0;
+    }
+    const QString path = DatabasePath(line);
+    const Contents contents = readContents(path);
+    const QStringList problems = findProblems(contents, QFileInfo(path).absolutePath());
+    for (const QString &problem : problems)
+        Print(stdout, problem);
+    if (problems.isEmpty()) {
+        Print(stdout, QStringLiteral("%1: no problems found in %2 questions and %3 hints")
+                          .arg(path)
+                          .arg(contents.pool.size())
+                          .arg(contents.hints.size()));
+        return 0;
+    }
+    Print(stdout, QStringLiteral("%1: %2 problem%3 found")
+                      .arg(path)
+                      .arg(problems.size())
+                      .arg(problems.size() == 1 ? QString() : QStringLiteral("s")));
+    return kExitProblems;
+}
+
+} // namespace corvane::tool

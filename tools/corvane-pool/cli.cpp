@@ -1,0 +1,132 @@
+#include "cli.h"
+
+#include "data/poolstore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace corvane::tool {
+
+CommandLine ParseCommandLine(const QString &command, const QStringList &args,
+                             const QStringList &argumentNames)
+{
+    CommandLine line;
+    bool dbGiven = false;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
+            line.arguments << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            line.help = true;
+        } else if (arg == QLatin1String("--db") || arg.startsWith(QLatin1String("--db="))) {
+            if (dbGiven)
+                throw UsageError{command, QStringLiteral("--db given twice")};
+            dbGiven = true;
+            if (arg == QLatin1String("--db")) {
+                if (i + 1 >= args.size())
+                    throw UsageError{command, QStringLiteral("--db needs a FILE")};
+                line.db = args.at(++i);
+            } else {
+                line.db = arg.mid(5);
+            }
+            if (line.db.isEmpty())
+                throw UsageError{command, QStringLiteral("--db needs a FILE")};
+        } else {
+            throw UsageError{command, QStringLiteral("unknown option %1").arg(arg)};
+        }
+    }
+    // Help wins over everything else that is wrong with the line.
+    if (line.help)
+        return line;
+    if (line.arguments.size() < argumentNames.size())
+        throw UsageError{command,
+                         QStringLiteral("missing %1").arg(argumentNames.at(line.arguments.size()))};
+    if (line.arguments.size() > argumentNames.size())
+        throw UsageError{command, QStringLiteral("unexpected argument \"%1\"")
+                                      .arg(line.arguments.at(argumentNames.size()))};
+    return line;
+}
+
+QString DatabasePath(const CommandLine &line)
+{
+    return line.db.isEmpty() ? QString::fromLatin1(kPoolFileName) : line.db;
+}
+
+void Print(std::FILE *stream, const QString &line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString OneLine(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return shown;
+}
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the five bytes it leaves open map to the C1 controls, as Windows does.
+const char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        text += (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80])
+                                              : QChar(static_cast<char16_t>(code));
+    }
+    return text;
+}
+
+} // namespace
+
+QString DecodePoolText(const QByteArray &bytes)
+{
+    QByteArray body = bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    // Stateless: a sequence cut off at the end of the file counts as invalid too.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(body);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(body);
+}
+
+QString ReadPoolText(const QString &path)
+{
+    const QFileInfo info(path);
+    const auto fail = [&](const QString &reason) {
+        return FileError{QStringLiteral("cannot read %1: %2").arg(path, reason)};
+    };
+    if (!info.exists())
+        throw fail(QStringLiteral("the file does not exist"));
+    if (info.isDir())
+        throw fail(QStringLiteral("it is a folder"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fail(file.errorString());
+    return DecodePoolText(bytes);
+}
+
+} // namespace corvane::tool

@@ -1,0 +1,156 @@
+#include "cli.h"
+#include "commands.h"
+
+#include "authoring/pooltextcutter.h"
+#include "data/poolstore.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace corvane::tool {
+
+namespace {
+
+const QString kCommand = QStringLiteral("import-text");
+
+// The pool table's field of each cut field: GNumber, Question, A, B, C, D, answer.
+int columnOf(CutField field)
+{
+    switch (field) {
+    case CutField::Number:
+        return 0;
+    case CutField::Question:
+        return 1;
+    case CutField::A:
+        return 2;
+    case CutField::B:
+        return 3;
+    case CutField::C:
+        return 4;
+    case CutField::D:
+        return 5;
+    case CutField::Answer:
+        return 6;
+    }
+    return 0;
+}
+
+std::shared_ptr<PoolStore> openForAppending(const QString &path)
+{
+    try {
+        auto store = QFileInfo::exists(path) ? PoolStore::open(path) : PoolStore::create(path);
+        if (store->isReadOnly())
+            throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
+                                .arg(path)};
+        return store;
+    } catch (const RuntimeError &error) {
+        throw FileError{error.message()};
+    }
+}
+
+QString plural(qsizetype count, const char *word)
+{
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+QString ImportTextHelp()
+{
+    return QString::fromUtf8(R"(Usage: corvane-pool import-text POOLTEXT [--db FILE]
+
+Cuts the question records out of the pool text POOLTEXT and appends them to
+table pool of FILE (default: tolvin2.mdb in the working directory). A FILE that
+does not exist is created with both tables. The text is read as UTF-8, or as
+Windows-1252 when it is not valid UTF-8; a byte order mark is dropped.
+
+Each record is cut exactly as the trainer's Accept button cuts it:
+  G9A01: Which element of a three-element Yagi is the longest? 2
+  A. The driven element
+  B. The reflector
+  C. The director
+  D. All three have the same length
+- A record starts at the marker "G9"; text before the first marker is skipped.
+- The 5 characters from the marker are the question number; the 2 after them
+  (": " above) are skipped.
+- The question runs up to and including the first "?".
+- The 3 characters after the "?" hold the answer: their leading number after
+  blanks and tabs (" 2" followed by the line break above).
+- Choice A runs from just after "A." up to "B.", B up to "C.", C up to "D.",
+  and D up to the next "G9" or the end of the text.
+- Markers are found in any letter case, also inside a text: "10 dB." in a
+  choice ends it after "10 d". Nothing is trimmed: blanks and line breaks
+  stay part of the question and the choices.
+
+Each record is stored in a transaction of its own. A record that cannot be cut
+stops the import: the records before it stay stored, nothing of it is.
+
+Options:
+  --db FILE    the question pool to append to
+  -h, --help   show this help
+
+Exit status: 0 every record imported; 1 a record could not be cut;
+2 a usage error or a file that cannot be read or written.)");
+}
+
+int RunImportText(const QStringList &args)
+{
+    const CommandLine line = ParseCommandLine(kCommand, args, {QStringLiteral("POOLTEXT")});
+    if (line.help) {
+        Print(stdout, ImportTextHelp());
+        return 0;
+    }
+    const QString textPath = line.arguments.at(0);
+    const QString dbPath = DatabasePath(line);
+
+    PoolTextCutter cutter;
+    cutter.PoolText = ReadPoolText(textPath);
+    const std::shared_ptr<PoolStore> store = openForAppending(dbPath);
+    PoolStore::Appender appender(*store, PoolTable());
+
+    qsizetype imported = 0;
+    for (;;) {
+        QString preview;
+        try {
+            cutter.nextRecord({}, [&](const QString &text) { preview = text; });
+        } catch (const CutError &) {
+            break; // no record marker left
+        }
+        const std::int64_t recordStart = cutter.MarkPos;
+        // Collected first and stored whole, so a record that fails leaves nothing behind.
+        QStringList fields(PoolTable().fields.size());
+        try {
+            cutter.acceptRecord(
+                preview, [&](CutField field, const QString &text) { fields[columnOf(field)] = text; },
+                {}, true);
+        } catch (const CutError &error) {
+            const QString number = preview.left(5).trimmed();
+            Print(stderr, QStringLiteral("corvane-pool: %1: record %2%3 starting at character %4 "
+                                         "cannot be cut: %5; nothing of it was stored")
+                              .arg(textPath)
+                              .arg(imported + 1)
+                              .arg(number.isEmpty() ? QString()
+                                                    : QStringLiteral(" (%1)").arg(OneLine(number)))
+                              .arg(recordStart)
+                              .arg(error.message()));
+            Print(stderr, QStringLiteral("corvane-pool: %1 imported into %2 before it")
+                              .arg(plural(imported, "record"), dbPath));
+            return kExitProblems;
+        }
+        try {
+            appender.append(fields);
+        } catch (const RuntimeError &error) {
+            throw FileError{error.message()};
+        }
+        ++imported;
+        Print(stdout, QStringLiteral("%1  answer %2")
+                          .arg(OneLine(fields.at(0)), OneLine(fields.at(6))));
+    }
+    Print(stdout, QStringLiteral("imported %1 into %2").arg(plural(imported, "record"), dbPath));
+    return 0;
+}
+
+} // namespace corvane::tool
