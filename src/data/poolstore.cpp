@@ -97,6 +97,9 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
         throw openError(path, error.message().section(QStringLiteral(": "), -1).chopped(1));
     }
     store->ensureIndexes();
+    Statement figures(store->m_db, QStringLiteral("SELECT count(*) FROM pragma_table_info('Figures') "
+                                                  "WHERE lower(name) IN ('gnumber', 'file')"));
+    store->m_hasFigures = figures.step() && figures.integer(0) == 2;
     return store;
 }
 
@@ -200,6 +203,24 @@ std::vector<std::int64_t> PoolStore::find(const TableSpec &table, int field, con
         ids.push_back(query.integer(0));
     query.reset();
     return ids;
+}
+
+std::optional<QString> PoolStore::figureFile(const QString &number)
+{
+    if (!m_hasFigures)
+        return std::nullopt;
+    Statement &query = cached(QStringLiteral("figure"),
+                              QStringLiteral("SELECT File FROM Figures WHERE GNumber = ?1 "
+                                             "ORDER BY rowid LIMIT 1"));
+    query.bind(1, number);
+    std::optional<QString> file;
+    if (query.step())
+        file = query.text(0);
+    query.reset();
+    // Bitmaps are found by bare name in the pool's folder; a name with a path is not one of ours.
+    if (file && (file->isEmpty() || file->contains(QLatin1Char('/')) || file->contains(QLatin1Char('\\'))))
+        return std::nullopt;
+    return file;
 }
 
 std::int64_t PoolStore::insert(const TableSpec &table, const QStringList &values)

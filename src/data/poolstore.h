@@ -56,6 +56,10 @@ public:
     void update(const TableSpec &table, std::int64_t rowid, const std::map<int, QString> &changed);
     void remove(const TableSpec &table, std::int64_t rowid);
 
+    // The bitmap of an imported pool's figure question, from the optional table Figures
+    // (GNumber, File); nothing when the pool has no such table or no row for the number.
+    std::optional<QString> figureFile(const QString &number);
+
     // Appends many records in one transaction each, reusing one statement.
     class Appender
     {
@@ -78,6 +82,7 @@ private:
     Statement &cached(const QString &key, const QString &sql);
 
     SqliteDb m_db;
+    bool m_hasFigures = false;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
 };
 

@@ -316,11 +316,12 @@ private:
         }
         if (m_st.dest == Dest::FontTable)
             commitFont(); // an entry may end with its group instead of a semicolon
-        if (m_stack.empty())
+        // The outermost group ends the document; its state stays for the last paragraph.
+        if (m_stack.size() <= 1)
             return false;
         m_st = m_stack.back();
         m_stack.pop_back();
-        return !m_stack.empty();
+        return true;
     }
 
     void control()

@@ -54,7 +54,15 @@ void frmMarro::Text1_Change()
 void frmMarro::selectFigure()
 {
     const QString key = Trim(Text1->text());
+    // The built-in catalogue first; an imported pool may list its own figures after it.
     const FigureRow *figure = FigureOf(key);
+    FigureRow imported;
+    if (!figure && !key.isEmpty()) {
+        if (std::optional<QString> file = m_store->figureFile(key)) {
+            imported = FigureRow{{key}, *file, Placement::PlaceInCorner};
+            figure = &imported;
+        }
+    }
     if (!figure) {
         Command11->hide();
         Picture().hide();

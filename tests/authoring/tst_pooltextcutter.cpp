@@ -121,8 +121,8 @@ private Q_SLOTS:
     void acceptTwiceWithoutNext();
     void cycle_data();
     void cycle();
-    void regressions_data();
-    void regressions();
+    void degenerateTexts_data();
+    void degenerateTexts();
 };
 
 void TestPoolTextCutter::search_data()
@@ -488,24 +488,35 @@ void TestPoolTextCutter::cycle()
     }
 }
 
-// Texts that once broke the cutter; each must end in a result or a CutError.
-void TestPoolTextCutter::regressions_data()
+// Texts of markers with next to nothing between them: slices of no characters, no overruns.
+void TestPoolTextCutter::degenerateTexts_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("markers only") << "markers-only.txt" << 0;
+    QTest::newRow("question mark before the question text")
+        << "markers-only.txt" << 0 << "no \"?\" ending the question, searched from position 8";
+    QTest::newRow("records with empty choices") << "empty-choices.txt" << 2 << "";
 }
 
-void TestPoolTextCutter::regressions()
+void TestPoolTextCutter::degenerateTexts()
 {
     QFETCH(QString, file);
     QFETCH(int, records);
+    QFETCH(QString, error);
     QFile in(QStringLiteral(CORVANE_TEST_DATA "/cases/") + file);
     QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.fileName()));
     PoolTextCutter cutter;
     cutter.PoolText = QString::fromUtf8(in.readAll());
-    QCOMPARE(cutAll(cutter).size(), records);
+    QString message;
+    const QList<Cut> cuts = cutAll(cutter, &message);
+    QCOMPARE(cuts.size(), records);
+    QCOMPARE(message, error);
+    for (const Cut &cut : cuts) {
+        QCOMPARE(cut.fields.at(1), QStringLiteral("?"));
+        QCOMPARE(cut.fields.mid(3), QStringList(4, QString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPoolTextCutter)

@@ -1,0 +1,340 @@
+#include "authoring/officialpool.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+constexpr char16_t kNoBreakSpace = 0x00A0;
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+bool isUpper(QChar c)
+{
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qsizetype skipSpaces(QStringView s, qsizetype i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i;
+}
+
+qsizetype skipDigits(QStringView s, qsizetype i)
+{
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    return i;
+}
+
+// Ends a word: the end of the text or anything but a letter or digit.
+bool endsWord(QStringView s, qsizetype i)
+{
+    return i >= s.size() || !s[i].isLetterOrNumber();
+}
+
+QChar letterOf(qsizetype choice)
+{
+    return QLatin1Char(static_cast<char>('A' + choice));
+}
+
+// Joins a wrapped line to a field with one space; a no-break space becomes a plain one so that
+// the pool's text compares and trims like typed text.
+void appendPart(QString &field, QStringView part)
+{
+    if (part.isEmpty())
+        return;
+    if (!field.isEmpty())
+        field += QLatin1Char(' ');
+    const qsizetype from = field.size();
+    field += part;
+    for (qsizetype i = from; i < field.size(); ++i) {
+        if (field.at(i) == QChar(kNoBreakSpace))
+            field[i] = QLatin1Char(' ');
+    }
+}
+
+bool mentionsRemoval(QStringView s)
+{
+    for (const char *word : {"removed", "deleted", "withdrawn"}) {
+        if (s.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Consumes a whole word (any letter case) and the blanks and punctuation after it.
+bool eatWord(QStringView &s, const char *word)
+{
+    const QLatin1String w(word);
+    if (!s.startsWith(w, Qt::CaseInsensitive) || !endsWord(s, w.size()))
+        return false;
+    qsizetype i = w.size();
+    while (i < s.size() && !s[i].isLetterOrNumber())
+        ++i;
+    s = s.mid(i);
+    return true;
+}
+
+// A question text that is only a notice of its withdrawal: "Question removed", "[Deleted
+// February 2015]", "This question has been withdrawn". The word must come first, so that a real
+// question such as "What happens when power is removed?" stays.
+bool isRemovalNotice(QStringView question)
+{
+    qsizetype i = 0;
+    while (i < question.size() && !question[i].isLetterOrNumber())
+        ++i;
+    QStringView s = question.mid(i);
+    eatWord(s, "this");
+    if (eatWord(s, "question")) {
+        if (eatWord(s, "has"))
+            eatWord(s, "been");
+        else if (!eatWord(s, "was"))
+            eatWord(s, "is");
+    }
+    return eatWord(s, "removed") || eatWord(s, "deleted") || eatWord(s, "withdrawn");
+}
+
+struct IdLine
+{
+    QString number;
+    int answer = 0; // 1 to 4; 0 when the letter is missing or wrong
+    QString fault;
+    bool removed = false;
+    QString reference;
+    QStringView rest; // text after the letter and reference: the start of the question, if any
+};
+
+// "T1A01 (C) [97.1]", also "***G1E10 (D) *** QUESTION REMOVED", "G6A15(C)", "E2B03 D)".
+std::optional<IdLine> parseIdLine(QStringView t)
+{
+    qsizetype i = 0;
+    while (i < t.size() && (t[i] == QLatin1Char('*') || t[i].isSpace()))
+        ++i;
+    if (t.size() - i < 5 || !isUpper(t[i]) || !isDigit(t[i + 1]) || !isUpper(t[i + 2])
+        || !isDigit(t[i + 3]) || !isDigit(t[i + 4]) || !endsWord(t, i + 5))
+        return std::nullopt;
+    IdLine id;
+    id.number = t.mid(i, 5).toString();
+    const QStringView rest = t.mid(i + 5);
+    id.removed = mentionsRemoval(rest);
+
+    // The letter needs at least one of its parentheses, so a bare word is never taken for it.
+    qsizetype j = skipSpaces(rest, 0);
+    const bool open = j < rest.size() && rest[j] == QLatin1Char('(');
+    if (open)
+        j = skipSpaces(rest, j + 1);
+    bool found = false;
+    if (j < rest.size() && rest[j].isLetter() && endsWord(rest, j + 1)) {
+        const qsizetype k = skipSpaces(rest, j + 1);
+        const bool close = k < rest.size() && rest[k] == QLatin1Char(')');
+        if (open || close) {
+            found = true;
+            const QChar letter = rest[j].toUpper();
+            if (letter >= QLatin1Char('A') && letter <= QLatin1Char('D'))
+                id.answer = letter.unicode() - 'A' + 1;
+            else
+                id.fault = QStringLiteral("answer letter %1 is not A, B, C or D").arg(rest[j]);
+            j = close ? k + 1 : j + 1;
+        }
+    }
+    if (!found) {
+        id.fault = QStringLiteral("no answer letter such as (C) after the number");
+        return id;
+    }
+
+    j = skipSpaces(rest, j);
+    if (j < rest.size() && rest[j] == QLatin1Char('[')) {
+        // A missing "]" leaves the reference running to the end of the line.
+        qsizetype close = rest.indexOf(QLatin1Char(']'), j + 1);
+        if (close < 0)
+            close = rest.size();
+        id.reference = rest.mid(j + 1, close - j - 1).trimmed().toString();
+        j = close + 1;
+    }
+    QStringView tail = rest.mid(qMin(j, rest.size()));
+    while (!tail.isEmpty() && (tail.front() == QLatin1Char('*') || tail.front().isSpace()))
+        tail = tail.mid(1);
+    while (!tail.isEmpty() && (tail.back() == QLatin1Char('*') || tail.back().isSpace()))
+        tail.chop(1);
+    id.rest = tail;
+    return id;
+}
+
+// "SUBELEMENT T1 - ..." or a group heading "T1A - ..." / "E1A Operating Standards: ...".
+bool isHeading(QStringView t)
+{
+    const QLatin1String subelement("SUBELEMENT");
+    if (t.startsWith(subelement, Qt::CaseInsensitive) && endsWord(t, subelement.size()))
+        return true;
+    return t.size() >= 3 && isUpper(t[0]) && isDigit(t[1]) && isUpper(t[2]) && endsWord(t, 3);
+}
+
+bool isSeparator(QStringView t)
+{
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t) {
+        if (c != QLatin1Char('~'))
+            return false;
+    }
+    return true;
+}
+
+// 0 to 3 for a line starting "A." to "D." and a blank (or nothing), else -1.
+int choiceIndex(QStringView t)
+{
+    if (t.size() < 2 || t[0] < QLatin1Char('A') || t[0] > QLatin1Char('D') || t[1] != QLatin1Char('.'))
+        return -1;
+    if (t.size() > 2 && !t[2].isSpace())
+        return -1;
+    return t[0].unicode() - 'A';
+}
+
+struct Record
+{
+    int line = 0;
+    IdLine id;
+    int faultLine = 0;
+    QString fault;
+    QString question;
+    QStringList choices;
+};
+
+void finish(Record &record, OfficialPool &pool)
+{
+    if (record.id.removed || isRemovalNotice(record.question)) {
+        pool.removed << record.id.number;
+        return;
+    }
+    int faultLine = record.line;
+    QString fault = record.id.fault;
+    if (fault.isEmpty() && !record.fault.isEmpty()) {
+        faultLine = record.faultLine;
+        fault = record.fault;
+    }
+    if (fault.isEmpty() && record.question.isEmpty())
+        fault = QStringLiteral("no question text");
+    if (fault.isEmpty() && record.choices.size() < 4)
+        fault = QStringLiteral("no choice %1").arg(letterOf(record.choices.size()));
+    for (qsizetype c = 0; fault.isEmpty() && c < record.choices.size(); ++c) {
+        if (record.choices.at(c).isEmpty())
+            fault = QStringLiteral("choice %1 has no text").arg(letterOf(c));
+    }
+    if (!fault.isEmpty()) {
+        pool.problems << OfficialProblem{faultLine, record.id.number + QStringLiteral(": ") + fault};
+        return;
+    }
+    OfficialQuestion question;
+    question.line = record.line;
+    question.number = record.id.number;
+    question.question = record.question;
+    question.choices = record.choices;
+    question.answer = record.id.answer;
+    question.figure = FigureNamedIn(question.question);
+    question.reference = record.id.reference;
+    pool.questions << question;
+}
+
+} // namespace
+
+QString FigureNamedIn(QStringView text)
+{
+    const QLatin1String figure("figure");
+    for (qsizetype at = text.indexOf(figure, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(figure, at + 1, Qt::CaseInsensitive)) {
+        // "configure" and "noise figure of 2 dB" are no figure names.
+        if (at > 0 && text[at - 1].isLetter())
+            continue;
+        const qsizetype name = skipSpaces(text, at + figure.size());
+        if (name == at + figure.size() || name >= text.size() || !text[name].isLetter()
+            || text[name].unicode() > 0x7F)
+            continue;
+        const qsizetype firstDigits = skipDigits(text, name + 1);
+        if (firstDigits < text.size() && text[firstDigits] == QLatin1Char('-')) {
+            const qsizetype secondDigits = skipDigits(text, firstDigits + 1);
+            if (secondDigits > firstDigits + 1 && endsWord(text, secondDigits))
+                return text.mid(name, secondDigits - name).toString().toUpper();
+        } else if (firstDigits > name + 1 && endsWord(text, firstDigits)) {
+            // "figure T1" names the same figure as "figure T-1".
+            return text[name].toUpper() + QStringLiteral("-")
+                   + text.mid(name + 1, firstDigits - name - 1).toString();
+        }
+    }
+    return QString();
+}
+
+OfficialPool ParseOfficialPool(const QString &text)
+{
+    OfficialPool pool;
+    const QStringView all(text);
+    std::optional<Record> record;
+    int lineNumber = 0;
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
+            ++end;
+        QStringView line = all.mid(pos, end - pos);
+        pos = end + ((end + 1 < all.size() && all[end] == QLatin1Char('\r')
+                      && all[end + 1] == QLatin1Char('\n'))
+                         ? 2
+                         : 1);
+        ++lineNumber;
+        while (!line.isEmpty() && line.front() == QChar(kByteOrderMark))
+            line = line.mid(1);
+        const QStringView t = line.trimmed();
+
+        if (std::optional<IdLine> id = parseIdLine(t)) {
+            if (record)
+                finish(*record, pool);
+            record.emplace();
+            record->line = lineNumber;
+            record->id = *id;
+            appendPart(record->question, id->rest);
+            continue;
+        }
+        if (!record)
+            continue; // headings and prose between records
+        if (isSeparator(t) || isHeading(t)) {
+            finish(*record, pool);
+            record.reset();
+            continue;
+        }
+        if (t.isEmpty()) {
+            // A blank line ends a record only once its last choice has begun.
+            if (record->choices.size() == 4) {
+                finish(*record, pool);
+                record.reset();
+            }
+            continue;
+        }
+        const int choice = choiceIndex(t);
+        if (choice < 0) {
+            appendPart(record->choices.isEmpty() ? record->question : record->choices.last(), t);
+            continue;
+        }
+        if (choice == record->choices.size()) {
+            record->choices << QString();
+            appendPart(record->choices.last(), t.mid(2).trimmed());
+        } else if (record->fault.isEmpty()) {
+            record->faultLine = lineNumber;
+            record->fault = choice < record->choices.size()
+                                ? QStringLiteral("choice %1 comes twice").arg(letterOf(choice))
+                                : QStringLiteral("choice %1 where choice %2 was expected")
+                                      .arg(letterOf(choice), letterOf(record->choices.size()));
+        }
+    }
+    if (record)
+        finish(*record, pool);
+    return pool;
+}
+
+} // namespace corvane

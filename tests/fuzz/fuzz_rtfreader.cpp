@@ -1,0 +1,45 @@
+// libFuzzer target for corvane::RtfReader. Not part of the CMake build; from the project root:
+//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
+//       tests/fuzz/fuzz_rtfreader.cpp src/platform/rtfreader.cpp \
+//       $(pkg-config --cflags --libs Qt6Gui) -o /tmp/fuzz_rtfreader
+//   mkdir -p /tmp/rtf-corpus && cp tests/platform/rtf-cases/*.rtf sample/NTO-1.rtf \
+//       tests/platform/rtf-cases/malformed/*.rtf /tmp/rtf-corpus/
+//   /tmp/fuzz_rtfreader -max_total_time=120 -max_len=16384 -timeout=10 -detect_leaks=0 /tmp/rtf-corpus
+// (Leak checks stay off: fontconfig keeps its caches, through Qt, until the process ends.)
+// A crash found here goes into tests/platform/rtf-cases/malformed/ as a regression case.
+
+#include "platform/rtfreader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
+{
+    // Laying out text needs fonts, and so an application; the offscreen platform needs no display.
+    // Qt gets only the program name: the fuzzer's own options are none of its business.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int qtArgc = 1;
+    static char *qtArgv[] = {(*argv)[0], nullptr};
+    static QGuiApplication app(qtArgc, qtArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Input without the magic gets it, so that the fuzzer spends its time inside the reader.
+    QByteArray rtf(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!rtf.startsWith("{\\rtf"))
+        rtf.prepend("{\\rtf1 ");
+    QTextDocument doc;
+    QString error;
+    corvane::RtfReader::read(rtf, &doc, &error);
+    // Layout catches tables and formats that the reader built but Qt cannot place.
+    doc.setTextWidth(600);
+    (void)doc.documentLayout()->documentSize();
+    (void)doc.toPlainText();
+    return 0;
+}

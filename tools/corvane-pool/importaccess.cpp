@@ -1,0 +1,89 @@
+#include "importaccess.h"
+
+#include "cli.h"
+
+#include "data/accesspool.h"
+#include "platform/runtimeerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvane::tool {
+
+namespace {
+
+const QString kCommand = QStringLiteral("import-access");
+
+QString plural(int count, const char *word)
+{
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists()
+           && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+} // namespace
+
+QString importAccessHelp()
+{
+    return QString::fromUtf8(R"(Usage: corvane-pool import-access ACCESSFILE [--db FILE]
+
+Converts the Microsoft Access question pool ACCESSFILE into a Corvane pool
+(SQLite) at FILE, by default tolvin2.mdb in the working directory.
+
+- Table pool (GNumber, Question, A, B, C, D, answer) is required; table Hints
+  (GN, hints) is taken when there is one, else the new pool gets it empty.
+  Names of tables and fields may be in any letter case; other fields are left
+  out. Records keep their order; NULL becomes empty text, numbers, dates
+  (YYYY-MM-DD hh:mm:ss) and yes/no fields (1/0) become text.
+- FILE must not exist yet. The pool is written beside it under a temporary
+  name and takes the name FILE only when complete, so a failed or interrupted
+  conversion never leaves a half-written FILE.
+- When FILE is ACCESSFILE itself, it is converted in place: the Access file is
+  kept as FILE.access (or FILE.access.1, ... whichever name is free first) and
+  the new pool takes its name. A failure leaves the Access file as it was.
+
+Options:
+  --db FILE    the question pool to create
+  -h, --help   show this help
+
+Exit status: 0 converted; 1 the conversion failed (the reason is shown);
+2 a usage error.)");
+}
+
+int runImportAccess(const QStringList &args)
+{
+    const CommandLine line = ParseCommandLine(kCommand, args, {QStringLiteral("ACCESSFILE")});
+    if (line.help) {
+        Print(stdout, importAccessHelp());
+        return 0;
+    }
+    const QString accessPath = line.arguments.at(0);
+    const QString dbPath = DatabasePath(line);
+    const bool inPlace = sameFile(accessPath, dbPath);
+    AccessConversion done;
+    try {
+        done = inPlace ? ConvertAccessPoolInPlace(accessPath) : ConvertAccessPool(accessPath, dbPath);
+    } catch (const RuntimeError &error) {
+        Print(stderr, QStringLiteral("corvane-pool: ") + error.message());
+        return kExitProblems;
+    }
+    Print(stdout, QStringLiteral("converted %1 into %2: %3, %4")
+                      .arg(QDir::toNativeSeparators(accessPath), QDir::toNativeSeparators(dbPath),
+                           plural(done.questions, "question"), plural(done.hints, "hint")));
+    if (!done.hadHints)
+        Print(stdout, QStringLiteral("the Access file has no table Hints; the pool's is empty"));
+    if (!done.keptOriginal.isEmpty())
+        Print(stdout, QStringLiteral("the Access file is kept as %1")
+                          .arg(QDir::toNativeSeparators(done.keptOriginal)));
+    return 0;
+}
+
+} // namespace corvane::tool
