@@ -9,6 +9,12 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 
+// The picture is a resource of this static library, which must be registered by hand.
+static void initAboutResources()
+{
+    Q_INIT_RESOURCE(about);
+}
+
 namespace corvane {
 
 namespace {
@@ -16,6 +22,7 @@ namespace {
 // The night scene, 537 x 306 pixels, drawn at its own size.
 QPixmap nightScene()
 {
+    initAboutResources();
     QSvgRenderer renderer(QStringLiteral(":/about/about-night.svg"));
     QImage image(QSize(537, 306), QImage::Format_RGB32);
     image.fill(QColor(8, 12, 40));
@@ -48,6 +55,7 @@ frmAbout::frmAbout(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral(" About Pennock"));
+    setFont(DefaultFormFont());
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(255, 255, 255));
@@ -71,7 +79,7 @@ frmAbout::frmAbout(QWidget *parent)
                         Qt::AlignHCenter, 1560, 360, 4455, 255);
     Label7 = whiteLabel(Picture1, QStringLiteral("Label7"), QStringLiteral("Free to use and share."),
                         Qt::AlignHCenter, 2400, 600, 2895, 255);
-    Label13 = whiteLabel(Picture1, QStringLiteral("Label13"), QStringLiteral("Study well with Corvane"),
+    Label13 = whiteLabel(Picture1, QStringLiteral("Label13"), QStringLiteral("Learn with Corvane"),
                          Qt::AlignLeft, 1920, 840, 2175, 255);
     Label4 = whiteLabel(Picture1, QStringLiteral("Label4"), QStringLiteral("73"), Qt::AlignLeft,
                         4080, 840, 255, 135);

@@ -110,7 +110,9 @@ struct IdLine
     QString fault;
     bool removed = false;
     QString reference;
-    QStringView rest; // text after the letter and reference: the start of the question, if any
+    // Text after the letter and reference: the start of the question, which may be a removal
+    // notice ("*** QUESTION REMOVED BY QPC ...").
+    QStringView rest;
 };
 
 // "T1A01 (C) [97.1]", also "***G1E10 (D) *** QUESTION REMOVED", "G6A15(C)", "E2B03 D)".
@@ -125,7 +127,6 @@ std::optional<IdLine> parseIdLine(QStringView t)
     IdLine id;
     id.number = t.mid(i, 5).toString();
     const QStringView rest = t.mid(i + 5);
-    id.removed = mentionsRemoval(rest);
 
     // The letter needs at least one of its parentheses, so a bare word is never taken for it.
     qsizetype j = skipSpaces(rest, 0);
@@ -147,6 +148,8 @@ std::optional<IdLine> parseIdLine(QStringView t)
         }
     }
     if (!found) {
+        // "E9H03 DELETED February 1, 2016"
+        id.removed = mentionsRemoval(rest);
         id.fault = QStringLiteral("no answer letter such as (C) after the number");
         return id;
     }

@@ -165,6 +165,8 @@ public:
     explicit AccessFile(const QString &path)
     {
         const QFileInfo info(path);
+        if (info.isDir())
+            throw Failure{QStringLiteral("it is a folder")};
         switch (KindOfFile(path)) {
         case FileKind::Missing:
             throw Failure{QStringLiteral("the file does not exist")};
@@ -173,8 +175,6 @@ public:
         case FileKind::SQLite:
             throw Failure{QStringLiteral("it is a SQLite database, not a Microsoft Access database")};
         case FileKind::Other:
-            if (info.isDir())
-                throw Failure{QStringLiteral("it is a folder")};
             if (!info.isReadable())
                 throw Failure{QStringLiteral("the file cannot be read")};
             throw Failure{QStringLiteral("it is not a Microsoft Access database")};

@@ -61,6 +61,7 @@ QToolButton *DataControl::arrowButton(Qt::ArrowType arrow, const QString &name)
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    button->setFixedWidth(18);
     return button;
 }
 

@@ -1,6 +1,7 @@
 #include "figures/frmpicture.h"
 
 #include "platform/guarded.h"
+#include "platform/forms.h"
 #include "platform/twips.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@ frmPicture::frmPicture(QWidget *parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmPicture"));
+    setFont(DefaultFormFont());
     setWindowTitle(QStringLiteral("Use This Picture"));
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -1,6 +1,7 @@
 #include "figures/frmtable.h"
 
 #include "platform/rtfreader.h"
+#include "platform/forms.h"
 #include "platform/twips.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@ frmTable::frmTable(QWidget *parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTable"));
+    setFont(DefaultFormFont());
     setWindowTitle(QStringLiteral("Use This Table"));
     // A fixed single border; the window system chooses the first place.
     setFixedSize(TwipsToPx(8955), TwipsToPx(4845));

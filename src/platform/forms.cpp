@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <chrono>
 #include <random>
@@ -85,23 +87,31 @@ Label::Label(const QString &caption, QWidget *parent)
 
 void Label::setBoxed()
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 255));
-    p.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    setPalette(p);
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
+    m_boxed = true;
     setWordWrap(true);
+    applyBoxStyle();
+}
+
+// A boxed label keeps a black border whatever colour its text takes.
+void Label::applyBoxStyle()
+{
+    setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 255, 255); border: 1px solid black; "
+                                 "padding: 1px; color: %1; }")
+                      .arg(m_foreColor.name()));
 }
 
 QColor Label::foreColor() const
 {
-    return palette().color(QPalette::WindowText);
+    return m_foreColor;
 }
 
 void Label::setForeColor(const QColor &color)
 {
+    m_foreColor = color;
+    if (m_boxed) {
+        applyBoxStyle();
+        return;
+    }
     QPalette p = palette();
     p.setColor(QPalette::WindowText, color);
     setPalette(p);
@@ -112,6 +122,35 @@ void Label::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT Click();
+}
+
+WrappingButton::WrappingButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+}
+
+void WrappingButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect().adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+QFont DesignFont(double points)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    return font;
+}
+
+QFont DefaultFormFont()
+{
+    return DesignFont(8.25);
 }
 
 void DoEvents()

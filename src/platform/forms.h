@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
@@ -57,7 +58,31 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void applyBoxStyle();
+
+    bool m_boxed = false;
+    QColor m_foreColor{0, 0, 0};
 };
+
+// A push button whose caption wraps onto more lines when it is too wide, as a tall, narrow
+// button of the design needs.
+class WrappingButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    WrappingButton(const QString &caption, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A font of the design; a family the machine lacks ("MS Sans Serif") falls back to the
+// default sans-serif family at the same size.
+QFont DesignFont(double points);
+// The windows' default font.
+QFont DefaultFormFont();
 
 // Lets waiting window events run (repaints, clicks, key presses) and returns.
 void DoEvents();

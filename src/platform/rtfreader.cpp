@@ -33,8 +33,8 @@ constexpr char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Every code page is read as Windows-1252: it is what the pools' word processors write, and a
-// wrong guess costs only the accented letters of the \'hh escapes.
+// Every code page is read as Windows-1252, the one our files declare; for another, a wrong
+// guess costs only the accented letters of 8-bit bytes and \'hh escapes, never the structure.
 char16_t FromCp1252(unsigned char byte)
 {
     if (byte >= 0x80 && byte < 0xA0) {
@@ -722,6 +722,17 @@ private:
             endCell();
         // A row without cells has nothing to show.
         if (!m_row.cells.empty()) {
+            const qint64 cells = qint64(m_row.cells.size());
+            const qint64 columns = std::max(m_tableColumns, cells);
+            // Short rows are padded to the widest; a table far sparser than any real one would
+            // make a few bytes of input cost megabytes, so such a row starts a new table.
+            if (qint64(m_tableRows.size() + 1) * columns > 8 * (m_tableCells + cells) + 256) {
+                flushTable();
+                m_tableColumns = cells;
+            } else {
+                m_tableColumns = columns;
+            }
+            m_tableCells += cells;
             m_row.cellx = m_cellx;
             m_row.left = m_rowLeft;
             m_tableRows.push_back(std::move(m_row));
@@ -801,9 +812,9 @@ private:
     {
         if (m_tableRows.empty())
             return;
-        int columns = 1;
-        for (const Row &row : m_tableRows)
-            columns = std::max(columns, int(row.cells.size()));
+        const int columns = int(std::max<qint64>(m_tableColumns, 1));
+        m_tableColumns = 0;
+        m_tableCells = 0;
 
         // Widths come from the first full row, the header as a rule.
         const Row *widthRow = &m_tableRows.front();
@@ -871,7 +882,7 @@ private:
 
     State m_st;
     std::vector<State> m_stack;
-    int m_overflow = 0; // groups opened past the depth limit, sharing the deepest state
+    qsizetype m_overflow = 0; // groups opened past the depth limit, sharing the deepest state
     int m_ucSkip = 0; // fallback characters still to drop after a \u escape
 
     QHash<int, QString> m_fonts;
@@ -888,6 +899,8 @@ private:
     Cell m_cell;
     Row m_row;
     std::vector<Row> m_tableRows;
+    qint64 m_tableColumns = 0; // the widest row kept in m_tableRows
+    qint64 m_tableCells = 0; // the cells of m_tableRows, padding left out
     std::vector<int> m_cellx;
     int m_rowLeft = 0;
     bool m_rowOpen = false; // between \trowd or a \cell and the \row that ends it

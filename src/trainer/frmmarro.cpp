@@ -26,18 +26,6 @@ namespace corvane {
 
 namespace {
 
-const QString kDesignFont = QStringLiteral("MS Sans Serif");
-
-// A font of the design, falling back to the default sans-serif family at the same size where
-// the machine lacks it.
-QFont designFont(double points)
-{
-    QFont font(kDesignFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    return font;
-}
-
 template <typename Widget>
 Widget *place(Widget *widget, const char *name, int left, int top, int width, int height,
               bool shown = true)
@@ -83,6 +71,7 @@ frmMarro::frmMarro(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMarro"));
     setWindowTitle(QStringLiteral("Vellacor"));
+    setFont(DefaultFormFont());
     createControls();
     createMenus();
     connectHandlers();
@@ -107,7 +96,7 @@ void frmMarro::createControls()
 
     Shape3 = shape(c, "Shape3", 120, 360, 7815, 615, palette().color(QPalette::WindowText));
     Label7 = place(new Label(QStringLiteral("Choose Current Topics:"), c), "Label7", 240, 480, 3015, 255);
-    Label7->setFont(designFont(9.75));
+    Label7->setFont(DesignFont(9.75));
     Combo1 = place(new QComboBox(c), "Combo1", 3480, 480, 3855, 315);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
@@ -127,7 +116,7 @@ void frmMarro::createControls()
     Label13->setBoxed();
     Label13->setAccessibleName(QStringLiteral("Question"));
     Command6 = place(new QPushButton(QStringLiteral("Search"), c), "Command6", 360, 1920, 1095, 255);
-    Command11 = place(new QPushButton(QStringLiteral("Show Picture"), c), "Command11", 1560, 1440, 855, 615, false);
+    Command11 = place(new WrappingButton(QStringLiteral("Show Picture"), c), "Command11", 1560, 1440, 855, 615, false);
     Command11->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); }"));
 
     Shape1 = shape(c, "Shape1", 120, 2400, 7815, 2535, QColor(255, 0, 0));
@@ -139,7 +128,7 @@ void frmMarro::createControls()
         letterLabels[i] = place(new Label(QString::fromLatin1(letters[i]), c), name.constData(),
                                 1080, letterTops[i], 375, 375);
         letterLabels[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        letterLabels[i]->setFont(designFont(12));
+        letterLabels[i]->setFont(DesignFont(12));
     }
     Label1 = letterLabels[0];
     Label2 = letterLabels[1];
@@ -163,7 +152,7 @@ void frmMarro::createControls()
     Label6 = place(new Label(QStringLiteral("Click The Answer"), c), "Label6", 240, 3000, 855, 1095);
     Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label6->setWordWrap(true);
-    Label6->setFont(designFont(12));
+    Label6->setFont(DesignFont(12));
     Frame1 = place(new QGroupBox(QStringLiteral("Mode"), c), "Frame1", 240, 3960, 855, 855);
     Option1 = place(new QRadioButton(QStringLiteral("Quiz"), Frame1), "Option1", 120, 240, 615, 255);
     Option2 = place(new QRadioButton(QStringLiteral("Drill"), Frame1), "Option2", 120, 480, 615, 255);

@@ -108,6 +108,10 @@ void TestOfficialPool::irregularLayouts_data()
     QTest::newRow("removed, deleted and withdrawn records are skipped")
         << "file:removed.txt" << QStringList{"X2A01", "X2A06"} << "AC"
         << QStringList{"X2A02", "X2A03", "X2A04", "X2A05"};
+    QTest::newRow("removal notices after the letter")
+        << "T1A01 (B) DELETED\n~~\nT1A02 (A) [97.1] *** This question was withdrawn ***\nQ?\nA. a\n"
+           "B. b\nC. c\nD. d\n~~\nT1A03 (C)\nQ?\nA. a\nB. b\nC. c\nD. d\n"
+        << QStringList{"T1A03"} << "C" << QStringList{"T1A01", "T1A02"};
     QTest::newRow("blank lines between records, no ~~")
         << QString(record("T1A01", "C") + record("T1A02", "A")) << QStringList{"T1A01", "T1A02"} << "CA"
         << QStringList();
@@ -201,6 +205,9 @@ void TestOfficialPool::fields_data()
     QTest::newRow("text after the letter starts the question")
         << "T1A01 (A) [97.1] Which one?\nA. a\nB. b\nC. c\nD. d\n~~\n" << 1 << "Which one?" << plain
         << "97.1" << "";
+    QTest::newRow("question on the ID line that mentions removal is kept")
+        << "T1A01 (A) What happens when power is removed?\nA. a\nB. b\nC. c\nD. d\n~~\n" << 1
+        << "What happens when power is removed?" << plain << "" << "";
     QTest::newRow("choice with its text on the next line")
         << "T1A01 (A)\nQ?\nA.\na\nB. b\nC. c\nD. d\n~~\n" << 1 << "Q?" << plain << "" << "";
     QTest::newRow("figure named with a hyphen")

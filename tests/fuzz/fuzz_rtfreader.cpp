@@ -4,7 +4,8 @@
 //       $(pkg-config --cflags --libs Qt6Gui) -o /tmp/fuzz_rtfreader
 //   mkdir -p /tmp/rtf-corpus && cp tests/platform/rtf-cases/*.rtf sample/NTO-1.rtf \
 //       tests/platform/rtf-cases/malformed/*.rtf /tmp/rtf-corpus/
-//   /tmp/fuzz_rtfreader -max_total_time=120 -max_len=16384 -timeout=10 -detect_leaks=0 /tmp/rtf-corpus
+//   ASAN_OPTIONS=detect_leaks=0 /tmp/fuzz_rtfreader -max_total_time=120 -max_len=16384 -timeout=10 \
+//       /tmp/rtf-corpus
 // (Leak checks stay off: fontconfig keeps its caches, through Qt, until the process ends.)
 // A crash found here goes into tests/platform/rtf-cases/malformed/ as a regression case.
 
@@ -37,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTextDocument doc;
     QString error;
     corvane::RtfReader::read(rtf, &doc, &error);
-    // Layout catches tables and formats that the reader built but Qt cannot place.
+    (void)doc.toPlainText();
+#ifndef CORVANE_FUZZ_READER_ONLY
+    // Layout catches tables and formats that the reader built but Qt cannot place; it costs
+    // most of the time, so -DCORVANE_FUZZ_READER_ONLY leaves it out for a faster run.
     doc.setTextWidth(600);
     (void)doc.documentLayout()->documentSize();
-    (void)doc.toPlainText();
+#endif
     return 0;
 }

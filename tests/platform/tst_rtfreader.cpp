@@ -459,6 +459,18 @@ void TestRtfReader::boundsHugeNestingAndRows()
     QCOMPARE(table->columns(), RtfReader::kMaxColumns);
     QVERIFY(CellText(table, 0, RtfReader::kMaxColumns - 1).endsWith(QStringLiteral("\nc99999")));
 
+    QByteArray sparse = "\\trowd\\intbl " + QByteArray("\\cell ").repeated(64) + "\\row";
+    sparse += QByteArray("\\trowd\\intbl x\\cell\\row").repeated(n);
+    QVERIFY(RtfReader::read(Rtf(sparse), &doc));
+    qint64 rowsFound = 0;
+    qint64 cellsMade = 0;
+    for (QTextTable *table : Tables(doc)) {
+        rowsFound += table->rows();
+        cellsMade += qint64(table->rows()) * table->columns();
+    }
+    QCOMPARE(rowsFound, n + 1);
+    QVERIFY2(cellsMade < 2 * (n + 64), "a short row after a wide one is not padded forever");
+
     const int rows = 20000;
     QByteArray tall;
     for (int i = 0; i < rows; ++i)

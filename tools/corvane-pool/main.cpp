@@ -2,6 +2,8 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "importaccess.h"
+#include "importofficial.h"
 
 #include "platform/runtimeerror.h"
 
@@ -22,6 +24,10 @@ Builds and checks Corvane question pools.
 Commands:
   import-text POOLTEXT [--db FILE]   cut the question records of a pool text
                                      into a pool
+  import-official TEXTFILE [--db FILE] [--figures DIR]
+                                     append a pool in its published text layout
+  import-access ACCESSFILE [--db FILE]
+                                     convert a Microsoft Access pool
   check [--db FILE]                  report problems in a pool; changes nothing
 
 FILE is the question pool, by default tolvin2.mdb in the working directory.
@@ -51,6 +57,10 @@ int run(const QStringList &args)
     }
     if (command == QLatin1String("import-text"))
         return RunImportText(rest);
+    if (command == QLatin1String("import-official"))
+        return runImportOfficial(rest);
+    if (command == QLatin1String("import-access"))
+        return runImportAccess(rest);
     if (command == QLatin1String("check"))
         return RunCheck(rest);
     if (command.startsWith(QLatin1Char('-')))
