@@ -377,7 +377,10 @@ QString writePartial(const AccessTable &pool, const AccessTable *hints, const QS
         store->db().exec("COMMIT");
     } catch (const RuntimeError &error) {
         removeDatabaseFiles(partial);
-        throw Failure{QStringLiteral("writing the pool failed: %1").arg(error.message())};
+        QString reason = error.message();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        throw Failure{QStringLiteral("writing \"%1\" failed: %2").arg(shown(target), reason)};
     } catch (...) {
         removeDatabaseFiles(partial);
         throw;
@@ -477,6 +480,8 @@ AccessConversion writeInPlace(const AccessTable &pool, const AccessTable *hints,
         throw Failure{QStringLiteral("the file does not exist")};
     AccessConversion done;
     const QString partial = writePartial(pool, hints, path, done);
+    // Whoever could read or write the old pool can do the same with the new one.
+    QFile::setPermissions(partial, QFile::permissions(path));
     done.keptOriginal = replaceKeepingOriginal(path, partial);
     return done;
 }

@@ -180,6 +180,7 @@ void DataControl::showCurrent()
     }
     for (TextBox *box : changed)
         Q_EMIT box->Change();
+    Q_EMIT Reposition();
 }
 
 void DataControl::FindFirst(const QString &field, const QString &value)

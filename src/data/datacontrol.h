@@ -79,6 +79,8 @@ public:
 Q_SIGNALS:
     // Raised before another record becomes current, before Update and before Delete.
     void Validate(int &action, int &save);
+    // Raised after the bound controls show the record the cursor now stands on.
+    void Reposition();
 
 private:
     struct Binding

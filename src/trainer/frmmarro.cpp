@@ -253,6 +253,7 @@ void frmMarro::connectHandlers()
     connect(Command8, &QPushButton::clicked, this, Guarded([this](bool) { Command8_Click(); }));
     connect(Command11, &QPushButton::clicked, this, Guarded([this](bool) { Command11_Click(); }));
     connect(Data1, &DataControl::Validate, this, [this](int &action, int &save) { Data1_Validate(action, save); });
+    connect(Data1, &DataControl::Reposition, this, &frmMarro::nameChoicesForScreenReaders);
 
     connect(Command1, &QPushButton::clicked, this, Guarded([this](bool) { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, Guarded([this](bool) { Command2_Click(); }));
@@ -261,6 +262,18 @@ void frmMarro::connectHandlers()
     connect(Command5, &QPushButton::clicked, this, Guarded([this](bool) { Command5_Click(); }));
     connect(Command9, &QPushButton::clicked, this, Guarded([this](bool) { Command9_Click(); }));
     connect(Command10, &QPushButton::clicked, this, Guarded([this](bool) { Command10_Click(); }));
+}
+
+// A screen reader names each choice by the row letter beside it, which depends on the layout.
+void frmMarro::nameChoicesForScreenReaders()
+{
+    const Label *rowLetters[] = {Label1, Label2, Label3, Label4};
+    for (Label *choice : {Label8, Label9, Label10, Label11}) {
+        const int row = (TwipsGeometry(choice).top() - 2520) / 600;
+        const QString letter = row >= 0 && row < 4 ? rowLetters[row]->text() : QString();
+        choice->setAccessibleName(letter.isEmpty() ? choice->text()
+                                                   : QStringLiteral("Answer %1: %2").arg(letter, choice->text()));
+    }
 }
 
 bool frmMarro::eventFilter(QObject *watched, QEvent *event)

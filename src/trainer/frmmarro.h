@@ -123,6 +123,7 @@ private:
     void checkAnswer(int choice);
     void selectFigure();
     void openCursors(std::shared_ptr<PoolStore> store);
+    void nameChoicesForScreenReaders();
 
     std::shared_ptr<PoolStore> m_store;
     frmPicture *m_frmPicture = nullptr;

@@ -105,7 +105,7 @@ private Q_SLOTS:
     void fixtureHasNoPool();
     void unusableFile_data();
     void unusableFile();
-    void refusesExistingTarget();
+    void refusesTarget();
     void writesPool_data();
     void writesPool();
     void missingField_data();
@@ -318,7 +318,8 @@ void TestAccessPool::unusableFile()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestAccessPool::refusesExistingTarget()
+// A target that exists is never touched; one that cannot be made is reported.
+void TestAccessPool::refusesTarget()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -330,6 +331,15 @@ void TestAccessPool::refusesExistingTarget()
     QCOMPARE(errorOf([&] { WritePool(table(PoolTable().fields, {}), nullptr, target); }),
              QStringLiteral("Cannot write the pool \"%1\": \"%1\" already exists.").arg(target));
     QCOMPARE(snapshot(dir.path()), (QMap<QString, QByteArray>{{"tolvin2.mdb", "keep me"}}));
+
+    // A target that cannot be written: SQLite's reason, and nothing left behind.
+    const QString unwritable = dir.filePath(QStringLiteral("no such folder/tolvin2.mdb"));
+    const QString error = errorOf([&] { WritePool(table(PoolTable().fields, {}), nullptr, unwritable); });
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write the pool \"%1\": writing \"%1\" failed: ")
+                                  .arg(unwritable)),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QLatin1String("unable to open database file.")), qPrintable(error));
+    QCOMPARE(snapshot(dir.path()).keys(), QStringList{"tolvin2.mdb"});
 }
 
 void TestAccessPool::writesPool_data()

@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "generate.h"
 #include "importaccess.h"
 #include "importofficial.h"
 
@@ -29,6 +30,7 @@ Commands:
   import-access ACCESSFILE [--db FILE]
                                      convert a Microsoft Access pool
   check [--db FILE]                  report problems in a pool; changes nothing
+  generate N [--db FILE] [--text FILE]  write a made-up pool of N questions
 
 FILE is the question pool, by default tolvin2.mdb in the working directory.
 Run "corvane-pool COMMAND --help" for the details of a command.
@@ -63,6 +65,7 @@ int run(const QStringList &args)
         return runImportAccess(rest);
     if (command == QLatin1String("check"))
         return RunCheck(rest);
+    if (command == QLatin1String("generate")) return RunGenerate(rest);
     if (command.startsWith(QLatin1Char('-')))
         throw UsageError{QString(), QStringLiteral("unknown option %1").arg(command)};
     throw UsageError{QString(), QStringLiteral("unknown command \"%1\"").arg(command)};
