@@ -360,9 +360,9 @@ QString writePartial(const AccessTable &pool, const AccessTable *hints, const QS
         std::shared_ptr<PoolStore> store = PoolStore::create(partial);
         // One transaction: the partial file is either empty or whole, and it is fast.
         store->db().exec("BEGIN");
-        const auto append = [&](const TableSpec &spec, const AccessTable &table,
+        const auto append = [&](const TableSpec &into, const AccessTable &table,
                                 const std::vector<int> &columns) {
-            PoolStore::Appender appender(*store, spec);
+            PoolStore::Appender appender(*store, into);
             QStringList values(qsizetype(columns.size()));
             for (const QStringList &row : table.rows) {
                 for (std::size_t i = 0; i < columns.size(); ++i)

@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -57,6 +61,14 @@ RuntimeError openError(const QString &path, const QString &reason)
                                  reason));
 }
 
+// Whether this process may write the path. Asked with the effective ids and capabilities,
+// which decide what open() will be allowed, rather than through access(), which lets a
+// privileged user through whatever the permission bits say.
+bool mayWrite(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 QString fieldList(const TableSpec &table)
 {
     QStringList quoted;
@@ -89,9 +101,18 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
     case FileKind::SQLite:
         break;
     }
+    // A write-protected folder lets SQLite open the file for writing, and then every write fails
+    // for want of its journal; opened read-only, the trainer knows from the start.
+    QString readOnlyReason;
+    if (!mayWrite(path))
+        readOnlyReason = QStringLiteral("the file is write-protected");
+    else if (!mayWrite(QFileInfo(path).absolutePath()))
+        readOnlyReason = QStringLiteral("its folder is write-protected");
     std::shared_ptr<PoolStore> store;
     try {
-        store.reset(new PoolStore(path, SqliteDb::Mode::ReadWrite));
+        store.reset(new PoolStore(path, readOnlyReason.isEmpty() ? SqliteDb::Mode::ReadWrite
+                                                                 : SqliteDb::Mode::ReadOnly));
+        store->m_readOnlyReason = readOnlyReason;
         store->checkSchema();
     } catch (const RuntimeError &error) {
         throw openError(path, error.message().section(QStringLiteral(": "), -1).chopped(1));
@@ -101,6 +122,23 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
                                                   "WHERE lower(name) IN ('gnumber', 'file')"));
     store->m_hasFigures = figures.step() && figures.integer(0) == 2;
     return store;
+}
+
+QString PoolStore::readOnlyReason() const
+{
+    if (!isReadOnly())
+        return QString();
+    return m_readOnlyReason.isEmpty() ? QStringLiteral("the file cannot be written") : m_readOnlyReason;
+}
+
+QString PoolStore::readOnlyNotice() const
+{
+    if (!isReadOnly())
+        return QString();
+    const QFileInfo info(path());
+    return QStringLiteral("The question pool \"%1\" in %2 is read-only: %3. Hints you type "
+                          "cannot be stored.")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), readOnlyReason());
 }
 
 std::shared_ptr<PoolStore> PoolStore::create(const QString &path)
@@ -165,13 +203,37 @@ Statement &PoolStore::cached(const QString &key, const QString &sql)
 
 std::vector<std::int64_t> PoolStore::rowids(const TableSpec &table)
 {
-    Statement &query = cached(QStringLiteral("rowids:") + table.name,
-                              QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
-                                  .arg(QuoteIdentifier(table.name)));
+    const QString name = QuoteIdentifier(table.name);
+    // Rowids are unique, so when the lowest, the highest and the count agree they are every
+    // number in between: a pool written in one go then costs no step per record at open.
+    Statement &bounds = cached(QStringLiteral("bounds:") + table.name,
+                               QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) "
+                                              "FROM %1), (SELECT count(*) FROM %1)")
+                                   .arg(name));
+    bounds.step();
+    const std::int64_t lowest = bounds.integer(0);
+    const std::int64_t highest = bounds.integer(1);
+    const std::int64_t count = bounds.integer(2);
+    bounds.reset();
     std::vector<std::int64_t> ids;
+    if (count <= 0)
+        return ids;
+    if (static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest) + 1
+        == static_cast<std::uint64_t>(count)) {
+        ids.resize(static_cast<size_t>(count));
+        std::iota(ids.begin(), ids.end(), lowest);
+        return ids;
+    }
+    // With gaps: without ORDER BY, SQLite reads the rowids from the small number index instead
+    // of every page of the table; sorted here instead.
+    Statement &query = cached(QStringLiteral("rowids:") + table.name,
+                              QStringLiteral("SELECT rowid FROM %1").arg(name));
+    ids.reserve(static_cast<size_t>(count));
     while (query.step())
         ids.push_back(query.integer(0));
     query.reset();
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
     return ids;
 }
 

@@ -42,6 +42,12 @@ public:
 
     const QString &path() const { return m_db.path(); }
     bool isReadOnly() const { return m_db.isReadOnly(); }
+    // Why a pool opened by open() is read-only ("its folder is write-protected"); empty when
+    // it is writable.
+    QString readOnlyReason() const;
+    // What the trainer tells the student once about a read-only pool: which file, which folder,
+    // why, and that typed hints cannot be stored. Empty when the pool is writable.
+    QString readOnlyNotice() const;
     SqliteDb &db() { return m_db; }
 
     // The rowids of a table in the order the database delivers it.
@@ -82,6 +88,7 @@ private:
     Statement &cached(const QString &key, const QString &sql);
 
     SqliteDb m_db;
+    QString m_readOnlyReason;
     bool m_hasFigures = false;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
 };

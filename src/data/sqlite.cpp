@@ -41,11 +41,35 @@ SqliteDb::~SqliteDb()
     sqlite3_close_v2(m_db);
 }
 
+namespace {
+
+// SQLite's own words, led by what they mean for the student or the pool maker. The reason holds
+// no ": ", so that a caller can take it as the last part of the message.
+QString failureReason(sqlite3 *db)
+{
+    const QString said = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("another program holds the file locked (%1)").arg(said);
+    case SQLITE_READONLY:
+        return QStringLiteral("the file or its folder is write-protected (%1)").arg(said);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("the file is damaged (%1)").arg(said);
+    case SQLITE_FULL:
+        return QStringLiteral("the disk is full (%1)").arg(said);
+    default:
+        return said;
+    }
+}
+
+} // namespace
+
 void SqliteDb::fail(const QString &doing) const
 {
     throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.")
-                           .arg(doing, QFileInfo(m_path).fileName(),
-                                QString::fromUtf8(sqlite3_errmsg(m_db))));
+                           .arg(doing, QFileInfo(m_path).fileName(), failureReason(m_db)));
 }
 
 void SqliteDb::exec(const char *sql)
@@ -129,7 +153,10 @@ Transaction::Transaction(SqliteDb &db)
         m_done = true;
         return;
     }
-    m_db.exec("BEGIN IMMEDIATE");
+    // A writer that holds the file longer than the busy timeout makes this fail, and then
+    // nothing of the record is written.
+    if (sqlite3_exec(m_db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_db.fail(QStringLiteral("store the change"));
 }
 
 Transaction::~Transaction()
@@ -142,7 +169,8 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_db.exec("COMMIT");
+    if (sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_db.fail(QStringLiteral("store the change"));
     m_done = true;
 }
 

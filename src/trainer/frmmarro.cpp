@@ -75,6 +75,10 @@ frmMarro::frmMarro(QWidget *parent)
     createControls();
     createMenus();
     connectHandlers();
+    // The client area below the menu bar opens at its design place and size.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setGeometry(TwipsToPx(1500), TwipsToPx(1815) - menuHeight, TwipsToPx(8040),
+                TwipsToPx(5640) + menuHeight);
 }
 
 frmMarro::~frmMarro()

@@ -9,7 +9,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import tempfile
 import time
 import zlib
 
@@ -56,6 +55,17 @@ class Image:
         rows = [self.rgb[((y + row) * self.width + x) * 3:((y + row) * self.width + x + width) * 3]
                 for row in range(height)]
         return Image(width, height, b"".join(rows))
+
+    def paste(self, other, x, y):
+        """A copy of this picture with other laid over it at x, y (clipped to this picture)."""
+        rgb = bytearray(self.rgb)
+        left, right = max(0, x), min(self.width, x + other.width)
+        if left < right:
+            for row in range(max(0, y), min(self.height, y + other.height)):
+                src = ((row - y) * other.width + (left - x)) * 3
+                dst = (row * self.width + left) * 3
+                rgb[dst:dst + (right - left) * 3] = other.rgb[src:src + (right - left) * 3]
+        return Image(self.width, self.height, bytes(rgb))
 
     def count(self, predicate):
         rgb = self.rgb
@@ -123,15 +133,17 @@ class XSession:
         self.server = None
         self.display = None
         self.processes = []
+        self.runtime_dir = os.path.join(workdir, "xdg-runtime")
 
     def __enter__(self):
+        os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
         read_end, write_end = os.pipe()
         # -displayfd lets the server choose a free display and tell us its number.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.workdir, "xvfb.log"), "wb"), start_new_session=True)
+            stderr=open(os.path.join(self.workdir, "xvfb-%dx%d.log" % (self.width, self.height)), "wb"), start_new_session=True)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
@@ -160,7 +172,7 @@ class XSession:
         # CTest runs the other tests offscreen; this one needs the real X connection.
         env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("WAYLAND_DISPLAY", None)
-        env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="corvane-e2e-xdg-"))
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
         env.update(extra)
         return env
 
@@ -171,10 +183,10 @@ class XSession:
         self.processes.append(process)
         return process
 
-    def xdotool(self, *args, timeout=30):
+    def xdotool(self, *args, timeout=30, check=True):
         result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(),
                                 capture_output=True, text=True, timeout=timeout)
-        if result.returncode != 0:
+        if check and result.returncode != 0:
             raise TestFailure("xdotool %s failed: %s" % (" ".join(map(str, args)),
                                                          result.stderr.strip()))
         return result.stdout
@@ -211,25 +223,30 @@ class XSession:
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("type", "--delay", 20, text)
 
-    def screenshot(self):
-        result = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True,
-                                timeout=30)
+    def capture(self, window):
+        """The picture of one window as it drew itself."""
+        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env(),
+                                capture_output=True, timeout=30)
         if result.returncode != 0:
             raise TestFailure("xwd failed: %s" % result.stderr.decode(errors="replace"))
         return read_xwd(result.stdout)
 
-    def settled_screenshot(self, timeout=10):
-        """A screenshot taken once two in a row agree, so a repaint in progress is not caught."""
-        last = [self.screenshot()]
+    def compose(self, windows):
+        """The screen with the given windows laid over it, bottom one first.
 
-        def same():
-            now = self.screenshot()
-            equal = now.rgb == last[0].rgb
-            last[0] = now
-            return equal
-
-        wait_until("the screen to stop changing", same, timeout, interval=0.1)
-        return last[0]
+        Without a window manager, Xvfb's root image can miss a transient dialog that is
+        mapped over its parent (it reads black there), while the dialog's own image is
+        right; so a picture of several windows is put together from their own images.
+        """
+        result = subprocess.run(["xwd", "-root", "-silent"], env=self.env(),
+                                capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise TestFailure("xwd failed: %s" % result.stderr.decode(errors="replace"))
+        screen = read_xwd(result.stdout)
+        for window in windows:
+            x, y, _, _ = self.geometry(window)
+            screen = screen.paste(self.capture(window), x, y)
+        return screen
 
 
 def stop(process, grace=5):

@@ -96,6 +96,10 @@ void TestStartup::designOfTheWindow()
     frmMarro &form = t.start();
     QCOMPARE(form.windowTitle(), QString("Vellacor"));
     QCOMPARE(form.Client->minimumSize(), QSize(TwipsToPx(8040), TwipsToPx(5640)));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Client->mapToGlobal(QPoint(0, 0)), QPoint(TwipsToPx(1500), TwipsToPx(1815)));
+    QCOMPARE(form.Client->size(), QSize(TwipsToPx(8040), TwipsToPx(5640)));
     QCOMPARE(TwipsGeometry(form.Data1), QRect(2880, 5040, 2895, 375));
     QCOMPARE(TwipsGeometry(form.Command6), QRect(360, 1920, 1095, 255));
     QCOMPARE(form.Combo2->currentText(), QString("Missed"));

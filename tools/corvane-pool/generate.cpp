@@ -62,7 +62,8 @@ const std::array<const char *, 64> kWords = {
 class Words
 {
 public:
-    explicit Words(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    // The seed is mixed first, so that neighbouring records do not share a shifted stream.
+    explicit Words(std::uint64_t seed) : m_state(seed) { m_state = next(); }
 
     std::uint64_t next()
     {
@@ -104,9 +105,9 @@ Record makeRecord(qsizetype index)
 {
     Words words(static_cast<std::uint64_t>(index));
     Record record;
-    record.question = words.phrase(20, 40) + QLatin1Char('?');
+    record.question = words.phrase(16, 34) + QLatin1Char('?');
     for (QString &choice : record.choices)
-        choice = words.phrase(5, 14);
+        choice = words.phrase(4, 12);
     record.answer = 1 + words.below(4);
     record.hint = words.phrase(6, 16);
     return record;

@@ -1,0 +1,23 @@
+// The trainer started as src/app/main.cpp starts it, in the working directory's pool: the
+// first question shown (Text1_Change has run inside Start), the window on screen, then exit.
+
+#include "exposed.h"
+
+#include "trainer/frmmarro.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
+
+    corvane::frmMarro form;
+    if (!form.Start())
+        return 1;
+    form.show();
+    corvane::bench::QuitWhenExposed quit(form);
+    return app.exec();
+}

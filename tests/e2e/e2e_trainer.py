@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""The real trainer in a real window: starts corvane under its own Xvfb and drives it with xdotool.
+
+Every place clicked is a control's design position in twips, turned into pixels from the corner
+of the window's client area (below the menu bar), as a student would find it on the screen.
+
+Usage: e2e_trainer.py --app build/src/corvane --sample build/sample --out build/e2e-screenshots
+Exit status 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or xwd are not installed).
+"""
+
+import argparse
+import os
+import shutil
+import sqlite3
+import sys
+import tempfile
+import time
+import traceback
+
+from xsession import TestFailure, XSession, missing_tools, wait_until
+
+SKIP = 77
+WINDOW_TIMEOUT = 30  # seconds; generous, as the test machine is shared
+TWIPS_PER_PX = 15    # at Qt's 96 logical DPI
+CLIENT_TWIPS = (8040, 5640)
+CHOICE_TOPS = (2520, 3120, 3720, 4320)
+HINT_NUMBER = "T1A02"    # a question of the sample pool that has a hint
+FIGURE_NUMBER = "E6B12"  # a question of the sample pool with a diagram
+
+
+def px(twips):
+    # The trainer rounds each twips value to logical pixels on its own (TwipsToPx).
+    return int(round(twips / TWIPS_PER_PX))
+
+
+def is_blue(r, g, b):
+    # Drill paints the right answer (0, 0, 255); anti-aliased edges blend it with white.
+    return b >= 200 and r <= 70 and g <= 70
+
+
+def is_dark(r, g, b):
+    return r + g + b <= 3 * 110
+
+
+class Trainer:
+    """One running trainer and its main window, addressed in design twips."""
+
+    def __init__(self, session, folder, log_name, scale=1, **env):
+        self.session = session
+        self.folder = folder
+        self.scale = scale
+        self.process = session.start([ARGS.app], folder, log_name, **env)
+        self.window = self.wait("the trainer window \"Vellacor\"",
+                                lambda: session.windows("Vellacor"))[0]
+        x, y, width, height = session.geometry(self.window)
+        client_width, client_height = (px(t) * scale for t in CLIENT_TWIPS)
+        if width < client_width or height <= client_height:
+            raise TestFailure("window %dx%d is smaller than the client area %dx%d"
+                              % (width, height, client_width, client_height))
+        # The menu bar is the part of the window above the fixed-size client area.
+        self.origin = (x, y)
+        self.menu_height = height - client_height
+        self.size = (width, height)
+
+    def alive(self):
+        if self.process.poll() is not None:
+            raise TestFailure("the trainer ended early with status %d" % self.process.returncode)
+        return True
+
+    def wait(self, what, condition, timeout=WINDOW_TIMEOUT):
+        return wait_until(what, lambda: self.alive() and condition(), timeout)
+
+    # Positions: a rectangle in the window's own picture, a point on the screen.
+    def rect(self, left, top, width, height):
+        s = self.scale
+        return (px(left) * s, self.menu_height + px(top) * s, px(width) * s, px(height) * s)
+
+    def point(self, left, top, width, height):
+        x, y, w, h = self.rect(left, top, width, height)
+        return self.origin[0] + x + w // 2, self.origin[1] + y + h // 2
+
+    def click(self, left, top, width, height):
+        self.session.click(*self.point(left, top, width, height))
+
+    def picture(self):
+        return self.session.capture(self.window)
+
+    def region(self, rect, picture=None):
+        return (picture or self.picture()).crop(*rect)
+
+    def wait_change(self, what, rect, before):
+        return self.wait(what, lambda: self.region(rect).differs_from(before) > 0 or None)
+
+    def focus(self):
+        self.session.xdotool("windowfocus", "--sync", self.window)
+
+    def dialog(self):
+        """Waits for the message or input box titled "Corvane" and returns it."""
+        return self.wait("a box titled \"Corvane\"",
+                         lambda: self.session.windows("Corvane"))[0]
+
+    def close_dialog(self, box, screenshot=None):
+        if screenshot:
+            save(self.session.compose([self.window, box]), screenshot, self.screen_rect())
+        self.session.key(box, "Return")
+        self.wait("the box \"Corvane\" to close", lambda: not self.session.windows("Corvane"))
+
+    def screen_rect(self):
+        return self.origin + self.size
+
+    def blue_per_row(self):
+        picture = self.picture()
+        return [self.region(self.rect(1560, top, 6135, 495), picture).count(is_blue)
+                for top in CHOICE_TOPS]
+
+    def finish(self, timeout=WINDOW_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except Exception:
+            raise TestFailure("the trainer did not end within %d s" % timeout)
+
+
+def save(picture, name, rect=None):
+    os.makedirs(ARGS.out, exist_ok=True)
+    if rect:
+        picture = picture.crop(*rect)
+    picture.save_png(os.path.join(ARGS.out, name))
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def copy_sample(destination):
+    os.makedirs(destination)
+    for name in os.listdir(ARGS.sample):
+        source = os.path.join(ARGS.sample, name)
+        # The build's own files (Makefile, CMakeFiles) are no part of the sample folder.
+        if os.path.isfile(source) and (name.endswith((".mdb", ".bmp", ".rtf"))):
+            shutil.copy2(source, destination)
+    check(os.path.exists(os.path.join(destination, "tolvin2.mdb")),
+          "no tolvin2.mdb in %s: build the sample first" % ARGS.sample)
+
+
+def verify_client_origin(trainer):
+    """The menu bar height taken from the geometry must put the top border of the topic frame
+    (Shape3, 120,360 twips) exactly where the picture shows it."""
+    picture = trainer.picture()
+    x, y, _, _ = trainer.rect(120 + 1000, 360, 0, 0)
+    found = [row for row in range(y - 6 * trainer.scale, y + 6 * trainer.scale)
+             if is_dark(*picture.pixel(x, row))]
+    check(found and abs(found[0] - y) <= trainer.scale,
+          "the topic frame's top border is not at y=%d of the window (dark rows: %s); "
+          "menu bar height taken as %d" % (y, found, trainer.menu_height))
+
+
+def run_main_session(session, work):
+    folder = os.path.join(work, "pool")
+    copy_sample(folder)
+    trainer = Trainer(session, folder, "trainer.log")
+    print("window at %s size %s, menu bar %d px" % (trainer.origin, trainer.size,
+                                                     trainer.menu_height))
+    verify_client_origin(trainer)
+    trainer.focus()
+
+    number = trainer.rect(360, 1560, 615, 285)  # Label12 lies over the hidden Text1
+    trainer.wait("the first question to show",
+                 lambda: trainer.region(number).count(is_dark) > 0)
+    save(trainer.picture(), "main-quiz.png")
+    check(max(trainer.blue_per_row()) == 0, "Quiz mode shows a blue choice")
+
+    # The navigation bar's next arrow: Data1 at 2880,5040 2895x375, arrows 18 px wide.
+    before = trainer.region(number)
+    x, y, w, h = trainer.rect(2880, 5040, 2895, 375)
+    session.click(trainer.origin[0] + x + w - 18 * trainer.scale - 9 * trainer.scale,
+                  trainer.origin[1] + y + h // 2)
+    trainer.wait_change("the next arrow to show another question", number, before)
+    print("next arrow: the question number changed")
+
+    # A click on the top choice row answers; the verdict comes in a box titled "Corvane".
+    trainer.click(1560, CHOICE_TOPS[0], 6135, 495)
+    trainer.close_dialog(trainer.dialog(), "message-box.png")
+    print("choice: a box titled Corvane came and closed with Enter")
+
+    # Drill: Option2 inside Frame1 (240,3960) at 120,480.
+    trainer.click(240 + 120, 3960 + 480, 615, 255)
+    rows = trainer.wait("one choice to turn blue in Drill mode",
+                        lambda: (lambda r: r if sum(1 for n in r if n >= 15) == 1 else None)(
+                            trainer.blue_per_row()))
+    blue_row = max(range(4), key=lambda i: rows[i])
+    check(sorted(rows)[-2] <= 2, "more than one choice is blue: %s" % rows)
+    print("drill: blue pixels per row %s" % rows)
+    save(trainer.picture(), "main-drill.png")
+    # The blue choice is the right one: answering it moves on to the next question.
+    before = trainer.region(number)
+    trainer.click(1560, CHOICE_TOPS[blue_row], 6135, 495)
+    trainer.close_dialog(trainer.dialog())
+    trainer.wait_change("the blue (right) choice to move on", number, before)
+    print("drill: the blue choice was right and moved on")
+    # Back to Quiz: Option1 at 120,240 inside Frame1; no choice is blue then.
+    trainer.click(240 + 120, 3960 + 240, 615, 255)
+    trainer.wait("the blue choice to turn black in Quiz mode",
+                 lambda: max(trainer.blue_per_row()) == 0)
+
+    # Search for a diagram question and open its picture.
+    search(trainer, FIGURE_NUMBER, number)
+    button = trainer.rect(1560, 1440, 855, 615)  # "Show Picture", red
+    trainer.wait("\"Show Picture\" to show",
+                 lambda: trainer.region(button).count(lambda r, g, b: r > 200 and g < 60) > 100)
+    trainer.click(1560, 1440, 855, 615)
+    picture_window = trainer.wait("the picture window",
+                                  lambda: session.windows("Use This Picture"))[0]
+    trainer.wait("the diagram to be drawn",
+                 lambda: session.capture(picture_window).count(is_dark) > 200)
+    save(session.capture(picture_window), "picture.png")
+    px_, py_, _, _ = session.geometry(picture_window)
+    session.click(px_ + px(4320) + px(735) // 2, py_ + px(5520) + px(315) // 2)  # its OK
+    trainer.wait("the picture window to close",
+                 lambda: not session.windows("Use This Picture"))
+    print("picture: %s shows its diagram" % FIGURE_NUMBER)
+
+    # Help > About by the keyboard.
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+h")
+    wait_popup(trainer)
+    session.xdotool("key", "a")
+    about = trainer.wait("the About window", lambda: session.windows(".*About.*"))[0]
+    trainer.wait("the About picture to be drawn",
+                 lambda: session.capture(about).count(is_dark) > 1000)
+    save(session.capture(about), "about.png")
+    ax, ay, _, _ = session.geometry(about)
+    session.click(ax + px(3480) + px(615) // 2, ay + px(2880) + px(255) // 2)  # its OK
+    trainer.wait("the About window to close", lambda: not session.windows(".*About.*"))
+    print("about: shown and closed")
+
+    # Search for a question with a hint, open the hint box and type into it.
+    search(trainer, HINT_NUMBER, number)
+    hint_box = trainer.rect(120, 5040, 2535, 375)
+    before = trainer.region(hint_box)
+    trainer.click(7200, 0, 735, 255)  # "Hint"
+    trainer.wait_change("the hint box to open", hint_box, before)
+    typed = "e2e-%d" % (time.time_ns() % 1000000)
+    trainer.click(120, 5040, 2535, 375)
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "ctrl+End")
+    session.xdotool("type", "--delay", 30, " " + typed)
+    save(trainer.picture(), "main-hint.png")
+
+    # File > Exit: a click on "File" at the left end of the measured menu bar, then "x".
+    session.click(trainer.origin[0] + 12 * trainer.scale,
+                  trainer.origin[1] + trainer.menu_height // 2)
+    wait_popup(trainer)
+    trainer.focus()
+    session.xdotool("key", "x")
+    status = trainer.finish()
+    check(status == 0, "File > Exit ended the trainer with status %d" % status)
+    print("exit: status 0")
+
+    with sqlite3.connect(os.path.join(folder, "tolvin2.mdb")) as db:
+        rows = db.execute("SELECT hints FROM Hints WHERE GN = ?", (HINT_NUMBER,)).fetchall()
+    check(rows and typed in rows[0][0],
+          "the typed hint %r is not in the pool's hint of %s: %r" % (typed, HINT_NUMBER, rows))
+    print("hint: %r stored under %s" % (typed, HINT_NUMBER))
+
+
+def search(trainer, number, number_rect):
+    before = trainer.region(number_rect)
+    trainer.click(360, 1920, 1095, 255)  # "Search"
+    box = trainer.dialog()
+    trainer.session.type(box, number)
+    trainer.close_dialog(box, "search-box.png" if number == HINT_NUMBER else None)
+    trainer.wait_change("the search to show %s" % number, number_rect, before)
+    print("search: %s found" % number)
+
+
+def wait_popup(trainer):
+    """Waits for the trainer's open menu: a new visible window of its process."""
+    session = trainer.session
+
+    def popup():
+        out = session.xdotool("search", "--onlyvisible", "--pid", trainer.process.pid,
+                              check=False)
+        return [int(w) for w in out.split() if int(w) != trainer.window]
+
+    return trainer.wait("the menu to open", popup)
+
+
+def run_missing_pool(session, work):
+    folder = os.path.join(work, "empty")
+    os.makedirs(folder)
+    process = session.start([ARGS.app], folder, "missing-pool.log")
+    box = wait_until("the error box titled \"Corvane\"", lambda: session.windows("Corvane"),
+                     WINDOW_TIMEOUT)[0]
+    save(session.capture(box), "missing-pool.png")
+    session.key(box, "Return")
+    try:
+        status = process.wait(WINDOW_TIMEOUT)
+    except Exception:
+        raise TestFailure("the trainer did not end after its error box")
+    check(status != 0, "a missing pool ended the trainer with status 0")
+    check(os.listdir(folder) == [], "a missing pool left files: %s" % os.listdir(folder))
+    print("missing pool: error box, status %d" % status)
+
+
+def run_high_dpi(session, work):
+    folder = os.path.join(work, "pool-hidpi")
+    copy_sample(folder)
+    trainer = Trainer(session, folder, "trainer-hidpi.log", scale=2, QT_SCALE_FACTOR="2")
+    print("high DPI: window at %s size %s, menu bar %d px" % (trainer.origin, trainer.size,
+                                                               trainer.menu_height))
+    verify_client_origin(trainer)
+    trainer.focus()
+    number = trainer.rect(360, 1560, 615, 285)
+    trainer.wait("the first question to show",
+                 lambda: trainer.region(number).count(is_dark) > 0)
+    # The arrows scale with the window: the next arrow still moves on.
+    before = trainer.region(number)
+    x, y, w, h = trainer.rect(2880, 5040, 2895, 375)
+    session.click(trainer.origin[0] + x + w - 27 * trainer.scale,
+                  trainer.origin[1] + y + h // 2)
+    trainer.wait_change("the next arrow to move on at scale 2", number, before)
+    save(trainer.picture(), "main-hidpi.png")
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+f")
+    wait_popup(trainer)
+    session.xdotool("key", "x")
+    status = trainer.finish()
+    check(status == 0, "the scaled trainer ended with status %d" % status)
+    print("high DPI: screenshot taken, status 0")
+
+
+def main():
+    missing = missing_tools()
+    if missing:
+        print("SKIPPED: the end-to-end test needs %s (Debian packages xvfb, xdotool, x11-apps); "
+              "missing: %s" % (", ".join(("Xvfb", "xdotool", "xwd")), ", ".join(missing)))
+        return SKIP
+    work = tempfile.mkdtemp(prefix="corvane-e2e-")
+    failed = False
+    try:
+        with XSession(1280, 1024, work) as session:
+            run_main_session(session, work)
+            run_missing_pool(session, work)
+        with XSession(2560, 2048, work) as session:
+            run_high_dpi(session, work)
+    except Exception as error:
+        failed = True
+        if isinstance(error, TestFailure):
+            print("FAILED: %s" % error)
+        else:
+            traceback.print_exc()
+        for name in sorted(os.listdir(work)):
+            if name.endswith(".log"):
+                with open(os.path.join(work, name), errors="replace") as log:
+                    text = log.read().strip()
+                if text:
+                    print("--- %s\n%s" % (name, text[-3000:]))
+    finally:
+        if failed and ARGS.keep:
+            print("kept %s" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        return 1
+    print("screenshots in %s" % ARGS.out)
+    return 0
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True, help="the corvane binary")
+    parser.add_argument("--sample", required=True, help="the built sample folder")
+    parser.add_argument("--out", required=True, help="where the screenshots go")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder on failure")
+    ARGS = parser.parse_args()
+    for option in ("app", "sample", "out"):
+        setattr(ARGS, option, os.path.abspath(getattr(ARGS, option)))
+    sys.stdout.reconfigure(line_buffering=True)
+    sys.exit(main())
