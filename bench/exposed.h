@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -36,7 +37,20 @@ protected:
 
 private:
     // Queued behind the expose event, whose handling paints the window.
-    static void quitSoon() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+    static void quitSoon()
+    {
+        QTimer::singleShot(0, qApp, [] {
+            // For telling where the memory goes: the process's mappings, as they stand at the end.
+            const QString copy = qEnvironmentVariable("CORVANE_BENCH_SMAPS");
+            if (!copy.isEmpty()) {
+                QFile in(QStringLiteral("/proc/self/smaps"));
+                QFile out(copy);
+                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                    out.write(in.readAll());
+            }
+            QCoreApplication::quit();
+        });
+    }
 };
 
 } // namespace corvane::bench

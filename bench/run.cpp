@@ -2,10 +2,12 @@
 // fast moments fall on every program alike, and prints per program the median wall time from
 // fork to exit, the median CPU time, and the peak resident memory of the process.
 //
-//   corvane-bench-run RUNS JOB [JOB ...]
+//   corvane-bench-run [--no-warmup] RUNS JOB [JOB ...]
 //     JOB: NAME DIR [--remove PATH] [--copy SRC DST] [--env NAME=VALUE] -- PROGRAM [ARG ...] ';'
 //     PATH, SRC and DST are taken relative to DIR; removing and copying happen before each
-//     run, outside the time. The program runs in DIR, its standard output thrown away.
+//     run, outside the time. The program runs in DIR, its standard output thrown away and its
+//     error output shown only when it fails.
+//     Unless --no-warmup, one unrecorded round runs first.
 //   corvane-bench-run --drop-indexes POOL
 //     removes the pool's number indexes, so that the next open creates them.
 
@@ -76,6 +78,10 @@ void runOnce(Job &job, bool record)
         args.push_back(arg.data());
     args.push_back(nullptr);
 
+    // The child's messages are kept aside and shown only when it fails.
+    std::FILE *errors = std::tmpfile();
+    if (!errors)
+        die("cannot create a temporary file");
     const double start = nowMs();
     const pid_t pid = fork();
     if (pid < 0)
@@ -86,6 +92,7 @@ void runOnce(Job &job, bool record)
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, STDOUT_FILENO);
+        dup2(fileno(errors), STDERR_FILENO);
         for (std::string &setting : job.env)
             putenv(setting.data());
         execv(args[0], args.data());
@@ -98,8 +105,15 @@ void runOnce(Job &job, bool record)
             die("wait4 failed");
     }
     const double wall = nowMs() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::rewind(errors);
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0)
+            std::fwrite(buffer, 1, got, stderr);
         die(job.name + ": " + job.argv.front() + " failed (status " + std::to_string(status) + ")");
+    }
+    std::fclose(errors);
     if (!record)
         return;
     job.wallMs.push_back(wall);
@@ -137,14 +151,18 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--drop-indexes") == 0)
         return dropIndexes(argv[2]);
-    if (argc < 2)
-        die("usage: corvane-bench-run RUNS JOB... (see the source)");
-    const int runs = std::atoi(argv[1]);
+    int first = 1;
+    const bool warmup = !(argc > 1 && std::strcmp(argv[1], "--no-warmup") == 0);
+    if (!warmup)
+        ++first;
+    if (argc <= first)
+        die("usage: corvane-bench-run [--no-warmup] RUNS JOB... (see the source)");
+    const int runs = std::atoi(argv[first]);
     if (runs < 1)
         die("RUNS must be at least 1");
 
     std::vector<Job> jobs;
-    for (int i = 2; i < argc;) {
+    for (int i = first + 1; i < argc;) {
         if (argc - i < 2)
             die("a job needs NAME and DIR");
         Job job;
@@ -178,8 +196,10 @@ int main(int argc, char **argv)
     }
 
     // One round unrecorded: it fills the file cache and the dynamic loader's caches.
-    for (Job &job : jobs)
-        runOnce(job, false);
+    for (Job &job : jobs) {
+        if (warmup)
+            runOnce(job, false);
+    }
     for (int round = 0; round < runs; ++round) {
         for (size_t k = 0; k < jobs.size(); ++k)
             runOnce(jobs[(k + static_cast<size_t>(round)) % jobs.size()], true);

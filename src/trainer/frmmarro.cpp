@@ -1,6 +1,7 @@
 #include "trainer/frmmarro.h"
 
 #include "about/frmabout.h"
+#include "data/accesspool.h"
 #include "data/datacontrol.h"
 #include "data/poolstore.h"
 #include "data/questionnumber.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -296,6 +298,16 @@ bool frmMarro::Start()
     const QString path = QString::fromLatin1(kPoolFileName);
     std::shared_ptr<PoolStore> store;
     try {
+        if (KindOfFile(path) == FileKind::Access) {
+            // An older trainer's Access pool becomes ours once; the original stays beside it.
+            const AccessConversion done = ConvertAccessPoolInPlace(path);
+            MsgBox(QStringLiteral("\"%1\" was a Microsoft Access question pool. It has been converted "
+                                  "for Corvane (%2 questions, %3 hints). The original is kept as \"%4\".")
+                       .arg(path)
+                       .arg(done.questions)
+                       .arg(done.hints)
+                       .arg(QFileInfo(done.keptOriginal).fileName()));
+        }
         store = PoolStore::open(path);
     } catch (const RuntimeError &error) {
         MsgBox(error.message());

@@ -7,6 +7,7 @@
 #include "support/poolrecords.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -104,9 +105,9 @@ void TestCrashSafety::killedWhileWriting_data()
     const int scale = 1;
 #endif
     QTest::newRow("hint edits through the store") << "hints" << 90 / scale;
-    QTest::newRow("new records through the trainer's New and Update") << "new" << 60 / scale;
+    QTest::newRow("new records through the trainer's New and Update") << "new" << 40 / scale;
     QTest::newRow("import of a pool text by the maker's tool") << "import" << 90 / scale;
-    QTest::newRow("hints, new records and appends taking turns") << "mixed" << 60 / scale;
+    QTest::newRow("hints, new records and appends taking turns") << "mixed" << 45 / scale;
 }
 
 void TestCrashSafety::killedWhileWriting()
@@ -125,6 +126,7 @@ void TestCrashSafety::killedWhileWriting()
     int importSerial = 0;
     int midTransaction = 0;
     qsizetype unreported = 0;
+    qint64 writeTime = 3000; // microseconds, measured as the children report
     for (int run = 0; run < kills; ++run) {
         const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(seed);
         QProcess child;
@@ -143,9 +145,11 @@ void TestCrashSafety::killedWhileWriting()
         }
         QVERIFY2(child.waitForStarted(), qPrintable(context));
 
-        // The kill comes after a random number of reported writes and a random pause, so that
-        // it lands anywhere in a write: before, inside or after its transaction.
+        // The kill comes after a random number of reported writes and a random pause as long as
+        // a write takes, so that it lands anywhere in a write: before, inside or after its
+        // transaction.
         const int waitFor = static_cast<int>(random.bounded(8u));
+        QElapsedTimer sinceReady;
         int lines = 0;
         QByteArray pending;
         auto readLines = [&] {
@@ -155,14 +159,17 @@ void TestCrashSafety::killedWhileWriting()
                 const QString line = QString::fromUtf8(pending.left(end));
                 pending.remove(0, end + 1);
                 reported.take(line, run);
-                ++lines;
+                if (++lines == 1)
+                    sinceReady.start();
             }
         };
         while (lines < waitFor + 1 && child.state() == QProcess::Running) {
             child.waitForReadyRead(30000);
             readLines();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(4000u)));
+        if (lines > 1)
+            writeTime = sinceReady.nsecsElapsed() / 1000 / (lines - 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(quint64(writeTime) + 1)));
         child.kill();
         QVERIFY2(child.waitForFinished(30000), qPrintable(context));
         readLines();

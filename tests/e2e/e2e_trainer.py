@@ -9,8 +9,10 @@ Exit status 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or xwd are not install
 """
 
 import argparse
+import contextlib
 import os
 import shutil
+import signal
 import sqlite3
 import sys
 import tempfile
@@ -20,6 +22,8 @@ import traceback
 from xsession import TestFailure, XSession, missing_tools, wait_until
 
 SKIP = 77
+RUNNING = []  # the trainers started, for a picture of each on failure
+DEADLINE = 240       # seconds for the whole test, below CTest's TIMEOUT
 WINDOW_TIMEOUT = 30  # seconds; generous, as the test machine is shared
 TWIPS_PER_PX = 15    # at Qt's 96 logical DPI
 CLIENT_TWIPS = (8040, 5640)
@@ -38,6 +42,11 @@ def is_blue(r, g, b):
     return b >= 200 and r <= 70 and g <= 70
 
 
+def is_red(r, g, b):
+    # "Show Picture" is red; the style lightens it a little.
+    return r >= 200 and g <= 150 and b <= 150
+
+
 def is_dark(r, g, b):
     return r + g + b <= 3 * 110
 
@@ -49,6 +58,8 @@ class Trainer:
         self.session = session
         self.folder = folder
         self.scale = scale
+        self.log_name = log_name
+        RUNNING.append(self)
         self.process = session.start([ARGS.app], folder, log_name, **env)
         self.window = self.wait("the trainer window \"Vellacor\"",
                                 lambda: session.windows("Vellacor"))[0]
@@ -61,6 +72,14 @@ class Trainer:
         self.origin = (x, y)
         self.menu_height = height - client_height
         self.size = (width, height)
+
+    def save_failure(self):
+        """On a failure, the window as it was, for the person reading the log."""
+        try:
+            if self.process.poll() is None:
+                save(self.picture(), "failure-%s.png" % self.log_name.replace(".log", ""))
+        except Exception:
+            pass
 
     def alive(self):
         if self.process.poll() is not None:
@@ -101,7 +120,8 @@ class Trainer:
 
     def close_dialog(self, box, screenshot=None):
         if screenshot:
-            save(self.session.compose([self.window, box]), screenshot, self.screen_rect())
+            save(self.session.compose([self.window, box]), screenshot,
+                 bounding(self.screen_rect(), self.session.geometry(box)))
         self.session.key(box, "Return")
         self.wait("the box \"Corvane\" to close", lambda: not self.session.windows("Corvane"))
 
@@ -118,6 +138,12 @@ class Trainer:
             return self.process.wait(timeout)
         except Exception:
             raise TestFailure("the trainer did not end within %d s" % timeout)
+
+
+def bounding(a, b):
+    left, top = min(a[0], b[0]), min(a[1], b[1])
+    right, bottom = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
+    return left, top, right - left, bottom - top
 
 
 def save(picture, name, rect=None):
@@ -207,7 +233,7 @@ def run_main_session(session, work):
     search(trainer, FIGURE_NUMBER, number)
     button = trainer.rect(1560, 1440, 855, 615)  # "Show Picture", red
     trainer.wait("\"Show Picture\" to show",
-                 lambda: trainer.region(button).count(lambda r, g, b: r > 200 and g < 60) > 100)
+                 lambda: trainer.region(button).count(is_red) > 100)
     trainer.click(1560, 1440, 855, 615)
     picture_window = trainer.wait("the picture window",
                                   lambda: session.windows("Use This Picture"))[0]
@@ -250,8 +276,7 @@ def run_main_session(session, work):
     # File > Exit: a click on "File" at the left end of the measured menu bar, then "x".
     session.click(trainer.origin[0] + 12 * trainer.scale,
                   trainer.origin[1] + trainer.menu_height // 2)
-    wait_popup(trainer)
-    trainer.focus()
+    wait_popup(trainer)  # an open menu takes the keyboard itself
     session.xdotool("key", "x")
     status = trainer.finish()
     check(status == 0, "File > Exit ended the trainer with status %d" % status)
@@ -330,6 +355,24 @@ def run_high_dpi(session, work):
     print("high DPI: screenshot taken, status 0")
 
 
+def out_of_time(*_):
+    raise TestFailure("the whole test took longer than %d s" % DEADLINE)
+
+
+def terminated(*_):
+    sys.exit("terminated")
+
+
+@contextlib.contextmanager
+def pictures_on_failure():
+    try:
+        yield
+    except Exception:
+        for trainer in RUNNING:
+            trainer.save_failure()
+        raise
+
+
 def main():
     missing = missing_tools()
     if missing:
@@ -337,13 +380,23 @@ def main():
               "missing: %s" % (", ".join(("Xvfb", "xdotool", "xwd")), ", ".join(missing)))
         return SKIP
     work = tempfile.mkdtemp(prefix="corvane-e2e-")
+    os.makedirs(ARGS.out, exist_ok=True)
+    for name in os.listdir(ARGS.out):
+        if name.startswith("failure-"):
+            os.remove(os.path.join(ARGS.out, name))
+    # Ends cleanly (killing Xvfb and the trainer) before CTest's own time limit, and on TERM.
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, terminated)
+    signal.alarm(DEADLINE)
     failed = False
     try:
         with XSession(1280, 1024, work) as session:
-            run_main_session(session, work)
-            run_missing_pool(session, work)
+            with pictures_on_failure():
+                run_main_session(session, work)
+                run_missing_pool(session, work)
         with XSession(2560, 2048, work) as session:
-            run_high_dpi(session, work)
+            with pictures_on_failure():
+                run_high_dpi(session, work)
     except Exception as error:
         failed = True
         if isinstance(error, TestFailure):

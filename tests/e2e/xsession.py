@@ -4,6 +4,7 @@ Only the Python standard library and the Debian tools xvfb, xdotool and x11-apps
 screenshots are read from xwd's dump and written as PNG by hand, so no imaging library is needed.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -13,10 +14,20 @@ import time
 import zlib
 
 REQUIRED_TOOLS = ("Xvfb", "xdotool", "xwd")
+PR_SET_PDEATHSIG = 1
 
 
 class TestFailure(Exception):
     """A check of the end-to-end test failed."""
+
+
+def _die_with_parent():
+    # A test runner that kills this script outright must not leave the server or the trainer.
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    except (OSError, AttributeError):
+        pass
 
 
 def missing_tools():
@@ -142,7 +153,7 @@ class XSession:
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, preexec_fn=_die_with_parent,
             stderr=open(os.path.join(self.workdir, "xvfb-%dx%d.log" % (self.width, self.height)), "wb"), start_new_session=True)
         os.close(write_end)
         number = b""
@@ -179,7 +190,8 @@ class XSession:
     def start(self, argv, cwd, log_name, **extra_env):
         process = subprocess.Popen(argv, cwd=cwd, env=self.env(**extra_env),
                                    stdout=open(os.path.join(self.workdir, log_name), "wb"),
-                                   stderr=subprocess.STDOUT, start_new_session=True)
+                                   stderr=subprocess.STDOUT, start_new_session=True,
+                                   preexec_fn=_die_with_parent)
         self.processes.append(process)
         return process
 

@@ -1,6 +1,6 @@
 // libFuzzer target for reading and converting Access pools; not part of the CMake build.
 // mdbtools itself is not instrumented, so coverage guides only our side; its crashes and
-// heap misuse still show. From /work/main, after building corvane_access in build-access:
+// heap misuse still show. From /work/main:
 //
 //   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
 //     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \
@@ -10,6 +10,10 @@
 //   mkdir -p build-access/fuzz-corpus && cp ../shared/data/jet/*.mdb build-access/fuzz-corpus/
 //   build-access/fuzz_accesspool -max_len=500000 -max_total_time=300 -timeout=20 \
 //     build-access/fuzz-corpus
+//
+// Known: Debian's mdbtools 1.0.0 can loop without end, allocating, inside mdb_read_catalog ->
+// mdb_kkd_to_props on a damaged table-properties blob; libFuzzer reports that as out-of-memory
+// within a few hundred runs from testV1997.mdb. Such a report with that stack is the library's.
 //
 // Input: the bytes of the Access file. Every table is read, then the file is converted; a
 // conversion either makes a pool holding what was read or fails leaving nothing behind.

@@ -9,10 +9,10 @@
 //       "append TOKEN".
 //   corvane-test-poolprocess edit-hints COUNT TAG   the trainer: types a hint into the hint box
 //       of COUNT questions one after another, each stored by the move to the next question.
-//       Reports "hint NUMBER TOKEN" for each stored hint.
+//       Reports "ready" once started, then "hint NUMBER TOKEN" for each stored hint.
 //   corvane-test-poolprocess browse   the trainer: moves through the questions, and now and
-//       then reads the pool afresh, until stdin closes. Reports "torn ..." for a record or hint
-//       that is not whole, then "browsed MOVES RECORDS".
+//       then reads the pool afresh, until stdin closes. Reports "ready" once started, "torn ..."
+//       for a record or hint that is not whole, and at the end "browsed MOVES RECORDS".
 // Every message box the trainer raises is reported as "message TEXT" and makes the exit status 3.
 
 #include "support/poolrecords.h"
@@ -124,6 +124,7 @@ int editHints(int count, const QString &tag, ReportingDialogs &dialogs)
     frmMarro form;
     if (!form.Start())
         return 2;
+    report(QStringLiteral("ready"));
     for (int i = 0; i < count; ++i) {
         const QString number = form.Text12->text();
         const bool atEnd = form.Data1->cursor().index() == form.Data1->cursor().count() - 1;
@@ -145,6 +146,7 @@ int browse(ReportingDialogs &dialogs)
     frmMarro form;
     if (!form.Start())
         return 2;
+    report(QStringLiteral("ready"));
     int moves = 0;
     int torn = 0;
     QSet<QString> seen;
