@@ -68,6 +68,7 @@ frmAbout::frmAbout(QWidget *parent)
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setPixmap(nightScene());
+    Picture1->setAccessibleName(QStringLiteral("A radio mast and a hut under the night sky"));
     Picture1->setAutoFillBackground(true);
     QPalette night = Picture1->palette();
     night.setColor(QPalette::Window, QColor(0, 0, 0));

@@ -69,6 +69,33 @@ bool mayWrite(const QString &path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
+// Keeps a pass over a whole table or index from filling SQLite's page cache for as long as it
+// lives: the pages are read once, and on a large pool megabytes of memory new to the process
+// would cost more than the reading itself.
+class SmallPageCache
+{
+public:
+    explicit SmallPageCache(SqliteDb &db)
+        : m_db(db)
+    {
+        Statement size(db, QStringLiteral("PRAGMA cache_size"));
+        if (size.step())
+            m_saved = size.integer(0);
+        db.exec("PRAGMA cache_size = 16");
+    }
+    ~SmallPageCache()
+    {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(m_saved);
+        sqlite3_exec(m_db.handle(), restore.constData(), nullptr, nullptr, nullptr);
+    }
+    SmallPageCache(const SmallPageCache &) = delete;
+    SmallPageCache &operator=(const SmallPageCache &) = delete;
+
+private:
+    SqliteDb &m_db;
+    qint64 m_saved = -2000; // SQLite's default: 2,000 KiB
+};
+
 QString fieldList(const TableSpec &table)
 {
     QStringList quoted;
@@ -204,16 +231,17 @@ Statement &PoolStore::cached(const QString &key, const QString &sql)
 std::vector<std::int64_t> PoolStore::rowids(const TableSpec &table)
 {
     const QString name = QuoteIdentifier(table.name);
+    const SmallPageCache smallCache(m_db);
     // Rowids are unique, so when the lowest, the highest and the count agree they are every
     // number in between: a pool written in one go then costs no step per record at open.
     Statement &bounds = cached(QStringLiteral("bounds:") + table.name,
                                QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) "
                                               "FROM %1), (SELECT count(*) FROM %1)")
                                    .arg(name));
-    bounds.step();
-    const std::int64_t lowest = bounds.integer(0);
-    const std::int64_t highest = bounds.integer(1);
-    const std::int64_t count = bounds.integer(2);
+    const bool row = bounds.step();
+    const std::int64_t lowest = row ? bounds.integer(0) : 0;
+    const std::int64_t highest = row ? bounds.integer(1) : 0;
+    const std::int64_t count = row ? bounds.integer(2) : 0;
     bounds.reset();
     std::vector<std::int64_t> ids;
     if (count <= 0)

@@ -107,6 +107,7 @@ void frmMarro::createControls()
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setAccessibleName(QStringLiteral("Choose Current Topics"));
+    Label7->setBuddy(Combo1);
     // Typing into the topic field runs nothing: Enter must not choose an entry.
     Combo1->lineEdit()->installEventFilter(this);
 
@@ -116,11 +117,11 @@ void frmMarro::createControls()
     Text1 = place(new TextBox(c), "Text1", 360, 1560, 615, 285, false);
     Label12 = place(new Label(QStringLiteral("Lab12"), c), "Label12", 120, 720, 3495, 495);
     Label12->setBoxed();
-    Label12->setAccessibleName(QStringLiteral("Question number"));
+    Label12->setAccessibleDescription(QStringLiteral("Question number"));
     Text3 = place(new TextBox(c, true, true), "Text3", 2520, 1200, 5175, 975, false);
     Label13 = place(new Label(QStringLiteral("Lab13"), c), "Label13", 120, 720, 3495, 495);
     Label13->setBoxed();
-    Label13->setAccessibleName(QStringLiteral("Question"));
+    Label13->setAccessibleDescription(QStringLiteral("Question"));
     Command6 = place(new QPushButton(QStringLiteral("Search"), c), "Command6", 360, 1920, 1095, 255);
     Command11 = place(new WrappingButton(QStringLiteral("Show Picture"), c), "Command11", 1560, 1440, 855, 615, false);
     Command11->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); }"));
@@ -162,6 +163,8 @@ void frmMarro::createControls()
     Frame1 = place(new QGroupBox(QStringLiteral("Mode"), c), "Frame1", 240, 3960, 855, 855);
     Option1 = place(new QRadioButton(QStringLiteral("Quiz"), Frame1), "Option1", 120, 240, 615, 255);
     Option2 = place(new QRadioButton(QStringLiteral("Drill"), Frame1), "Option2", 120, 480, 615, 255);
+    // The design's narrow buttons need the indicator close to the caption to show it whole.
+    Frame1->setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"));
 
     Data2 = place(new DataControl(QStringLiteral("Data2"), c), "Data2", 2520, 480, 1140, 300, false);
     Data1 = place(new DataControl(QStringLiteral("Click Here To Browse"), c), "Data1", 2880, 5040, 2895, 375);

@@ -19,7 +19,8 @@ import tempfile
 import time
 import traceback
 
-from xsession import TestFailure, XSession, missing_tools, wait_until
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+from xsession import TestFailure, XSession, missing_tools, wait_until  # noqa: E402
 
 SKIP = 77
 RUNNING = []  # the trainers started, for a picture of each on failure
@@ -115,8 +116,9 @@ class Trainer:
 
     def dialog(self):
         """Waits for the message or input box titled "Corvane" and returns it."""
-        return self.wait("a box titled \"Corvane\"",
-                         lambda: self.session.windows("Corvane"))[0]
+        box = self.wait("a box titled \"Corvane\"", lambda: self.session.windows("Corvane"))[0]
+        check_dialog(self.session, box)
+        return box
 
     def close_dialog(self, box, screenshot=None):
         if screenshot:
@@ -127,6 +129,18 @@ class Trainer:
 
     def screen_rect(self):
         return self.origin + self.size
+
+    def click_next_arrow(self):
+        # Data1 at 2880,5040 2895x375 ends in the arrows > and >|, each 18 pixels wide.
+        x, y, w, h = self.rect(2880, 5040, 2895, 375)
+        arrow = 18 * self.scale
+        self.session.click(self.origin[0] + x + w - arrow - arrow // 2,
+                           self.origin[1] + y + h // 2)
+
+    def one_blue_row(self):
+        """The blue pixels of each choice row, when exactly one row is blue."""
+        rows = self.blue_per_row()
+        return rows if sum(1 for n in rows if n >= 15) == 1 else None
 
     def blue_per_row(self):
         picture = self.picture()
@@ -151,6 +165,13 @@ def save(picture, name, rect=None):
     if rect:
         picture = picture.crop(*rect)
     picture.save_png(os.path.join(ARGS.out, name))
+
+
+def check_dialog(session, box):
+    # An ordinary dialog to the window system, so screen readers and window managers treat it so.
+    types = session.window_types(box)
+    check(types is None or "_NET_WM_WINDOW_TYPE_DIALOG" in types,
+          "the box titled \"Corvane\" is no dialog window: %s" % types)
 
 
 def check(condition, message):
@@ -196,11 +217,8 @@ def run_main_session(session, work):
     save(trainer.picture(), "main-quiz.png")
     check(max(trainer.blue_per_row()) == 0, "Quiz mode shows a blue choice")
 
-    # The navigation bar's next arrow: Data1 at 2880,5040 2895x375, arrows 18 px wide.
     before = trainer.region(number)
-    x, y, w, h = trainer.rect(2880, 5040, 2895, 375)
-    session.click(trainer.origin[0] + x + w - 18 * trainer.scale - 9 * trainer.scale,
-                  trainer.origin[1] + y + h // 2)
+    trainer.click_next_arrow()
     trainer.wait_change("the next arrow to show another question", number, before)
     print("next arrow: the question number changed")
 
@@ -211,9 +229,7 @@ def run_main_session(session, work):
 
     # Drill: Option2 inside Frame1 (240,3960) at 120,480.
     trainer.click(240 + 120, 3960 + 480, 615, 255)
-    rows = trainer.wait("one choice to turn blue in Drill mode",
-                        lambda: (lambda r: r if sum(1 for n in r if n >= 15) == 1 else None)(
-                            trainer.blue_per_row()))
+    rows = trainer.wait("one choice to turn blue in Drill mode", trainer.one_blue_row)
     blue_row = max(range(4), key=lambda i: rows[i])
     check(sorted(rows)[-2] <= 2, "more than one choice is blue: %s" % rows)
     print("drill: blue pixels per row %s" % rows)
@@ -317,6 +333,7 @@ def run_missing_pool(session, work):
     process = session.start([ARGS.app], folder, "missing-pool.log")
     box = wait_until("the error box titled \"Corvane\"", lambda: session.windows("Corvane"),
                      WINDOW_TIMEOUT)[0]
+    check_dialog(session, box)
     save(session.capture(box), "missing-pool.png")
     session.key(box, "Return")
     try:
@@ -341,9 +358,7 @@ def run_high_dpi(session, work):
                  lambda: trainer.region(number).count(is_dark) > 0)
     # The arrows scale with the window: the next arrow still moves on.
     before = trainer.region(number)
-    x, y, w, h = trainer.rect(2880, 5040, 2895, 375)
-    session.click(trainer.origin[0] + x + w - 27 * trainer.scale,
-                  trainer.origin[1] + y + h // 2)
+    trainer.click_next_arrow()
     trainer.wait_change("the next arrow to move on at scale 2", number, before)
     save(trainer.picture(), "main-hidpi.png")
     trainer.focus()

@@ -149,24 +149,21 @@ class XSession:
     def __enter__(self):
         os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
         read_end, write_end = os.pipe()
+        log_name = "xvfb-%dx%d.log" % (self.width, self.height)
         # -displayfd lets the server choose a free display and tell us its number.
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, preexec_fn=_die_with_parent,
-            stderr=open(os.path.join(self.workdir, "xvfb-%dx%d.log" % (self.width, self.height)), "wb"), start_new_session=True)
+        with open(os.path.join(self.workdir, log_name), "wb") as log:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
+                start_new_session=True, preexec_fn=_die_with_parent)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
+        # A server that dies closes the pipe; one that hangs meets the test's overall deadline.
         with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                piece = pipe.read(1)
-                if not piece:
-                    break
-                number += piece
-        if not number.strip():
+            number = pipe.readline().strip()
+        if not number:
             self.__exit__(None, None, None)
-            raise TestFailure("Xvfb did not start (see xvfb.log)")
+            raise TestFailure("Xvfb did not start (see %s)" % log_name)
         self.display = ":" + number.decode().strip()
         return self
 
@@ -188,10 +185,10 @@ class XSession:
         return env
 
     def start(self, argv, cwd, log_name, **extra_env):
-        process = subprocess.Popen(argv, cwd=cwd, env=self.env(**extra_env),
-                                   stdout=open(os.path.join(self.workdir, log_name), "wb"),
-                                   stderr=subprocess.STDOUT, start_new_session=True,
-                                   preexec_fn=_die_with_parent)
+        with open(os.path.join(self.workdir, log_name), "wb") as log:
+            process = subprocess.Popen(argv, cwd=cwd, env=self.env(**extra_env), stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True,
+                                       preexec_fn=_die_with_parent)
         self.processes.append(process)
         return process
 
@@ -214,6 +211,14 @@ class XSession:
 
     def wait_no_window(self, name, timeout=30):
         wait_until("the window named %r to close" % name, lambda: not self.windows(name), timeout)
+
+    def window_types(self, window):
+        """The window's _NET_WM_WINDOW_TYPE atoms, or None where xprop is not installed."""
+        if shutil.which("xprop") is None:
+            return None
+        result = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
+                                env=self.env(), capture_output=True, text=True, timeout=30)
+        return [atom.strip() for atom in result.stdout.partition("=")[2].split(",")]
 
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""

@@ -126,6 +126,13 @@ QString ReadPoolText(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw fail(file.errorString());
+    // UTF-16 and binary files hold NUL bytes, which no pool text does; read as Windows-1252
+    // they would import nothing and say nothing.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        throw fail(QStringLiteral("it is UTF-16 text; save it as UTF-8 or Windows-1252"));
+    if (bytes.contains('\0'))
+        throw fail(QStringLiteral("it holds NUL bytes, so it is binary data or UTF-16 text "
+                                  "without a byte order mark, not a pool text"));
     return DecodePoolText(bytes);
 }
 

@@ -273,7 +273,8 @@ QString ImportOfficialHelp()
 Reads a question pool in its published text layout and appends its questions,
 in the file's order, to table pool of FILE (default: tolvin2.mdb in the working
 directory). A FILE that does not exist is created with both tables. The text is
-read as UTF-8, or as Windows-1252 when it is not valid UTF-8.
+read as UTF-8, or as Windows-1252 when it is not valid UTF-8. UTF-16 text and
+binary files (NUL bytes) are refused.
 
 Each question looks like this; headings and other text between them are skipped:
   T1A01 (C) [97.1]

@@ -65,7 +65,8 @@ QString ImportTextHelp()
 Cuts the question records out of the pool text POOLTEXT and appends them to
 table pool of FILE (default: tolvin2.mdb in the working directory). A FILE that
 does not exist is created with both tables. The text is read as UTF-8, or as
-Windows-1252 when it is not valid UTF-8; a byte order mark is dropped.
+Windows-1252 when it is not valid UTF-8; a byte order mark is dropped. UTF-16
+text and binary files (NUL bytes) are refused.
 
 Each record is cut exactly as the trainer's Accept button cuts it:
   G9A01: Which element of a three-element Yagi is the longest? 2
