@@ -160,7 +160,10 @@ std::optional<IdLine> parseIdLine(QStringView t)
         qsizetype close = rest.indexOf(QLatin1Char(']'), j + 1);
         if (close < 0)
             close = rest.size();
-        id.reference = rest.mid(j + 1, close - j - 1).trimmed().toString();
+        QString reference = rest.mid(j + 1, close - j - 1).toString();
+        // A no-break space becomes a plain one here too, as in every other field.
+        reference.replace(QChar(kNoBreakSpace), QLatin1Char(' '));
+        id.reference = reference.trimmed();
         j = close + 1;
     }
     QStringView tail = rest.mid(qMin(j, rest.size()));

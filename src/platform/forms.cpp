@@ -107,6 +107,8 @@ QColor Label::foreColor() const
 
 void Label::setForeColor(const QColor &color)
 {
+    if (color == m_foreColor)
+        return; // restyling is costly, and most record changes keep the colours
     m_foreColor = color;
     if (m_boxed) {
         applyBoxStyle();

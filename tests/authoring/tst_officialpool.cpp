@@ -202,6 +202,9 @@ void TestOfficialPool::fields_data()
     QTest::newRow("no-break spaces become plain spaces")
         << QStringLiteral("T1A01 (A)\nWhich\u00A0one?\nA.\u00A0a\u00A0b\nB. b\nC. c\nD. d\n~~\n") << 1
         << "Which one?" << QStringList{"a b", "b", "c", "d"} << "" << "";
+    QTest::newRow("no-break space inside the reference becomes a plain space")
+        << QStringLiteral("T1A01 (A) [97.1\u00A0(a)]\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n") << 1 << "Q?"
+        << plain << "97.1 (a)" << "";
     QTest::newRow("text after the letter starts the question")
         << "T1A01 (A) [97.1] Which one?\nA. a\nB. b\nC. c\nD. d\n~~\n" << 1 << "Which one?" << plain
         << "97.1" << "";

@@ -1,4 +1,6 @@
 // libFuzzer target for reading and converting Access pools; not part of the CMake build.
+// scripts/fuzz builds and runs it (seeds: tests/fuzz/corpus/accesspool/ and, when present, the
+// shared Access files). By hand:
 // mdbtools itself is not instrumented, so coverage guides only our side; its crashes and
 // heap misuse still show. From /work/main:
 //

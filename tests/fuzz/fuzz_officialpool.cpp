@@ -1,4 +1,6 @@
-// libFuzzer target for ParseOfficialPool; not part of the CMake build. From /work/main:
+// libFuzzer target for ParseOfficialPool; not part of the CMake build. scripts/fuzz builds and
+// runs it (seeds: tests/fuzz/corpus/officialpool/, words: tests/fuzz/officialpool.dict). By hand,
+// from /work/main:
 //
 //   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
 //     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \

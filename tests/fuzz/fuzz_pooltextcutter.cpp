@@ -1,5 +1,7 @@
 /*
- libFuzzer target for the pool text cutter; not part of the CMake build. From /work/main:
+ libFuzzer target for the pool text cutter; not part of the CMake build. scripts/fuzz builds and
+ runs it (seeds: tests/fuzz/corpus/pooltextcutter/, words: tests/fuzz/pooltextcutter.dict). By
+ hand, from /work/main:
 
    clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
      -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \

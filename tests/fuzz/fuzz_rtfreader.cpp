@@ -1,4 +1,5 @@
-// libFuzzer target for corvane::RtfReader. Not part of the CMake build; from the project root:
+// libFuzzer target for corvane::RtfReader. Not part of the CMake build; scripts/fuzz builds and
+// runs it (seeds: tests/fuzz/corpus/rtfreader/ and the test cases). By hand, from the project root:
 //   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
 //       tests/fuzz/fuzz_rtfreader.cpp src/platform/rtfreader.cpp \
 //       $(pkg-config --cflags --libs Qt6Gui) -o /tmp/fuzz_rtfreader
@@ -6,7 +7,8 @@
 //       tests/platform/rtf-cases/malformed/*.rtf /tmp/rtf-corpus/
 //   ASAN_OPTIONS=detect_leaks=0 /tmp/fuzz_rtfreader -max_total_time=120 -max_len=16384 -timeout=10 \
 //       /tmp/rtf-corpus
-// (Leak checks stay off: fontconfig keeps its caches, through Qt, until the process ends.)
+// (fontconfig keeps its caches, through Qt, until the process ends: by hand, leak checks stay
+// off; scripts/fuzz keeps them on with the suppressions of tests/lsan.supp.)
 // A crash found here goes into tests/platform/rtf-cases/malformed/ as a regression case.
 
 #include "platform/rtfreader.h"

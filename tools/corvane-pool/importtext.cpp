@@ -97,6 +97,41 @@ Exit status: 0 every record imported; 1 a record could not be cut;
 2 a usage error or a file that cannot be read or written.)");
 }
 
+namespace {
+
+// Each record is its own transaction. In the rollback journal every commit waits for the disk
+// several times; a write-ahead log makes a commit one append that survives the tool being
+// killed, so a long import keeps its per-record safety at a fraction of the cost. The file goes
+// back to its usual journal when the import ends (if no other program holds it open then).
+class FastCommits
+{
+public:
+    explicit FastCommits(PoolStore &store)
+        : m_db(store.db())
+    {
+        try {
+            m_db.exec("PRAGMA journal_mode = WAL");
+            m_db.exec("PRAGMA synchronous = NORMAL");
+        } catch (const RuntimeError &) {
+            // Without the log the import is only slower.
+        }
+    }
+    ~FastCommits()
+    {
+        try {
+            m_db.exec("PRAGMA journal_mode = DELETE");
+        } catch (const RuntimeError &) {
+        }
+    }
+    FastCommits(const FastCommits &) = delete;
+    FastCommits &operator=(const FastCommits &) = delete;
+
+private:
+    SqliteDb &m_db;
+};
+
+} // namespace
+
 int RunImportText(const QStringList &args)
 {
     const CommandLine line = ParseCommandLine(kCommand, args, {QStringLiteral("POOLTEXT")});
@@ -110,6 +145,7 @@ int RunImportText(const QStringList &args)
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
     const std::shared_ptr<PoolStore> store = openForAppending(dbPath);
+    const FastCommits fastCommits(*store);
     PoolStore::Appender appender(*store, PoolTable());
 
     qsizetype imported = 0;
