@@ -193,13 +193,21 @@ def copy_sample(destination):
 def verify_client_origin(trainer):
     """The menu bar height taken from the geometry must put the top border of the topic frame
     (Shape3, 120,360 twips) exactly where the picture shows it."""
-    picture = trainer.picture()
     x, y, _, _ = trainer.rect(120 + 1000, 360, 0, 0)
-    found = [row for row in range(y - 6 * trainer.scale, y + 6 * trainer.scale)
-             if is_dark(*picture.pixel(x, row))]
-    check(found and abs(found[0] - y) <= trainer.scale,
-          "the topic frame's top border is not at y=%d of the window (dark rows: %s); "
-          "menu bar height taken as %d" % (y, found, trainer.menu_height))
+    found = []
+
+    def border_in_place():
+        # A slow start (a sanitizer build, a busy machine) may not have painted the window yet.
+        picture = trainer.picture()
+        found[:] = [row for row in range(y - 6 * trainer.scale, y + 6 * trainer.scale)
+                    if is_dark(*picture.pixel(x, row))]
+        return found and abs(found[0] - y) <= trainer.scale and len(found) < 6 * trainer.scale
+
+    try:
+        wait_until("the topic frame to be painted", border_in_place, timeout=30.0, interval=0.2)
+    except TestFailure:
+        check(False, "the topic frame's top border is not at y=%d of the window (dark rows: %s); "
+              "menu bar height taken as %d" % (y, found, trainer.menu_height))
 
 
 def run_main_session(session, work):
