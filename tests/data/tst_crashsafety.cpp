@@ -213,7 +213,7 @@ void TestCrashSafety::killedWhileWriting()
         unreported = present.size() - reported.records.size();
         QVERIFY2(unreported <= run + 1, qPrintable(context));
     }
-    qInfo("%d kills, %d writes reported, %d kills with a hot journal left behind, %d unreported "
+    qInfo("%d kills, %d writes reported, %d kills left a hot rollback journal, %d unreported "
           "writes found stored (seed %u)",
           kills, reported.writes, midTransaction, int(unreported), seed);
 }
