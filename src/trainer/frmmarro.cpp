@@ -312,11 +312,12 @@ bool frmMarro::Start()
                        .arg(QFileInfo(done.keptOriginal).fileName()));
         }
         store = PoolStore::open(path);
+        // A pool damaged past its first page shows it only when the first records are read.
+        openCursors(std::move(store));
     } catch (const RuntimeError &error) {
         MsgBox(error.message());
         return false;
     }
-    openCursors(std::move(store));
     return true;
 }
 
@@ -349,6 +350,8 @@ void frmMarro::openCursors(std::shared_ptr<PoolStore> store)
     // The first question's hint is looked up through Data2, so Data2 opens first.
     Data2->open();
     Data1->open();
+    if (m_store->isReadOnly())
+        MsgBox(m_store->readOnlyNotice());
     Text10->setReadOnly(!Data2->hasCurrentRecord() || m_store->isReadOnly());
     // The window opens with the focus on "Search".
     Command6->setFocus();

@@ -256,7 +256,7 @@ void TestBadInput::readOnlyPool(TrainerFixture &t, const QString &damage, const 
     QVERIFY(t.form->Start());
     frmMarro &form = *t.form;
     // Said once at start, when the trainer shows the notice; never a failure on the way.
-    QVERIFY2(t.dialogs.messages.size() <= 1, qPrintable(t.dialogs.messages.join('\n')));
+    QVERIFY2(t.dialogs.messages.size() == 1, qPrintable(t.dialogs.messages.join('\n')));
     for (const QString &message : std::as_const(t.dialogs.messages))
         QCOMPARE(message, store->readOnlyNotice());
     const qsizetype notices = t.dialogs.messages.size();
