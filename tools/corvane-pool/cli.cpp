@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "data/poolstore.h"
+#include "platform/runtimeerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,19 @@ QString ReadPoolText(const QString &path)
         throw fail(QStringLiteral("it holds NUL bytes, so it is binary data or UTF-16 text "
                                   "without a byte order mark, not a pool text"));
     return DecodePoolText(bytes);
+}
+
+std::shared_ptr<PoolStore> OpenPoolForAppending(const QString &path)
+{
+    try {
+        auto store = QFileInfo::exists(path) ? PoolStore::open(path) : PoolStore::create(path);
+        if (store->isReadOnly())
+            throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
+                                .arg(path)};
+        return store;
+    } catch (const RuntimeError &error) {
+        throw FileError{error.message()};
+    }
 }
 
 } // namespace corvane::tool

@@ -5,6 +5,11 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
+
+namespace corvane {
+class PoolStore;
+}
 
 namespace corvane::tool {
 
@@ -38,6 +43,9 @@ CommandLine ParseCommandLine(const QString &command, const QStringList &args,
 
 // The database a command works on: --db, or the pool file name in the working directory.
 QString DatabasePath(const CommandLine &line);
+// The pool to append to, created with both tables when missing; a FileError when it cannot be
+// written.
+std::shared_ptr<corvane::PoolStore> OpenPoolForAppending(const QString &path);
 
 void Print(std::FILE *stream, const QString &line);
 

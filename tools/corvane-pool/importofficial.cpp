@@ -78,19 +78,6 @@ OfficialCommandLine parseArguments(const QStringList &args)
     return result;
 }
 
-std::shared_ptr<PoolStore> openForAppending(const QString &path)
-{
-    try {
-        auto store = QFileInfo::exists(path) ? PoolStore::open(path) : PoolStore::create(path);
-        if (store->isReadOnly())
-            throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
-                                .arg(path)};
-        return store;
-    } catch (const RuntimeError &error) {
-        throw FileError{error.message()};
-    }
-}
-
 // The images of a folder that may show a figure: "T-1" matches t-1.* and T1.* in any letter case;
 // the hyphenated name is tried first, then by file name.
 QFileInfoList candidateImages(const QFileInfoList &files, const QString &figure)
@@ -209,7 +196,7 @@ int importOfficial(const QStringList &args)
         return kExitProblems;
     }
 
-    const std::shared_ptr<PoolStore> store = openForAppending(dbPath);
+    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
     std::map<QString, FigureFile> figures;
     if (!command.figures.isEmpty())
         figures = convertFigures(pool.questions, command.figures, dbPath);

@@ -36,19 +36,6 @@ int columnOf(CutField field)
     return 0;
 }
 
-std::shared_ptr<PoolStore> openForAppending(const QString &path)
-{
-    try {
-        auto store = QFileInfo::exists(path) ? PoolStore::open(path) : PoolStore::create(path);
-        if (store->isReadOnly())
-            throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
-                                .arg(path)};
-        return store;
-    } catch (const RuntimeError &error) {
-        throw FileError{error.message()};
-    }
-}
-
 QString plural(qsizetype count, const char *word)
 {
     return QStringLiteral("%1 %2%3")
@@ -144,7 +131,7 @@ int RunImportText(const QStringList &args)
 
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
-    const std::shared_ptr<PoolStore> store = openForAppending(dbPath);
+    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
     const FastCommits fastCommits(*store);
     PoolStore::Appender appender(*store, PoolTable());
 
