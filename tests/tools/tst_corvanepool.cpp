@@ -9,38 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "toolrun.h"
+
 using namespace corvane;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
+using corvane::test::Run;
+using corvane::test::lines;
+using corvane::test::runTool;
 
-QStringList lines(const QByteArray &bytes)
-{
-    QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
-
-Run runTool(const QStringList &args, const QString &workDir)
-{
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(CORVANE_TOOL_BINARY), args);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = lines(process.readAllStandardOutput());
-    run.err = lines(process.readAllStandardError());
-    return run;
-}
 
 QString casePath(const QString &name)
 {

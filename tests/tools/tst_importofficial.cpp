@@ -7,40 +7,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "toolrun.h"
 #include <QtEndian>
 
 using namespace corvane;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
-QStringList lines(const QByteArray &bytes)
-{
-    QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
+using corvane::test::Run;
+using corvane::test::lines;
 
 Run runTool(const QStringList &args, const QString &workDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(CORVANE_TOOL_BINARY), QStringList{QStringLiteral("import-official")} + args);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = lines(process.readAllStandardOutput());
-    run.err = lines(process.readAllStandardError());
-    return run;
+    return corvane::test::runTool(QStringList{QStringLiteral("import-official")} + args, workDir);
 }
+
 
 QString casePath(const QString &name)
 {
