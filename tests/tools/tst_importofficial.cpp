@@ -16,7 +16,6 @@ using namespace corvane;
 namespace {
 
 using corvane::test::Run;
-using corvane::test::lines;
 
 Run runTool(const QStringList &args, const QString &workDir)
 {
