@@ -13,7 +13,7 @@
 #include "data/poolstore.h"
 #include "data/questionnumber.h"
 #include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "platform/runtime.h"
 #include "trainer/frmmarro.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 #include "about/frmabout.h"
 
-#include "platform/forms.h"
+#include "platform/fonts.h"
+#include "platform/label.h"
+#include "platform/runtime.h"
 #include "platform/guarded.h"
 #include "platform/twips.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QString>
 

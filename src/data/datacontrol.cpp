@@ -1,6 +1,7 @@
 #include "data/datacontrol.h"
 
-#include "platform/forms.h"
+#include "platform/label.h"
+#include "platform/textbox.h"
 #include "platform/guarded.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "data/poolstore.h"
 
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,41 +16,6 @@
 
 namespace corvane {
 
-const TableSpec &PoolTable()
-{
-    static const TableSpec table{QStringLiteral("pool"),
-                                 {QStringLiteral("GNumber"), QStringLiteral("Question"),
-                                  QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-                                  QStringLiteral("D"), QStringLiteral("answer")}};
-    return table;
-}
-
-const TableSpec &HintsTable()
-{
-    static const TableSpec table{QStringLiteral("Hints"),
-                                 {QStringLiteral("GN"), QStringLiteral("hints")}};
-    return table;
-}
-
-FileKind KindOfFile(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo::exists(path))
-        return FileKind::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return FileKind::Other;
-    const QByteArray head = file.read(32);
-    if (head.isEmpty())
-        return FileKind::Empty;
-    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return FileKind::SQLite;
-    // Jet 3/4 and ACE files carry their engine's name at byte 4.
-    const QByteArray engine = head.mid(4, 15);
-    if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
-        return FileKind::Access;
-    return FileKind::Other;
-}
-
 namespace {
 
 RuntimeError openError(const QString &path, const QString &reason)
@@ -58,7 +23,8 @@ RuntimeError openError(const QString &path, const QString &reason)
     const QFileInfo info(path);
     return RuntimeError(QStringLiteral("Cannot open the question pool \"%1\" in %2: %3.")
                             .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()),
-                                 reason));
+                                 reason),
+                        path, reason);
 }
 
 // Whether this process may write the path. Asked with the effective ids and capabilities,
@@ -96,14 +62,6 @@ private:
     qint64 m_saved = -2000; // SQLite's default: 2,000 KiB
 };
 
-QString fieldList(const TableSpec &table)
-{
-    QStringList quoted;
-    for (const QString &field : table.fields)
-        quoted << QuoteIdentifier(field);
-    return quoted.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 PoolStore::PoolStore(const QString &path, SqliteDb::Mode mode)
@@ -113,21 +71,9 @@ PoolStore::PoolStore(const QString &path, SqliteDb::Mode mode)
 
 std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
 {
-    switch (KindOfFile(path)) {
-    case FileKind::Missing:
-        throw openError(path, QStringLiteral("the file does not exist"));
-    case FileKind::Empty:
-        throw openError(path, QStringLiteral("the file is empty"));
-    case FileKind::Access:
-        throw openError(path, QStringLiteral("it is a Microsoft Access database, which must be "
-                                             "converted first (corvane-pool import-access)"));
-    case FileKind::Other:
-        if (!QFileInfo(path).isReadable())
-            throw openError(path, QStringLiteral("the file cannot be read"));
-        throw openError(path, QStringLiteral("it is not a question pool database"));
-    case FileKind::SQLite:
-        break;
-    }
+    const QString problem = FileKindProblem(path, WantedFile::Pool);
+    if (!problem.isEmpty())
+        throw openError(path, problem);
     // A write-protected folder lets SQLite open the file for writing, and then every write fails
     // for want of its journal; opened read-only, the trainer knows from the start.
     QString readOnlyReason;
@@ -140,14 +86,12 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
         store.reset(new PoolStore(path, readOnlyReason.isEmpty() ? SqliteDb::Mode::ReadWrite
                                                                  : SqliteDb::Mode::ReadOnly));
         store->m_readOnlyReason = readOnlyReason;
-        store->checkSchema();
+        CheckPoolSchema(store->m_db);
     } catch (const RuntimeError &error) {
-        throw openError(path, error.message().section(QStringLiteral(": "), -1).chopped(1));
+        throw openError(path, error.reason());
     }
     store->ensureIndexes();
-    Statement figures(store->m_db, QStringLiteral("SELECT count(*) FROM pragma_table_info('Figures') "
-                                                  "WHERE lower(name) IN ('gnumber', 'file')"));
-    store->m_hasFigures = figures.step() && figures.integer(0) == 2;
+    store->m_hasFigures = HasTable(store->m_db, FiguresTable());
     return store;
 }
 
@@ -173,37 +117,9 @@ std::shared_ptr<PoolStore> PoolStore::create(const QString &path)
     if (QFileInfo::exists(path))
         throw RuntimeError(QStringLiteral("Cannot create \"%1\": the file already exists.").arg(path));
     std::shared_ptr<PoolStore> store(new PoolStore(path, SqliteDb::Mode::Create));
-    createSchema(store->m_db);
+    CreatePoolSchema(store->m_db);
     store->ensureIndexes();
     return store;
-}
-
-void PoolStore::createSchema(SqliteDb &db)
-{
-    db.exec("CREATE TABLE pool (GNumber TEXT, Question TEXT, A TEXT, B TEXT, C TEXT, D TEXT, "
-            "answer TEXT)");
-    db.exec("CREATE TABLE Hints (GN TEXT, hints TEXT)");
-}
-
-void PoolStore::checkSchema()
-{
-    for (const TableSpec *table : {&PoolTable(), &HintsTable()}) {
-        Statement columns(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-        columns.bind(1, table->name);
-        std::set<QString> present;
-        while (columns.step())
-            present.insert(columns.text(0).toLower());
-        if (present.empty())
-            throw RuntimeError(QStringLiteral(": it has no table %1.").arg(table->name));
-        QStringList missing;
-        for (const QString &field : table->fields) {
-            if (!present.count(field.toLower()))
-                missing << field;
-        }
-        if (!missing.isEmpty())
-            throw RuntimeError(QStringLiteral(": table %1 has no field %2.")
-                                   .arg(table->name, missing.join(QStringLiteral(", "))));
-    }
 }
 
 void PoolStore::ensureIndexes()
@@ -269,7 +185,7 @@ std::optional<QStringList> PoolStore::record(const TableSpec &table, std::int64_
 {
     Statement &query = cached(QStringLiteral("record:") + table.name,
                               QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                  .arg(fieldList(table), QuoteIdentifier(table.name)));
+                                  .arg(QuotedFieldList(table), QuoteIdentifier(table.name)));
     query.bind(1, rowid);
     if (!query.step())
         return std::nullopt;
@@ -300,8 +216,10 @@ std::optional<QString> PoolStore::figureFile(const QString &number)
     if (!m_hasFigures)
         return std::nullopt;
     Statement &query = cached(QStringLiteral("figure"),
-                              QStringLiteral("SELECT File FROM Figures WHERE GNumber = ?1 "
-                                             "ORDER BY rowid LIMIT 1"));
+                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid LIMIT 1")
+                                  .arg(QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::File))),
+                                       QuoteIdentifier(FiguresTable().name),
+                                       QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::GNumber)))));
     query.bind(1, number);
     std::optional<QString> file;
     if (query.step())
@@ -322,7 +240,7 @@ std::int64_t PoolStore::insert(const TableSpec &table, const QStringList &values
 PoolStore::Appender::Appender(PoolStore &store, const TableSpec &table)
     : m_store(store)
     , m_insert(store.m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(QuoteIdentifier(table.name), fieldList(table),
+                               .arg(QuoteIdentifier(table.name), QuotedFieldList(table),
                                     [&] {
                                         QStringList marks;
                                         for (int i = 1; i <= table.fields.size(); ++i)

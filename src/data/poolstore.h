@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/poolschema.h"
 #include "data/sqlite.h"
 
 #include <QString>
@@ -12,22 +13,6 @@
 #include <vector>
 
 namespace corvane {
-
-// A table of the pool and the fields the program sees, all as text.
-struct TableSpec
-{
-    QString name;
-    QStringList fields;
-};
-
-const TableSpec &PoolTable();  // pool: GNumber, Question, A, B, C, D, answer
-const TableSpec &HintsTable(); // Hints: GN, hints
-
-inline constexpr auto kPoolFileName = "tolvin2.mdb";
-
-// What kind of file stands at a path, judged by its first bytes.
-enum class FileKind { Missing, Empty, SQLite, Access, Other };
-FileKind KindOfFile(const QString &path);
 
 // The question pool database: a SQLite file with the tables pool and Hints.
 class PoolStore
@@ -56,6 +41,14 @@ public:
     std::optional<QStringList> record(const TableSpec &table, std::int64_t rowid);
     // The rowids whose field equals the value, ignoring ASCII letter case, in table order.
     std::vector<std::int64_t> find(const TableSpec &table, int field, const QString &value);
+    std::vector<std::int64_t> find(PoolField field, const QString &value)
+    {
+        return find(PoolTable(), FieldIndex(field), value);
+    }
+    std::vector<std::int64_t> find(HintField field, const QString &value)
+    {
+        return find(HintsTable(), FieldIndex(field), value);
+    }
 
     // Each write is one transaction: a record is stored whole or not at all.
     std::int64_t insert(const TableSpec &table, const QStringList &values);
@@ -78,12 +71,8 @@ public:
         Statement m_insert;
     };
 
-    // Writes the schema of both tables into an empty database.
-    static void createSchema(SqliteDb &db);
-
 private:
     PoolStore(const QString &path, SqliteDb::Mode mode);
-    void checkSchema();
     void ensureIndexes();
     Statement &cached(const QString &key, const QString &sql);
 

@@ -1,6 +1,6 @@
 #include "data/sqlite.h"
 
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "figures/frmpicture.h"
 
 #include "platform/guarded.h"
-#include "platform/forms.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QLabel>

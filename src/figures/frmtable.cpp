@@ -1,7 +1,7 @@
 #include "figures/frmtable.h"
 
 #include "platform/rtfreader.h"
-#include "platform/forms.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 #include <QDir>

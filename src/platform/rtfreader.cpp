@@ -1,5 +1,7 @@
 #include "platform/rtfreader.h"
 
+#include "core/text.h"
+
 #include <QColor>
 #include <QHash>
 #include <QTextCursor>
@@ -25,23 +27,12 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxColours = 4096;
 constexpr int kMaxFontName = 256;
 
-// Windows-1252 where it differs from Latin-1; 0 marks the five bytes it leaves undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 // Every code page is read as Windows-1252, the one our files declare; for another, a wrong
 // guess costs only the accented letters of 8-bit bytes and \'hh escapes, never the structure.
+// A byte the code page leaves open is shown as the replacement character.
 char16_t FromCp1252(unsigned char byte)
 {
-    if (byte >= 0x80 && byte < 0xA0) {
-        const char16_t u = kCp1252High[byte - 0x80];
-        return u ? u : char16_t(0xFFFD);
-    }
-    return byte;
+    return IsDefinedInWindows1252(byte) ? FromWindows1252(byte) : char16_t(0xFFFD);
 }
 
 bool IsLetter(char c)

@@ -5,7 +5,9 @@
 #include "data/datacontrol.h"
 #include "figures/frmpicture.h"
 #include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "core/text.h"
+#include "platform/label.h"
+#include "platform/textbox.h"
 
 #include <QComboBox>
 #include <QRadioButton>

@@ -3,7 +3,7 @@
 #include "trainer/frmmarro.h"
 
 #include "data/datacontrol.h"
-#include "platform/forms.h"
+#include "platform/textbox.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -5,10 +5,13 @@
 
 #include "data/datacontrol.h"
 #include "data/questionnumber.h"
-#include "figures/figurecatalogue.h"
+#include "data/figurecatalogue.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
-#include "platform/forms.h"
+#include "core/text.h"
+#include "platform/label.h"
+#include "platform/runtime.h"
+#include "platform/textbox.h"
 #include "platform/twips.h"
 
 #include <QComboBox>

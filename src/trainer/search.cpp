@@ -2,10 +2,11 @@
 
 #include "trainer/frmmarro.h"
 
+#include "core/text.h"
 #include "data/datacontrol.h"
 #include "data/questionnumber.h"
 #include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "platform/textbox.h"
 
 #include <QComboBox>
 

@@ -1,5 +1,5 @@
 #include "about/frmabout.h"
-#include "platform/forms.h"
+#include "platform/label.h"
 #include "platform/twips.h"
 #include "support/trainerfixture.h"
 

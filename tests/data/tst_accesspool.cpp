@@ -1,6 +1,7 @@
-#include "data/accesspool.h"
+#include "data/accessreader.h"
+#include "data/poolwriter.h"
 #include "data/poolstore.h"
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "data/datacontrol.h"
-#include "platform/forms.h"
+#include "platform/label.h"
+#include "platform/textbox.h"
 #include "support/poolfixture.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "data/datacontrol.h"
 #include "data/sqlite.h"
-#include "figures/figurecatalogue.h"
+#include "data/figurecatalogue.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
-#include "platform/forms.h"
+#include "platform/runtime.h"
 #include "platform/twips.h"
 #include "support/trainerfixture.h"
 

@@ -20,9 +20,10 @@
 // Input: the bytes of the Access file. Every table is read, then the file is converted; a
 // conversion either makes a pool holding what was read or fails leaving nothing behind.
 
-#include "data/accesspool.h"
+#include "data/accessreader.h"
+#include "data/poolwriter.h"
 #include "data/poolstore.h"
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>

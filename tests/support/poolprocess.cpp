@@ -20,7 +20,8 @@
 #include "data/datacontrol.h"
 #include "data/poolstore.h"
 #include "platform/dialogs.h"
-#include "platform/forms.h"
+#include "platform/runtime.h"
+#include "platform/textbox.h"
 #include "trainer/frmmarro.h"
 
 #include <QApplication>

@@ -4,7 +4,9 @@
 #include "support/scripteddialogs.h"
 #include "trainer/frmmarro.h"
 
-#include "platform/forms.h"
+#include "platform/label.h"
+#include "platform/runtime.h"
+#include "platform/textbox.h"
 
 #include <memory>
 

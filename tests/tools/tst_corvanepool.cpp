@@ -1,6 +1,6 @@
 #include "data/poolstore.h"
 #include "data/sqlite.h"
-#include "figures/figurecatalogue.h"
+#include "data/figurecatalogue.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -51,7 +51,7 @@ QByteArray fileHash(const QString &path)
 void writePool(const QString &path, const QList<QStringList> &records, const QList<QStringList> &hints)
 {
     SqliteDb db(path, SqliteDb::Mode::Create);
-    PoolStore::createSchema(db);
+    CreatePoolSchema(db);
     for (const QStringList &record : records) {
         Statement insert(db, QStringLiteral("INSERT INTO pool VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
         for (int i = 0; i < 7; ++i)

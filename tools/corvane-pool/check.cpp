@@ -4,8 +4,8 @@
 #include "data/poolstore.h"
 #include "data/questionnumber.h"
 #include "data/sqlite.h"
-#include "figures/figurecatalogue.h"
-#include "platform/runtimeerror.h"
+#include "data/figurecatalogue.h"
+#include "core/runtimeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,30 +47,9 @@ FileError cannotRead(const QString &path, const QString &reason)
 // The file judged before SQLite sees it, so that the reason is one a maker can act on.
 void checkFileKind(const QString &path)
 {
-    switch (KindOfFile(path)) {
-    case FileKind::Missing:
-        throw cannotRead(path, QStringLiteral("the file does not exist"));
-    case FileKind::Empty:
-        throw cannotRead(path, QStringLiteral("the file is empty"));
-    case FileKind::Access:
-        throw cannotRead(path, QStringLiteral("it is a Microsoft Access database, not a Corvane pool"));
-    case FileKind::Other:
-        if (QFileInfo(path).isDir())
-            throw cannotRead(path, QStringLiteral("it is a folder"));
-        if (!QFileInfo(path).isReadable())
-            throw cannotRead(path, QStringLiteral("the file cannot be read"));
-        throw cannotRead(path, QStringLiteral("it is not a question pool database"));
-    case FileKind::SQLite:
-        break;
-    }
-}
-
-QString selectList(const TableSpec &table)
-{
-    QStringList quoted;
-    for (const QString &field : table.fields)
-        quoted << QuoteIdentifier(field);
-    return quoted.join(QStringLiteral(", "));
+    const QString problem = FileKindProblem(path, WantedFile::PoolToCheck);
+    if (!problem.isEmpty())
+        throw cannotRead(path, problem);
 }
 
 // Read-only, and without the indexes PoolStore::open would add: check changes nothing.
@@ -79,23 +58,14 @@ Contents readContents(const QString &path)
     checkFileKind(path);
     try {
         SqliteDb db(path, SqliteDb::Mode::ReadOnly);
-        for (const TableSpec *table : {&PoolTable(), &HintsTable()}) {
-            Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-            columns.bind(1, table->name);
-            std::set<QString> present;
-            while (columns.step())
-                present.insert(columns.text(0).toLower());
-            if (present.empty())
-                throw cannotRead(path, QStringLiteral("it has no table %1").arg(table->name));
-            for (const QString &field : table->fields) {
-                if (!present.count(field.toLower()))
-                    throw cannotRead(path, QStringLiteral("table %1 has no field %2")
-                                               .arg(table->name, field));
-            }
+        try {
+            CheckPoolSchema(db);
+        } catch (const RuntimeError &error) {
+            throw cannotRead(path, error.reason());
         }
         Contents contents;
         Statement pool(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                               .arg(selectList(PoolTable()), QuoteIdentifier(PoolTable().name)));
+                               .arg(QuotedFieldList(PoolTable()), QuoteIdentifier(PoolTable().name)));
         while (pool.step()) {
             PoolRow row;
             row.rowid = pool.integer(0);

@@ -1,7 +1,8 @@
 #include "cli.h"
 
 #include "data/poolstore.h"
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
+#include "core/text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,30 +75,6 @@ QString OneLine(const QString &text)
     return shown;
 }
 
-namespace {
-
-// Windows-1252 bytes 0x80-0x9F; the five bytes it leaves open map to the C1 controls, as Windows does.
-const char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        text += (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80])
-                                              : QChar(static_cast<char16_t>(code));
-    }
-    return text;
-}
-
-} // namespace
-
 QString DecodePoolText(const QByteArray &bytes)
 {
     QByteArray body = bytes;
@@ -108,7 +85,7 @@ QString DecodePoolText(const QByteArray &bytes)
     const QString text = utf8(body);
     if (!utf8.hasError())
         return text;
-    return fromWindows1252(body);
+    return DecodeWindows1252(body);
 }
 
 QString ReadPoolText(const QString &path)

@@ -4,7 +4,7 @@
 
 #include "data/poolstore.h"
 #include "data/questionnumber.h"
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,10 @@
 
 #include "cli.h"
 
-#include "data/accesspool.h"
-#include "platform/runtimeerror.h"
+#include "data/accessreader.h"
+#include "data/poolwriter.h"
+#include "core/runtimeerror.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,13 +15,6 @@ namespace corvane::tool {
 namespace {
 
 const QString kCommand = QStringLiteral("import-access");
-
-QString plural(int count, const char *word)
-{
-    return QStringLiteral("%1 %2%3")
-        .arg(count)
-        .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
-}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -77,7 +72,7 @@ int runImportAccess(const QStringList &args)
     }
     Print(stdout, QStringLiteral("converted %1 into %2: %3, %4")
                       .arg(QDir::toNativeSeparators(accessPath), QDir::toNativeSeparators(dbPath),
-                           plural(done.questions, "question"), plural(done.hints, "hint")));
+                           Plural(done.questions, "question"), Plural(done.hints, "hint")));
     if (!done.hadHints)
         Print(stdout, QStringLiteral("the Access file has no table Hints; the pool's is empty"));
     if (!done.keptOriginal.isEmpty())

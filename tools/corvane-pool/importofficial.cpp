@@ -5,7 +5,8 @@
 #include "authoring/officialpool.h"
 #include "data/poolstore.h"
 #include "data/sqlite.h"
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,13 +31,6 @@ const TableSpec &figuresTable()
     static const TableSpec table{QStringLiteral("Figures"),
                                  {QStringLiteral("GNumber"), QStringLiteral("File")}};
     return table;
-}
-
-QString plural(qsizetype count, const char *word)
-{
-    return QStringLiteral("%1 %2%3")
-        .arg(count)
-        .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
 }
 
 struct OfficialCommandLine
@@ -231,13 +225,13 @@ int importOfficial(const QStringList &args)
     for (const OfficialQuestion &question : pool.questions)
         namingFigures += question.figure.isEmpty() ? 0 : 1;
     QString summary = QStringLiteral("imported %1 into %2")
-                          .arg(plural(pool.questions.size(), "question"), dbPath);
+                          .arg(Plural(pool.questions.size(), "question"), dbPath);
     if (!pool.removed.isEmpty())
         summary += QStringLiteral("; skipped %1")
-                       .arg(plural(pool.removed.size(), "removed question"));
+                       .arg(Plural(pool.removed.size(), "removed question"));
     if (!command.figures.isEmpty())
         summary += QStringLiteral("; %1 listed in table Figures")
-                       .arg(plural(figureRows, "figure question"));
+                       .arg(Plural(figureRows, "figure question"));
     else if (namingFigures > 0)
         summary += namingFigures == 1 ? QStringLiteral("; 1 question names a figure (see --figures)")
                                       : QStringLiteral("; %1 questions name a figure (see --figures)")
@@ -245,7 +239,7 @@ int importOfficial(const QStringList &args)
     Print(stdout, summary);
     if (!pool.problems.isEmpty()) {
         Print(stderr, QStringLiteral("corvane-pool: %1 could not be read")
-                          .arg(plural(pool.problems.size(), "record")));
+                          .arg(Plural(pool.problems.size(), "record")));
         return kExitProblems;
     }
     return 0;

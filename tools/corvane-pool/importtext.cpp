@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "authoring/pooltextcutter.h"
+#include "core/text.h"
 #include "data/poolstore.h"
 
 #include <QFileInfo>
@@ -34,13 +35,6 @@ int columnOf(CutField field)
         return 6;
     }
     return 0;
-}
-
-QString plural(qsizetype count, const char *word)
-{
-    return QStringLiteral("%1 %2%3")
-        .arg(count)
-        .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -161,7 +155,7 @@ int RunImportText(const QStringList &args)
                               .arg(recordStart)
                               .arg(error.message()));
             Print(stderr, QStringLiteral("corvane-pool: %1 imported into %2 before it")
-                              .arg(plural(imported, "record"), dbPath));
+                              .arg(Plural(imported, "record"), dbPath));
             return kExitProblems;
         }
         try {
@@ -173,7 +167,7 @@ int RunImportText(const QStringList &args)
         Print(stdout, QStringLiteral("%1  answer %2")
                           .arg(OneLine(fields.at(0)), OneLine(fields.at(6))));
     }
-    Print(stdout, QStringLiteral("imported %1 into %2").arg(plural(imported, "record"), dbPath));
+    Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "importaccess.h"
 #include "importofficial.h"
 
-#include "platform/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QCoreApplication>
 

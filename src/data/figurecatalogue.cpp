@@ -1,4 +1,4 @@
-#include "figures/figurecatalogue.h"
+#include "data/figurecatalogue.h"
 
 namespace corvane {
 

@@ -1,21 +1,14 @@
 #pragma once
 
-#include <QList>
+#include "data/accesstable.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 namespace corvane {
 
-// What a conversion of an Access pool did.
-struct AccessConversion
-{
-    QString keptOriginal; // where the Access file now is (in-place conversion), else empty
-    int questions = 0;
-    int hints = 0;
-    bool hadHints = false; // the Access file had a Hints table; without one the pool gets an empty one
-};
+// Reading Microsoft Access pools through mdbtools. Only the maker's tool links this: mdbtools
+// can loop for ever on a damaged file, so the trainer converts in a child process.
 
 // Converts the Access pool at accessPath into a new SQLite pool at sqlitePath (which must not
 // exist). The pool is written to a temporary file beside the target and moved into place only
@@ -29,26 +22,9 @@ AccessConversion ConvertAccessPool(const QString &accessPath, const QString &sql
 // On failure the original stays at path and nothing else is left.
 AccessConversion ConvertAccessPoolInPlace(const QString &path);
 
-// One table of an Access file as text, records in file order. NULL reads as empty text,
-// numbers with a decimal point, dates as "YYYY-MM-DD hh:mm:ss", booleans as 0 and 1.
-struct AccessTable
-{
-    QString name;
-    QStringList columns;
-    QList<QStringList> rows;
-};
-
 // The user tables of an Access file in catalogue order.
 QStringList AccessTableNames(const QString &path);
 // A whole table, its name matched ignoring letter case.
 AccessTable ReadAccessTable(const QString &path, const QString &name);
-
-// The writing half of a conversion, for tables already read: fields are picked from the
-// columns by name ignoring letter case; hints may be null (no Hints table).
-AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
-                           const QString &sqlitePath);
-// The same, replacing the file at path and keeping it as ConvertAccessPoolInPlace does.
-AccessConversion WritePoolInPlace(const AccessTable &pool, const AccessTable *hints,
-                                  const QString &path);
 
 } // namespace corvane
