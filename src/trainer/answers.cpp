@@ -2,6 +2,8 @@
 
 #include "trainer/frmmarro.h"
 
+#include "trainer/answerrules.h"
+
 #include "data/datacontrol.h"
 #include "figures/frmpicture.h"
 #include "platform/dialogs.h"
@@ -21,34 +23,27 @@ const QColor kNormal(0, 0, 0);
 
 void frmMarro::Text4_Change()
 {
-    const QString answer = Text4->text();
-    if (answer.isEmpty())
+    const auto blue = HighlightedChoices(Text4->text(), Option2->isChecked());
+    if (!blue)
         return;
     TextBox *boxes[] = {Text5, Text6, Text7, Text8};
     Label *labels[] = {Label8, Label9, Label10, Label11};
-    if (Option2->isChecked()) {
-        // An answer that is not a number marks no choice.
-        const std::optional<double> correct = NumberOf(answer);
-        for (int choice = 1; choice <= 4; ++choice)
-            boxes[choice - 1]->setForeColor(correct && *correct == choice ? kHighlight : kNormal);
-    } else {
-        for (TextBox *box : boxes)
-            box->setForeColor(kNormal);
-    }
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i) {
+        boxes[i]->setForeColor((*blue)[i] ? kHighlight : kNormal);
         labels[i]->setForeColor(boxes[i]->foreColor());
+    }
 }
 
 void frmMarro::checkAnswer(int choice)
 {
     // With no number to compare (no current record, an empty or broken answer field) there is
     // nothing to judge, and a click does nothing.
-    const std::optional<double> correct = NumberOf(Text4->text());
-    if (!correct)
+    const Verdict verdict = JudgeClick(Text4->text(), choice);
+    if (verdict == Verdict::NothingToJudge)
         return;
-    if (*correct == choice) {
+    if (verdict == Verdict::Right) {
         MsgBox(QStringLiteral("    Correct"));
-        if (Trim(Text1->text()) != QStringLiteral("G9D11"))
+        if (Trim(Text1->text()) != QLatin1String(kLastQuestionNumber))
             Data1->MoveNext();
         Picture().hide();
     } else {

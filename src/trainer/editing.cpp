@@ -56,13 +56,31 @@ void frmMarro::Command4_Click()
 {
     if (!Command1->isEnabled())
         return;
-    TextBox *const fieldBoxes[] = {Text1, Text3, Text4, Text5, Text6, Text7, Text8};
+    const auto boxOf = [this](CutField field) -> TextBox * {
+        switch (field) {
+        case CutField::Number:
+            return Text1;
+        case CutField::Question:
+            return Text3;
+        case CutField::Answer:
+            return Text4;
+        case CutField::A:
+            return Text5;
+        case CutField::B:
+            return Text6;
+        case CutField::C:
+            return Text7;
+        case CutField::D:
+            return Text8;
+        }
+        return Text1;
+    };
     try {
         Command1_Click();
         PoolCutter.acceptRecord(
             Text2->text(),
             [&](CutField field, const QString &text) {
-                fieldBoxes[static_cast<int>(field)]->setText(text);
+                boxOf(field)->setText(text);
             },
             [this](std::int64_t readPos) { Text9->setText(QString::number(readPos)); });
         Command2_Click();

@@ -1,5 +1,7 @@
 #include "trainer/frmmarro.h"
 
+#include "trainer/answerrules.h"
+
 #include "about/frmabout.h"
 #include "data/accessreader.h"
 #include "data/datacontrol.h"
@@ -56,21 +58,6 @@ QFrame *shape(QWidget *parent, const char *name, int left, int top, int width, i
 }
 
 } // namespace
-
-std::array<int, 4> AnswerLayoutTops(int layout)
-{
-    // Tops of Text5..Text8 for each layout: the rows 2520, 3120, 3720, 4320 show, from the top,
-    // 1: A B C D   2: B C D A   3: C D A B   4: D A B C   5: B A D C   6: D C A B
-    static const std::array<std::array<int, 4>, 6> tops = {{
-        {2520, 3120, 3720, 4320},
-        {4320, 2520, 3120, 3720},
-        {3720, 4320, 2520, 3120},
-        {3120, 3720, 4320, 2520},
-        {3120, 2520, 4320, 3720},
-        {3720, 4320, 3120, 2520},
-    }};
-    return tops.at(static_cast<size_t>(layout - 1));
-}
 
 frmMarro::frmMarro(QWidget *parent)
     : QMainWindow(parent)
@@ -373,7 +360,7 @@ void frmMarro::Form_Load()
     Option1->setChecked(true);
     Option2->setChecked(false);
     Randomize();
-    const int layout = static_cast<int>(Rnd() * 6 + 1);
+    const int layout = AnswerLayoutFor(Rnd());
     const std::array<int, 4> tops = AnswerLayoutTops(layout);
     SetTwipsTop(Text5, tops[0]);
     SetTwipsTop(Text6, tops[1]);

@@ -132,6 +132,5 @@ private:
 };
 
 // The six answer layouts: for layout n (1 to 6), the top of Text5 to Text8 in twips.
-std::array<int, 4> AnswerLayoutTops(int layout);
 
 } // namespace corvane

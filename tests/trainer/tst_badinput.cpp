@@ -49,8 +49,8 @@ void write(const QString &path, const QByteArray &bytes)
 QString storedHint(const TrainerFixture &t, const QString &number)
 {
     auto store = t.pool.reopen();
-    const auto rows = store->find(HintsTable(), 0, number);
-    return rows.empty() ? QStringLiteral("<none>") : store->record(HintsTable(), rows.front())->at(1);
+    const auto rows = store->find(HintField::GN, number);
+    return rows.empty() ? QStringLiteral("<none>") : Field(*store->record(HintsTable(), rows.front()), HintField::Hints);
 }
 
 // Root passes every permission check, so a write-protected file would stop nothing. While a row

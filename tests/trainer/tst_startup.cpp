@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace corvane;
 using corvane::test::TrainerFixture;
 
@@ -55,38 +57,48 @@ void TestStartup::formLoad()
     QCOMPARE(form.Label13->text(), QString("q of E6A01"));
     QCOMPARE(form.Text10->text(), QString("hint of E6A01")); // the first hint lookup works
     QVERIFY(form.mnuHelpHint->isChecked());
-    QVERIFY(form.Command6->hasFocus() || QApplication::focusWidget() == nullptr);
+    // The window's focus widget, whether or not the window is active yet.
+    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(form.Command6));
 }
 
 void TestStartup::answerLayouts_data()
 {
     QTest::addColumn<int>("layout");
-    QTest::addColumn<QList<int>>("tops"); // Text5 .. Text8
-    QTest::newRow("1: A B C D") << 1 << QList<int>{2520, 3120, 3720, 4320};
-    QTest::newRow("2: B C D A") << 2 << QList<int>{4320, 2520, 3120, 3720};
-    QTest::newRow("3: C D A B") << 3 << QList<int>{3720, 4320, 2520, 3120};
-    QTest::newRow("4: D A B C") << 4 << QList<int>{3120, 3720, 4320, 2520};
-    QTest::newRow("5: B A D C") << 5 << QList<int>{3120, 2520, 4320, 3720};
-    QTest::newRow("6: D C A B") << 6 << QList<int>{3720, 4320, 3120, 2520};
+    QTest::addColumn<QString>("letters"); // the choices on screen, from the top
+    QTest::newRow("1") << 1 << "ABCD";
+    QTest::newRow("2") << 2 << "BCDA";
+    QTest::newRow("3") << 3 << "CDAB";
+    QTest::newRow("4") << 4 << "DABC";
+    QTest::newRow("5") << 5 << "BADC";
+    QTest::newRow("6") << 6 << "DCAB";
 }
 
 void TestStartup::answerLayouts()
 {
     QFETCH(int, layout);
-    QFETCH(QList<int>, tops);
+    QFETCH(QString, letters);
     TrainerFixture t(layout);
     t.pool.question("G1A01").question("G1A02");
     frmMarro &form = t.start();
+    const auto lettersOnScreen = [&form] {
+        QList<Label *> labels = {form.Label8, form.Label9, form.Label10, form.Label11};
+        std::sort(labels.begin(), labels.end(),
+                  [](Label *a, Label *b) { return a->geometry().top() < b->geometry().top(); });
+        QString order;
+        for (Label *label : labels) {
+            // The first record change laid each choice label over its box: same place, and
+            // the letter the label reads is the first of "A of G1A01".
+            order += label->text().left(1);
+        }
+        return order;
+    };
+    QCOMPARE(lettersOnScreen(), letters);
     TextBox *boxes[] = {form.Text5, form.Text6, form.Text7, form.Text8};
     Label *labels[] = {form.Label8, form.Label9, form.Label10, form.Label11};
-    for (int i = 0; i < 4; ++i) {
-        QCOMPARE(TwipsGeometry(boxes[i]).top(), tops[i]);
-        // The first record change laid each choice label over its box.
-        QCOMPARE(TwipsGeometry(labels[i]), TwipsGeometry(boxes[i]));
-    }
-    form.Data1->MoveNext(); // the layout holds for the whole run
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(TwipsGeometry(boxes[i]).top(), tops[i]);
+        QCOMPARE(labels[i]->geometry(), boxes[i]->geometry());
+    form.Data1->MoveNext(); // the layout holds for the whole run
+    QCOMPARE(lettersOnScreen(), letters);
 }
 
 void TestStartup::designOfTheWindow()

@@ -74,7 +74,7 @@ Contents readContents(const QString &path)
             contents.pool.push_back(row);
         }
         Statement hints(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                .arg(QuoteIdentifier(HintsTable().fields.at(0)),
+                                .arg(QuoteIdentifier(HintsTable().fields.at(FieldIndex(HintField::GN))),
                                      QuoteIdentifier(HintsTable().name)));
         while (hints.step())
             contents.hints.push_back({hints.integer(0), hints.text(1)});
@@ -108,15 +108,16 @@ std::optional<QString> numberProblem(const QString &number)
 
 QString poolRowLabel(const PoolRow &row)
 {
-    return QStringLiteral("pool row %1 (%2)").arg(row.rowid).arg(OneLine(row.fields.at(0)));
+    return QStringLiteral("pool row %1 (%2)").arg(row.rowid).arg(OneLine(Field(row.fields, PoolField::GNumber)));
 }
 
 QStringList findProblems(const Contents &contents, const QString &folder)
 {
     QStringList problems;
-    const QStringList fieldNames = {QString(),           QStringLiteral("question"),
-                                    QStringLiteral("choice A"), QStringLiteral("choice B"),
-                                    QStringLiteral("choice C"), QStringLiteral("choice D")};
+    const std::pair<PoolField, QString> texts[] = {
+        {PoolField::Question, QStringLiteral("question")}, {PoolField::A, QStringLiteral("choice A")},
+        {PoolField::B, QStringLiteral("choice B")},        {PoolField::C, QStringLiteral("choice C")},
+        {PoolField::D, QStringLiteral("choice D")}};
     static const QStringList answers = {QStringLiteral("1"), QStringLiteral("2"),
                                         QStringLiteral("3"), QStringLiteral("4")};
 
@@ -124,17 +125,18 @@ QStringList findProblems(const Contents &contents, const QString &folder)
     std::map<QString, std::vector<std::int64_t>> rowsOfNumber;
     std::set<QString> numbers;
     for (const PoolRow &row : contents.pool) {
-        const QString &number = row.fields.at(0);
+        const QString &number = Field(row.fields, PoolField::GNumber);
         if (const auto problem = numberProblem(number))
             problems << QStringLiteral("%1: question number \"%2\" %3")
                             .arg(poolRowLabel(row), OneLine(number), *problem);
-        for (int i = 1; i <= 5; ++i) {
-            if (row.fields.at(i).trimmed().isEmpty())
-                problems << QStringLiteral("%1: %2 is empty").arg(poolRowLabel(row), fieldNames.at(i));
+        for (const auto &[field, name] : texts) {
+            if (Field(row.fields, field).trimmed().isEmpty())
+                problems << QStringLiteral("%1: %2 is empty").arg(poolRowLabel(row), name);
         }
-        if (!answers.contains(row.fields.at(6)))
+        const QString &answer = Field(row.fields, PoolField::Answer);
+        if (!answers.contains(answer))
             problems << QStringLiteral("%1: answer \"%2\" is not 1, 2, 3 or 4")
-                            .arg(poolRowLabel(row), OneLine(row.fields.at(6)));
+                            .arg(poolRowLabel(row), OneLine(answer));
         if (!number.isEmpty())
             rowsOfNumber[number.toUpper()].push_back(row.rowid);
         numbers.insert(number);

@@ -16,25 +16,25 @@ namespace {
 const QString kCommand = QStringLiteral("import-text");
 
 // The pool table's field of each cut field: GNumber, Question, A, B, C, D, answer.
-int columnOf(CutField field)
+PoolField poolFieldOf(CutField field)
 {
     switch (field) {
     case CutField::Number:
-        return 0;
+        return PoolField::GNumber;
     case CutField::Question:
-        return 1;
+        return PoolField::Question;
     case CutField::A:
-        return 2;
+        return PoolField::A;
     case CutField::B:
-        return 3;
+        return PoolField::B;
     case CutField::C:
-        return 4;
+        return PoolField::C;
     case CutField::D:
-        return 5;
+        return PoolField::D;
     case CutField::Answer:
-        return 6;
+        return PoolField::Answer;
     }
-    return 0;
+    return PoolField::GNumber;
 }
 
 } // namespace
@@ -142,7 +142,7 @@ int RunImportText(const QStringList &args)
         QStringList fields(PoolTable().fields.size());
         try {
             cutter.acceptRecord(
-                preview, [&](CutField field, const QString &text) { fields[columnOf(field)] = text; },
+                preview, [&](CutField field, const QString &text) { fields[FieldIndex(poolFieldOf(field))] = text; },
                 {}, true);
         } catch (const CutError &error) {
             const QString number = preview.left(5).trimmed();
@@ -165,7 +165,8 @@ int RunImportText(const QStringList &args)
         }
         ++imported;
         Print(stdout, QStringLiteral("%1  answer %2")
-                          .arg(OneLine(fields.at(0)), OneLine(fields.at(6))));
+                          .arg(OneLine(Field(fields, PoolField::GNumber)),
+                               OneLine(Field(fields, PoolField::Answer))));
     }
     Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
