@@ -1,7 +1,8 @@
 #include "figures/frmpicture.h"
 
-#include "platform/guarded.h"
 #include "platform/fonts.h"
+#include "platform/guarded.h"
+#include "platform/runtime.h"
 #include "platform/twips.h"
 
 #include <QLabel>
@@ -39,6 +40,29 @@ frmPicture::frmPicture(QWidget *parent)
 void frmPicture::Command1_Click()
 {
     hide();
+}
+
+void frmPicture::placeFor(Placement placement)
+{
+    const QRect window = TwipsGeometry(this);
+    if (placement == Placement::SizeToImage) {
+        const QRect image = TwipsGeometry(Image1);
+        SetTwipsWidth(this, static_cast<int>(static_cast<float>(image.width()) + 200.0f));
+        SetTwipsHeight(this, static_cast<int>(static_cast<float>(image.height()) + 200.0f));
+    } else {
+        SetTwipsLeft(this, static_cast<int>(static_cast<float>(ScreenWidth())
+                                            - static_cast<float>(window.width()) - 250.0f));
+        SetTwipsTop(this, static_cast<int>(static_cast<float>(ScreenHeight())
+                                           - static_cast<float>(window.height()) - 250.0f));
+    }
+}
+
+void frmPicture::showBitmap(const QPixmap &bitmap)
+{
+    Image1->setVisible(true);
+    Image1->setPixmap(bitmap);
+    SetTwipsGeometry(Image1, 0, 0, PxToTwips(bitmap.width()), PxToTwips(bitmap.height()));
+    Command1->raise();
 }
 
 } // namespace corvane

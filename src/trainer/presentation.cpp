@@ -74,23 +74,8 @@ void frmMarro::selectFigure()
     }
 
     frmPicture &picture = Picture();
-    const QRect window = TwipsGeometry(&picture);
-    if (figure->placement == Placement::SizeToImage) {
-        // Fitted to the image area as the last bitmap left it, before the new one loads.
-        const QRect image = TwipsGeometry(picture.Image1);
-        SetTwipsWidth(&picture, static_cast<int>(static_cast<float>(image.width()) + 200.0f));
-        SetTwipsHeight(&picture, static_cast<int>(static_cast<float>(image.height()) + 200.0f));
-    } else {
-        SetTwipsLeft(&picture, static_cast<int>(static_cast<float>(ScreenWidth())
-                                                - static_cast<float>(window.width()) - 250.0f));
-        SetTwipsTop(&picture, static_cast<int>(static_cast<float>(ScreenHeight())
-                                               - static_cast<float>(window.height()) - 250.0f));
-    }
-    picture.Image1->setVisible(true);
-    const QPixmap bitmap = LoadPicture(figure->bitmap);
-    picture.Image1->setPixmap(bitmap);
-    SetTwipsGeometry(picture.Image1, 0, 0, PxToTwips(bitmap.width()), PxToTwips(bitmap.height()));
-    picture.Command1->raise();
+    picture.placeFor(figure->placement);
+    picture.showBitmap(LoadPicture(figure->bitmap));
     FigureIsPicture = true;
     Command11->setVisible(true);
 }

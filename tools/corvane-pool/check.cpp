@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "command.h"
 #include "commands.h"
 
 #include "data/poolstore.h"
@@ -187,36 +188,10 @@ QStringList findProblems(const Contents &contents, const QString &folder)
 
 } // namespace
 
-QString CheckHelp()
+
+int RunCheck(const CommandLine &line)
 {
-    return QString::fromUtf8(R"(Usage: corvane-pool check [--db FILE]
-
-Reports problems in the question pool FILE (default: tolvin2.mdb in the working
-directory) without changing it:
-- question numbers that are not a pool letter (G, A, E, N or T), a topic digit
-  of that pool (A, E and N have no topic 0), a capital group letter and two
-  digits, such as G9A01
-- question numbers used more than once (letter case ignored)
-- answers other than 1, 2, 3 or 4
-- empty questions or choices (blanks and line breaks only count as empty)
-- hints whose number has no question
-- questions with a diagram whose bitmap is missing from FILE's folder
-
-Options:
-  --db FILE    the question pool to check
-  -h, --help   show this help
-
-Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
-}
-
-int RunCheck(const QStringList &args)
-{
-    const CommandLine line = ParseCommandLine(kCommand, args, {});
-    if (line.help) {
-        Print(stdout, CheckHelp());
-        return 0;
-    }
-    const QString path = DatabasePath(line);
+    const QString path = line.database();
     const Contents contents = readContents(path);
     const QStringList problems = findProblems(contents, QFileInfo(path).absolutePath());
     for (const QString &problem : problems)
@@ -233,6 +208,28 @@ int RunCheck(const QStringList &args)
                       .arg(problems.size())
                       .arg(problems.size() == 1 ? QString() : QStringLiteral("s")));
     return kExitProblems;
+}
+
+Command CheckCommand()
+{
+    Command command;
+    command.name = kCommand;
+    command.arguments = {};
+    command.options = {DatabaseOption(QStringLiteral("the question pool to check"))};
+    command.summary = QStringLiteral("report problems in a pool; changes nothing");
+    command.description = QString::fromUtf8(R"(Reports problems in the question pool FILE (default: tolvin2.mdb in the working
+directory) without changing it:
+- question numbers that are not a pool letter (G, A, E, N or T), a topic digit
+  of that pool (A, E and N have no topic 0), a capital group letter and two
+  digits, such as G9A01
+- question numbers used more than once (letter case ignored)
+- answers other than 1, 2, 3 or 4
+- empty questions or choices (blanks and line breaks only count as empty)
+- hints whose number has no question
+- questions with a diagram whose bitmap is missing from FILE's folder)");
+    command.exitStatus = QString::fromUtf8(R"(Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
+    command.run = RunCheck;
+    return command;
 }
 
 } // namespace corvane::tool

@@ -10,54 +10,6 @@
 
 namespace corvane::tool {
 
-CommandLine ParseCommandLine(const QString &command, const QStringList &args,
-                             const QStringList &argumentNames)
-{
-    CommandLine line;
-    bool dbGiven = false;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
-            line.arguments << arg;
-        } else if (arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            line.help = true;
-        } else if (arg == QLatin1String("--db") || arg.startsWith(QLatin1String("--db="))) {
-            if (dbGiven)
-                throw UsageError{command, QStringLiteral("--db given twice")};
-            dbGiven = true;
-            if (arg == QLatin1String("--db")) {
-                if (i + 1 >= args.size())
-                    throw UsageError{command, QStringLiteral("--db needs a FILE")};
-                line.db = args.at(++i);
-            } else {
-                line.db = arg.mid(5);
-            }
-            if (line.db.isEmpty())
-                throw UsageError{command, QStringLiteral("--db needs a FILE")};
-        } else {
-            throw UsageError{command, QStringLiteral("unknown option %1").arg(arg)};
-        }
-    }
-    // Help wins over everything else that is wrong with the line.
-    if (line.help)
-        return line;
-    if (line.arguments.size() < argumentNames.size())
-        throw UsageError{command,
-                         QStringLiteral("missing %1").arg(argumentNames.at(line.arguments.size()))};
-    if (line.arguments.size() > argumentNames.size())
-        throw UsageError{command, QStringLiteral("unexpected argument \"%1\"")
-                                      .arg(line.arguments.at(argumentNames.size()))};
-    return line;
-}
-
-QString DatabasePath(const CommandLine &line)
-{
-    return line.db.isEmpty() ? QString::fromLatin1(kPoolFileName) : line.db;
-}
-
 void Print(std::FILE *stream, const QString &line)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();

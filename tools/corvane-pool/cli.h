@@ -29,20 +29,6 @@ struct FileError
     QString message;
 };
 
-// The command line of one command after its name.
-struct CommandLine
-{
-    QString db;
-    QStringList arguments;
-    bool help = false;
-};
-
-// Accepts --db FILE (or --db=FILE), -h/--help and "--"; exactly `arguments` plain arguments.
-CommandLine ParseCommandLine(const QString &command, const QStringList &args,
-                             const QStringList &argumentNames);
-
-// The database a command works on: --db, or the pool file name in the working directory.
-QString DatabasePath(const CommandLine &line);
 // The pool to append to, created with both tables when missing; a FileError when it cannot be
 // written.
 std::shared_ptr<corvane::PoolStore> OpenPoolForAppending(const QString &path);

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "command.h"
 
 namespace corvane::tool {
 
-// Each command takes the arguments after its name and returns the exit status. Usage and file
-// errors leave as UsageError and FileError.
-int RunImportText(const QStringList &args);
-int RunCheck(const QStringList &args);
-
-QString ImportTextHelp();
-QString CheckHelp();
+// The table entries of the tool's commands, each beside its run function. A run function
+// returns the exit status; usage and file errors leave as UsageError and FileError.
+Command ImportTextCommand();
+Command ImportOfficialCommand();
+Command ImportAccessCommand();
+Command CheckCommand();
+Command GenerateCommand();
 
 } // namespace corvane::tool

@@ -1,6 +1,7 @@
-#include "generate.h"
+#include "commands.h"
 
 #include "cli.h"
+#include "command.h"
 
 #include "data/poolstore.h"
 #include "data/questionnumber.h"
@@ -193,64 +194,12 @@ void writeText(qsizetype count, const QString &path)
 
 } // namespace
 
-QString GenerateHelp()
+
+int RunGenerate(const CommandLine &line)
 {
-    return QString::fromUtf8(R"(Usage: corvane-pool generate N [--db FILE] [--text FILE]
-
-Writes a made-up question pool of N questions into the new file FILE (default:
-tolvin2.mdb in the working directory), for trying the trainer and the tool on
-large pools. The questions are spread evenly over all 47 topics, G0-G9, A1-A9,
-E1-E9, N1-N9 and T0-T9, numbered from A01 under each (at most 2,574 each, so N
-is at most 120,978); every third question has a hint. The pool is written in
-one transaction.
-
-With --text FILE, writes instead a pool text of N records in the layout that
-import-text reads (about 500 characters a record). Its numbers all start with
-G9, as import-text requires, and repeat after G9Z99.
-
-Options:
-  --db FILE    the pool to write; it must not exist yet
-  --text FILE  the pool text to write; it must not exist yet
-  -h, --help   show this help
-
-Exit status: 0 written; 2 a usage error or a file that cannot be written.)");
-}
-
-int RunGenerate(const QStringList &args)
-{
-    // --text is this command's own option; the shared parser knows --db and --help.
-    QStringList rest;
-    QString textPath;
-    bool textGiven = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == QLatin1String("--")) {
-            rest << args.mid(i);
-            break;
-        }
-        if (arg == QLatin1String("--text") || arg.startsWith(QLatin1String("--text="))) {
-            if (textGiven)
-                throw UsageError{kCommand, QStringLiteral("--text given twice")};
-            textGiven = true;
-            if (arg == QLatin1String("--text")) {
-                if (i + 1 >= args.size())
-                    throw UsageError{kCommand, QStringLiteral("--text needs a FILE")};
-                textPath = args.at(++i);
-            } else {
-                textPath = arg.mid(7);
-            }
-            if (textPath.isEmpty())
-                throw UsageError{kCommand, QStringLiteral("--text needs a FILE")};
-            continue;
-        }
-        rest << arg;
-    }
-    const CommandLine line = ParseCommandLine(kCommand, rest, {QStringLiteral("N")});
-    if (line.help) {
-        Print(stdout, GenerateHelp());
-        return 0;
-    }
-    if (textGiven && !line.db.isEmpty())
+    const bool textGiven = line.has(QStringLiteral("--text"));
+    const QString textPath = line.value(QStringLiteral("--text"));
+    if (textGiven && line.has(QStringLiteral("--db")))
         throw UsageError{kCommand, QStringLiteral("--db and --text cannot be given together")};
 
     if (textGiven) {
@@ -260,13 +209,36 @@ int RunGenerate(const QStringList &args)
         return 0;
     }
     const qsizetype count = parseCount(line.arguments.at(0), allPrefixes().size() * kNumbersPerPrefix);
-    const QString dbPath = DatabasePath(line);
+    const QString dbPath = line.database();
     writePool(count, dbPath);
     Print(stdout, QStringLiteral("wrote %1 questions and %2 hints to %3")
                       .arg(count)
                       .arg((count + 2) / 3)
                       .arg(dbPath));
     return 0;
+}
+
+Command GenerateCommand()
+{
+    Command command;
+    command.name = kCommand;
+    command.arguments = {QStringLiteral("N")};
+    command.options = {DatabaseOption(QStringLiteral("the pool to write; it must not exist yet")),
+                       Option{QStringLiteral("--text"), QStringLiteral("FILE"), QStringLiteral("the pool text to write; it must not exist yet")}};
+    command.summary = QStringLiteral("write a made-up pool of N questions");
+    command.description = QString::fromUtf8(R"(Writes a made-up question pool of N questions into the new file FILE (default:
+tolvin2.mdb in the working directory), for trying the trainer and the tool on
+large pools. The questions are spread evenly over all 47 topics, G0-G9, A1-A9,
+E1-E9, N1-N9 and T0-T9, numbered from A01 under each (at most 2,574 each, so N
+is at most 120,978); every third question has a hint. The pool is written in
+one transaction.
+
+With --text FILE, writes instead a pool text of N records in the layout that
+import-text reads (about 500 characters a record). Its numbers all start with
+G9, as import-text requires, and repeat after G9Z99.)");
+    command.exitStatus = QString::fromUtf8(R"(Exit status: 0 written; 2 a usage error or a file that cannot be written.)");
+    command.run = RunGenerate;
+    return command;
 }
 
 } // namespace corvane::tool

@@ -1,6 +1,7 @@
-#include "importaccess.h"
+#include "commands.h"
 
 #include "cli.h"
+#include "command.h"
 
 #include "data/accessreader.h"
 #include "data/poolwriter.h"
@@ -26,42 +27,11 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
-QString importAccessHelp()
+
+int RunImportAccess(const CommandLine &line)
 {
-    return QString::fromUtf8(R"(Usage: corvane-pool import-access ACCESSFILE [--db FILE]
-
-Converts the Microsoft Access question pool ACCESSFILE into a Corvane pool
-(SQLite) at FILE, by default tolvin2.mdb in the working directory.
-
-- Table pool (GNumber, Question, A, B, C, D, answer) is required; table Hints
-  (GN, hints) is taken when there is one, else the new pool gets it empty.
-  Names of tables and fields may be in any letter case; other fields are left
-  out. Records keep their order; NULL becomes empty text, numbers, dates
-  (YYYY-MM-DD hh:mm:ss) and yes/no fields (1/0) become text.
-- FILE must not exist yet. The pool is written beside it under a temporary
-  name and takes the name FILE only when complete, so a failed or interrupted
-  conversion never leaves a half-written FILE.
-- When FILE is ACCESSFILE itself, it is converted in place: the Access file is
-  kept as FILE.access (or FILE.access.1, ... whichever name is free first) and
-  the new pool takes its name. A failure leaves the Access file as it was.
-
-Options:
-  --db FILE    the question pool to create
-  -h, --help   show this help
-
-Exit status: 0 converted; 1 the conversion failed (the reason is shown);
-2 a usage error.)");
-}
-
-int runImportAccess(const QStringList &args)
-{
-    const CommandLine line = ParseCommandLine(kCommand, args, {QStringLiteral("ACCESSFILE")});
-    if (line.help) {
-        Print(stdout, importAccessHelp());
-        return 0;
-    }
     const QString accessPath = line.arguments.at(0);
-    const QString dbPath = DatabasePath(line);
+    const QString dbPath = line.database();
     const bool inPlace = sameFile(accessPath, dbPath);
     AccessConversion done;
     try {
@@ -79,6 +49,33 @@ int runImportAccess(const QStringList &args)
         Print(stdout, QStringLiteral("the Access file is kept as %1")
                           .arg(QDir::toNativeSeparators(done.keptOriginal)));
     return 0;
+}
+
+Command ImportAccessCommand()
+{
+    Command command;
+    command.name = kCommand;
+    command.arguments = {QStringLiteral("ACCESSFILE")};
+    command.options = {DatabaseOption(QStringLiteral("the question pool to create"))};
+    command.summary = QStringLiteral("convert a Microsoft Access pool");
+    command.description = QString::fromUtf8(R"(Converts the Microsoft Access question pool ACCESSFILE into a Corvane pool
+(SQLite) at FILE, by default tolvin2.mdb in the working directory.
+
+- Table pool (GNumber, Question, A, B, C, D, answer) is required; table Hints
+  (GN, hints) is taken when there is one, else the new pool gets it empty.
+  Names of tables and fields may be in any letter case; other fields are left
+  out. Records keep their order; NULL becomes empty text, numbers, dates
+  (YYYY-MM-DD hh:mm:ss) and yes/no fields (1/0) become text.
+- FILE must not exist yet. The pool is written beside it under a temporary
+  name and takes the name FILE only when complete, so a failed or interrupted
+  conversion never leaves a half-written FILE.
+- When FILE is ACCESSFILE itself, it is converted in place: the Access file is
+  kept as FILE.access (or FILE.access.1, ... whichever name is free first) and
+  the new pool takes its name. A failure leaves the Access file as it was.)");
+    command.exitStatus = QString::fromUtf8(R"(Exit status: 0 converted; 1 the conversion failed (the reason is shown);
+2 a usage error.)");
+    command.run = RunImportAccess;
+    return command;
 }
 
 } // namespace corvane::tool

@@ -1,6 +1,7 @@
-#include "importofficial.h"
+#include "commands.h"
 
 #include "cli.h"
+#include "command.h"
 
 #include "authoring/officialpool.h"
 #include "data/poolstore.h"
@@ -25,52 +26,6 @@ const QString kCommand = QStringLiteral("import-official");
 // The trainer's picture window is made for bitmaps of about this size.
 constexpr int kMaxFigureWidth = 800;
 constexpr int kMaxFigureHeight = 600;
-
-const TableSpec &figuresTable()
-{
-    static const TableSpec table{QStringLiteral("Figures"),
-                                 {QStringLiteral("GNumber"), QStringLiteral("File")}};
-    return table;
-}
-
-struct OfficialCommandLine
-{
-    CommandLine line;
-    QString figures;
-};
-
-// --figures is this command's own option; the rest goes through the tool's common parser.
-OfficialCommandLine parseArguments(const QStringList &args)
-{
-    OfficialCommandLine result;
-    QStringList common;
-    QString figuresError;
-    bool figuresGiven = false;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (optionsEnded || (arg != QLatin1String("--figures")
-                             && !arg.startsWith(QLatin1String("--figures=")))) {
-            optionsEnded = optionsEnded || arg == QLatin1String("--");
-            common << arg;
-            continue;
-        }
-        if (figuresGiven && figuresError.isEmpty())
-            figuresError = QStringLiteral("--figures given twice");
-        figuresGiven = true;
-        if (arg == QLatin1String("--figures"))
-            result.figures = i + 1 < args.size() ? args.at(++i) : QString();
-        else
-            result.figures = arg.mid(10);
-        if (result.figures.isEmpty() && figuresError.isEmpty())
-            figuresError = QStringLiteral("--figures needs a DIR");
-    }
-    result.line = ParseCommandLine(kCommand, common, {QStringLiteral("TEXTFILE")});
-    // Help wins over everything else that is wrong with the line.
-    if (!result.line.help && !figuresError.isEmpty())
-        throw UsageError{kCommand, figuresError};
-    return result;
-}
 
 // The images of a folder that may show a figure: "T-1" matches t-1.* and T1.* in any letter case;
 // the hyphenated name is tried first, then by file name.
@@ -158,19 +113,15 @@ std::map<QString, FigureFile> convertFigures(const QList<OfficialQuestion> &ques
     return converted;
 }
 
-int importOfficial(const QStringList &args)
+int RunImportOfficial(const CommandLine &line)
 {
-    const OfficialCommandLine command = parseArguments(args);
-    if (command.line.help) {
-        Print(stdout, ImportOfficialHelp());
-        return 0;
-    }
-    const QString textPath = command.line.arguments.at(0);
-    const QString dbPath = DatabasePath(command.line);
-    if (!command.figures.isEmpty() && !QFileInfo(command.figures).isDir())
+    const QString figuresDir = line.value(QStringLiteral("--figures"));
+    const QString textPath = line.arguments.at(0);
+    const QString dbPath = line.database();
+    if (!figuresDir.isEmpty() && !QFileInfo(figuresDir).isDir())
         throw FileError{QStringLiteral("cannot read the figures folder %1: %2")
-                            .arg(command.figures,
-                                 QFileInfo::exists(command.figures)
+                            .arg(figuresDir,
+                                 QFileInfo::exists(figuresDir)
                                      ? QStringLiteral("it is not a folder")
                                      : QStringLiteral("it does not exist"))};
 
@@ -192,8 +143,8 @@ int importOfficial(const QStringList &args)
 
     const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
     std::map<QString, FigureFile> figures;
-    if (!command.figures.isEmpty())
-        figures = convertFigures(pool.questions, command.figures, dbPath);
+    if (!figuresDir.isEmpty())
+        figures = convertFigures(pool.questions, figuresDir, dbPath);
 
     qsizetype figureRows = 0;
     try {
@@ -205,9 +156,9 @@ int importOfficial(const QStringList &args)
                              question.choices.at(1), question.choices.at(2), question.choices.at(3),
                              QString::number(question.answer)});
         }
-        if (!command.figures.isEmpty()) {
-            store->db().exec("CREATE TABLE IF NOT EXISTS Figures (GNumber TEXT, File TEXT)");
-            PoolStore::Appender figureAppender(*store, figuresTable());
+        if (!figuresDir.isEmpty()) {
+            CreateFiguresTable(store->db());
+            PoolStore::Appender figureAppender(*store, FiguresTable());
             for (const OfficialQuestion &question : pool.questions) {
                 const auto it = figures.find(question.figure);
                 if (it != figures.end() && !it->second.bitmap.isEmpty()) {
@@ -229,7 +180,7 @@ int importOfficial(const QStringList &args)
     if (!pool.removed.isEmpty())
         summary += QStringLiteral("; skipped %1")
                        .arg(Plural(pool.removed.size(), "removed question"));
-    if (!command.figures.isEmpty())
+    if (!figuresDir.isEmpty())
         summary += QStringLiteral("; %1 listed in table Figures")
                        .arg(Plural(figureRows, "figure question"));
     else if (namingFigures > 0)
@@ -247,11 +198,16 @@ int importOfficial(const QStringList &args)
 
 } // namespace
 
-QString ImportOfficialHelp()
-{
-    return QString::fromUtf8(R"(Usage: corvane-pool import-official TEXTFILE [--db FILE] [--figures DIR]
 
-Reads a question pool in its published text layout and appends its questions,
+Command ImportOfficialCommand()
+{
+    Command command;
+    command.name = kCommand;
+    command.arguments = {QStringLiteral("TEXTFILE")};
+    command.options = {DatabaseOption(QStringLiteral("the question pool to append to")),
+                       Option{QStringLiteral("--figures"), QStringLiteral("DIR"), QStringLiteral("the folder with the figure images")}};
+    command.summary = QStringLiteral("append a pool in its published text layout");
+    command.description = QString::fromUtf8(R"(Reads a question pool in its published text layout and appends its questions,
 in the file's order, to table pool of FILE (default: tolvin2.mdb in the working
 directory). A FILE that does not exist is created with both tables. The text is
 read as UTF-8, or as Windows-1252 when it is not valid UTF-8. UTF-16 text and
@@ -278,31 +234,12 @@ With --figures DIR, each question that names a figure ("figure T-1") gets the
 image of that figure from DIR (t-1.png, T1.jpg, ... in any letter case),
 converted once to a 24-bit bitmap such as T-1.bmp in FILE's folder (scaled
 down to fit 800x600 if larger), and a row in table Figures (GNumber, File),
-which is created when missing. Figures without an image are warned about.
-
-Options:
-  --db FILE        the question pool to append to
-  --figures DIR    the folder with the figure images
-  -h, --help       show this help
-
-Exit status: 0 every question imported; 1 some questions could not be read
+which is created when missing. Figures without an image are warned about.)");
+    command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
 (the others are stored) or none was found; 2 a usage error or a file that
 cannot be read or written.)");
-}
-
-int runImportOfficial(const QStringList &args)
-{
-    try {
-        return importOfficial(args);
-    } catch (const UsageError &error) {
-        Print(stderr, QStringLiteral("corvane-pool %1: %2 (see \"corvane-pool %1 --help\")")
-                          .arg(error.command, error.message));
-    } catch (const FileError &error) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + error.message);
-    } catch (const RuntimeError &error) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + error.message());
-    }
-    return kExitCannotRun;
+    command.run = RunImportOfficial;
+    return command;
 }
 
 } // namespace corvane::tool

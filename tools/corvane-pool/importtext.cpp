@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "command.h"
 #include "commands.h"
 
 #include "authoring/pooltextcutter.h"
@@ -39,44 +40,6 @@ PoolField poolFieldOf(CutField field)
 
 } // namespace
 
-QString ImportTextHelp()
-{
-    return QString::fromUtf8(R"(Usage: corvane-pool import-text POOLTEXT [--db FILE]
-
-Cuts the question records out of the pool text POOLTEXT and appends them to
-table pool of FILE (default: tolvin2.mdb in the working directory). A FILE that
-does not exist is created with both tables. The text is read as UTF-8, or as
-Windows-1252 when it is not valid UTF-8; a byte order mark is dropped. UTF-16
-text and binary files (NUL bytes) are refused.
-
-Each record is cut exactly as the trainer's Accept button cuts it:
-  G9A01: Which element of a three-element Yagi is the longest? 2
-  A. The driven element
-  B. The reflector
-  C. The director
-  D. All three have the same length
-- A record starts at the marker "G9"; text before the first marker is skipped.
-- The 5 characters from the marker are the question number; the 2 after them
-  (": " above) are skipped.
-- The question runs up to and including the first "?".
-- The 3 characters after the "?" hold the answer: their leading number after
-  blanks and tabs (" 2" followed by the line break above).
-- Choice A runs from just after "A." up to "B.", B up to "C.", C up to "D.",
-  and D up to the next "G9" or the end of the text.
-- Markers are found in any letter case, also inside a text: "10 dB." in a
-  choice ends it after "10 d". Nothing is trimmed: blanks and line breaks
-  stay part of the question and the choices.
-
-Each record is stored in a transaction of its own. A record that cannot be cut
-stops the import: the records before it stay stored, nothing of it is.
-
-Options:
-  --db FILE    the question pool to append to
-  -h, --help   show this help
-
-Exit status: 0 every record imported; 1 a record could not be cut;
-2 a usage error or a file that cannot be read or written.)");
-}
 
 namespace {
 
@@ -113,15 +76,10 @@ private:
 
 } // namespace
 
-int RunImportText(const QStringList &args)
+int RunImportText(const CommandLine &line)
 {
-    const CommandLine line = ParseCommandLine(kCommand, args, {QStringLiteral("POOLTEXT")});
-    if (line.help) {
-        Print(stdout, ImportTextHelp());
-        return 0;
-    }
     const QString textPath = line.arguments.at(0);
-    const QString dbPath = DatabasePath(line);
+    const QString dbPath = line.database();
 
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
@@ -170,6 +128,45 @@ int RunImportText(const QStringList &args)
     }
     Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
+}
+
+Command ImportTextCommand()
+{
+    Command command;
+    command.name = kCommand;
+    command.arguments = {QStringLiteral("POOLTEXT")};
+    command.options = {DatabaseOption(QStringLiteral("the question pool to append to"))};
+    command.summary = QStringLiteral("cut the question records of a pool text into a pool");
+    command.description = QString::fromUtf8(R"(Cuts the question records out of the pool text POOLTEXT and appends them to
+table pool of FILE (default: tolvin2.mdb in the working directory). A FILE that
+does not exist is created with both tables. The text is read as UTF-8, or as
+Windows-1252 when it is not valid UTF-8; a byte order mark is dropped. UTF-16
+text and binary files (NUL bytes) are refused.
+
+Each record is cut exactly as the trainer's Accept button cuts it:
+  G9A01: Which element of a three-element Yagi is the longest? 2
+  A. The driven element
+  B. The reflector
+  C. The director
+  D. All three have the same length
+- A record starts at the marker "G9"; text before the first marker is skipped.
+- The 5 characters from the marker are the question number; the 2 after them
+  (": " above) are skipped.
+- The question runs up to and including the first "?".
+- The 3 characters after the "?" hold the answer: their leading number after
+  blanks and tabs (" 2" followed by the line break above).
+- Choice A runs from just after "A." up to "B.", B up to "C.", C up to "D.",
+  and D up to the next "G9" or the end of the text.
+- Markers are found in any letter case, also inside a text: "10 dB." in a
+  choice ends it after "10 d". Nothing is trimmed: blanks and line breaks
+  stay part of the question and the choices.
+
+Each record is stored in a transaction of its own. A record that cannot be cut
+stops the import: the records before it stay stored, nothing of it is.)");
+    command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every record imported; 1 a record could not be cut;
+2 a usage error or a file that cannot be read or written.)");
+    command.run = RunImportText;
+    return command;
 }
 
 } // namespace corvane::tool

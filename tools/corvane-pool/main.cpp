@@ -1,42 +1,47 @@
 // corvane-pool: the question-pool maker's command-line tool.
 
 #include "cli.h"
+#include "command.h"
 #include "commands.h"
-#include "generate.h"
-#include "importaccess.h"
-#include "importofficial.h"
 
 #include "core/runtimeerror.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 using namespace corvane::tool;
 
 namespace {
 
+// Every command of the tool: dispatch, help and option parsing all read this table.
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> table = {
+        ImportTextCommand(), ImportOfficialCommand(), ImportAccessCommand(),
+        CheckCommand(),      GenerateCommand(),
+    };
+    return table;
+}
+
 QString toolHelp()
 {
-    return QString::fromUtf8(R"(Usage: corvane-pool COMMAND [OPTIONS]
-
-Builds and checks Corvane question pools.
-
-Commands:
-  import-text POOLTEXT [--db FILE]   cut the question records of a pool text
-                                     into a pool
-  import-official TEXTFILE [--db FILE] [--figures DIR]
-                                     append a pool in its published text layout
-  import-access ACCESSFILE [--db FILE]
-                                     convert a Microsoft Access pool
-  check [--db FILE]                  report problems in a pool; changes nothing
-  generate N [--db FILE] [--text FILE]  write a made-up pool of N questions
-
-FILE is the question pool, by default tolvin2.mdb in the working directory.
-Run "corvane-pool COMMAND --help" for the details of a command.
-
-Options:
-  -h, --help   show this help)");
+    QString text = QStringLiteral("Usage: corvane-pool COMMAND [OPTIONS]\n\n"
+                                  "Builds and checks Corvane question pools.\n\nCommands:\n");
+    for (const Command &command : commands()) {
+        const QString synopsis = command.synopsis();
+        // A long synopsis puts its summary on the next line.
+        if (synopsis.size() <= 33)
+            text += QStringLiteral("  %1  %2\n").arg(synopsis.leftJustified(33), command.summary);
+        else
+            text += QStringLiteral("  %1\n  %2  %3\n").arg(synopsis, QString(33, QLatin1Char(' ')), command.summary);
+    }
+    text += QStringLiteral("\nFILE is the question pool, by default tolvin2.mdb in the working directory.\n"
+                           "Run \"corvane-pool COMMAND --help\" for the details of a command.\n\n"
+                           "Options:\n  -h, --help   show this help");
+    return text;
 }
 
 int usage(const UsageError &error)
@@ -51,24 +56,24 @@ int run(const QStringList &args)
 {
     if (args.isEmpty())
         throw UsageError{QString(), QStringLiteral("no command given")};
-    const QString &command = args.first();
-    const QStringList rest = args.mid(1);
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+    const QString &name = args.first();
+    if (name == QLatin1String("-h") || name == QLatin1String("--help")) {
         Print(stdout, toolHelp());
         return 0;
     }
-    if (command == QLatin1String("import-text"))
-        return RunImportText(rest);
-    if (command == QLatin1String("import-official"))
-        return runImportOfficial(rest);
-    if (command == QLatin1String("import-access"))
-        return runImportAccess(rest);
-    if (command == QLatin1String("check"))
-        return RunCheck(rest);
-    if (command == QLatin1String("generate")) return RunGenerate(rest);
-    if (command.startsWith(QLatin1Char('-')))
-        throw UsageError{QString(), QStringLiteral("unknown option %1").arg(command)};
-    throw UsageError{QString(), QStringLiteral("unknown command \"%1\"").arg(command)};
+    const auto command = std::find_if(commands().begin(), commands().end(),
+                                      [&](const Command &c) { return c.name == name; });
+    if (command == commands().end()) {
+        if (name.startsWith(QLatin1Char('-')))
+            throw UsageError{QString(), QStringLiteral("unknown option %1").arg(name)};
+        throw UsageError{QString(), QStringLiteral("unknown command \"%1\"").arg(name)};
+    }
+    const CommandLine line = ParseCommandLine(*command, args.mid(1));
+    if (line.help) {
+        Print(stdout, command->help());
+        return 0;
+    }
+    return command->run(line);
 }
 
 } // namespace
