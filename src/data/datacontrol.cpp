@@ -1,5 +1,7 @@
 #include "data/datacontrol.h"
 
+#include "core/runtimeerror.h"
+
 #include "platform/label.h"
 #include "platform/textbox.h"
 #include "platform/guarded.h"
@@ -74,7 +76,9 @@ void DataControl::setSource(std::shared_ptr<PoolStore> store, const TableSpec &t
 int DataControl::fieldIndex(const QString &field) const
 {
     const int index = static_cast<int>(m_cursor->table().fields.indexOf(field));
-    Q_ASSERT(index >= 0);
+    if (index < 0)
+        throw RuntimeError(QStringLiteral("Table %1 has no field %2 to bind.")
+                               .arg(m_cursor->table().name, field));
     return index;
 }
 

@@ -1,3 +1,4 @@
+#include "core/runtimeerror.h"
 #include "data/datacontrol.h"
 #include "platform/label.h"
 #include "platform/textbox.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void deleteRefreshAndNoCurrentRecord();
     void navigationBarEnds();
     void emptyTable();
+    void bindings_data();
+    void bindings();
 };
 
 void TestDataControl::recordChangeOrder()
@@ -233,4 +236,39 @@ void TestDataControl::emptyTable()
 }
 
 QTEST_MAIN(TestDataControl)
+// Bindings that go wrong: a bound box destroyed while bound is left out of every later record
+// change; a field the table lacks is refused when bound, not when the first record shows.
+void TestDataControl::bindings_data()
+{
+    QTest::addColumn<QString>("binding");
+    QTest::newRow("bound box destroyed while bound") << "destroyed";
+    QTest::newRow("binding an unknown field") << "unknown field";
+}
+
+void TestDataControl::bindings()
+{
+    QFETCH(QString, binding);
+    PoolFixture pool;
+    pool.question("G1A01").question("G1A02");
+    BoundForm form(pool.store());
+    if (binding == QLatin1String("destroyed")) {
+        form.data->open();
+        delete form.question;
+        form.data->MoveNext();
+        QCOMPARE(form.number->text(), QString("G1A02"));
+        QCOMPARE(form.label->text(), QString("G1A02"));
+        form.answer->setText("3");
+        form.data->MovePrevious(); // writes back what is left bound, and nothing else
+        QCOMPARE(*pool.reopen()->record(PoolTable(), 2),
+                 (QStringList{"G1A02", "q of G1A02", "A of G1A02", "B of G1A02", "C of G1A02",
+                              "D of G1A02", "3"}));
+    } else {
+        TextBox box(&form.window);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, form.data->bind(&box, "Answer "));
+        form.data->open(); // the refused binding left nothing behind
+        QCOMPARE(form.number->text(), QString("G1A01"));
+        QCOMPARE(box.text(), QString());
+    }
+}
+
 #include "tst_datacontrol.moc"

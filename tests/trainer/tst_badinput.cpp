@@ -1,5 +1,5 @@
-// Every bad input the trainer and the maker's tool may meet, in one table: each is met with a
-// clear message that names the file and the reason, the program stays usable, and nothing is
+// Every bad input the trainer and the maker's tool may meet, a table for each kind: each is met
+// with a clear message that names the file and the reason, the program stays usable, and nothing is
 // written to the bad file.
 
 #include "data/datacontrol.h"
@@ -103,97 +103,161 @@ class TestBadInput : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void badInput_data();
-    void badInput();
+    void refusedPool_data();
+    void refusedPool();
+    void readOnlyPool_data();
+    void readOnlyPool();
+    void lockedPool_data();
+    void lockedPool();
+    void badBitmap_data();
+    void badBitmap();
+    void badTable_data();
+    void badTable();
+    void badPoolText_data();
+    void badPoolText();
+    void oddNumber_data();
+    void oddNumber();
+    void hugeFields();
 
 private:
-    void refusedPool(TrainerFixture &t, const QString &damage, const QString &said);
-    void readOnlyPool(TrainerFixture &t, const QString &damage, const QString &said);
-    void lockedPool(TrainerFixture &t, const QString &damage, const QString &said);
-    void badBitmap(TrainerFixture &t, const QString &damage, const QString &said);
-    void badTable(TrainerFixture &t, const QString &damage, const QString &said);
-    void badPoolText(TrainerFixture &t, const QString &damage, const QString &said);
-    void oddNumber(TrainerFixture &t, const QString &number, const QString &typed);
-    void hugeFields(TrainerFixture &t);
+    void checkRefusedPool(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkReadOnlyPool(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkLockedPool(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkBadBitmap(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkBadTable(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkBadPoolText(TrainerFixture &t, const QString &damage, const QString &said);
+    void checkOddNumber(TrainerFixture &t, const QString &number, const QString &typed);
 };
 
-void TestBadInput::badInput_data()
+void TestBadInput::refusedPool_data()
 {
-    QTest::addColumn<QString>("file");   // the bad file, or "number" / "fields"
-    QTest::addColumn<QString>("damage"); // what is wrong with it; for "number" the stored number
-    QTest::addColumn<QString>("said");   // the reason the message or notice gives; for "number"
-                                         // a text typed into Search that must find nothing
-
-    const QString pool = QStringLiteral("tolvin2.mdb");
-    QTest::newRow("pool missing") << pool << "missing" << "the file does not exist";
-    QTest::newRow("pool empty") << pool << "empty" << "the file is empty";
-    QTest::newRow("pool truncated") << pool << "truncated" << "the file is damaged";
-    QTest::newRow("pool is a text file") << pool << "text" << "it is not a question pool database";
-    QTest::newRow("pool is SQLite without the tables") << pool << "no tables" << "it has no table pool";
-    QTest::newRow("pool tables without some fields") << pool << "no field" << "table Hints has no field hints";
-    QTest::newRow("pool file read-only") << pool << "read-only file" << "the file is write-protected";
-    QTest::newRow("pool folder read-only") << pool << "read-only folder" << "its folder is write-protected";
-    QTest::newRow("pool locked by another writer at start")
-        << pool << "locked at start" << "another program holds the file locked";
-    QTest::newRow("pool locked while a typed hint is stored: reported, kept, stored later")
-        << pool << "locked at a hint" << "another program holds the file locked";
-    QTest::newRow("pool locked for a moment while a typed hint is stored: waits")
-        << pool << "locked for a moment" << "";
-
-    const QString bitmap = QStringLiteral("N6-2.bmp");
-    QTest::newRow("bitmap missing") << bitmap << "missing" << "the file does not exist";
-    QTest::newRow("bitmap empty") << bitmap << "empty" << "the file is empty";
-    QTest::newRow("bitmap truncated") << bitmap << "truncated" << "not a readable picture";
-    QTest::newRow("bitmap is not a picture") << bitmap << "text" << "not a readable picture";
-
-    const QString table = QStringLiteral("NTO-1.rtf");
-    QTest::newRow("table missing") << table << "missing" << "the file does not exist";
-    QTest::newRow("table is binary") << table << "binary" << "not rich text";
-
-    const QString text = QStringLiteral("pool text");
-    QTest::newRow("pool text in UTF-16") << text << "UTF-16" << "it is UTF-16 text";
-    QTest::newRow("pool text in UTF-16 without byte order mark") << text << "UTF-16LE" << "it holds NUL bytes";
-    QTest::newRow("pool text binary") << text << "binary" << "it holds NUL bytes";
-
-    const QString number = QStringLiteral("number");
-    QTest::newRow("number with quotes") << number << "G1A0'1\"" << "' OR '1'='1";
-    QTest::newRow("number with a percent sign") << number << "G1%01" << "G1%";
-    QTest::newRow("number with an underscore") << number << "G1_01" << "G1A0_";
-    QTest::newRow("number of 100000 characters")
-        << number << QStringLiteral("G") + QString(99999, QLatin1Char('7')) << QStringLiteral("G") + QString(99998, QLatin1Char('7'));
-
-    QTest::newRow("fields of 1 MB") << "fields" << "" << "";
+    QTest::addColumn<QString>("damage"); // what is wrong with the pool
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("missing") << "missing" << "the file does not exist";
+    QTest::newRow("empty") << "empty" << "the file is empty";
+    QTest::newRow("truncated") << "truncated" << "the file is damaged";
+    QTest::newRow("a text file") << "text" << "it is not a question pool database";
+    QTest::newRow("SQLite without the tables") << "no tables" << "it has no table pool";
+    QTest::newRow("tables without some fields") << "no field" << "table Hints has no field hints";
 }
 
-void TestBadInput::badInput()
+void TestBadInput::refusedPool()
 {
-    QFETCH(QString, file);
     QFETCH(QString, damage);
     QFETCH(QString, said);
     TrainerFixture t;
-    if (file == QLatin1String("tolvin2.mdb")) {
-        if (damage.startsWith(QLatin1String("read-only")))
-            readOnlyPool(t, damage, said);
-        else if (damage.startsWith(QLatin1String("locked")))
-            lockedPool(t, damage, said);
-        else
-            refusedPool(t, damage, said);
-    } else if (file == QLatin1String("N6-2.bmp")) {
-        badBitmap(t, damage, said);
-    } else if (file == QLatin1String("NTO-1.rtf")) {
-        badTable(t, damage, said);
-    } else if (file == QLatin1String("pool text")) {
-        badPoolText(t, damage, said);
-    } else if (file == QLatin1String("number")) {
-        oddNumber(t, damage, said);
-    } else {
-        hugeFields(t);
-    }
+    checkRefusedPool(t, damage, said);
+}
+
+void TestBadInput::readOnlyPool_data()
+{
+    QTest::addColumn<QString>("damage"); // what is wrong with the pool
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("file read-only") << "read-only file" << "the file is write-protected";
+    QTest::newRow("folder read-only") << "read-only folder" << "its folder is write-protected";
+}
+
+void TestBadInput::readOnlyPool()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    TrainerFixture t;
+    checkReadOnlyPool(t, damage, said);
+}
+
+void TestBadInput::lockedPool_data()
+{
+    QTest::addColumn<QString>("damage"); // what is wrong with the pool
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("locked by another writer at start")
+        << "locked at start" << "another program holds the file locked";
+    QTest::newRow("locked while a typed hint is stored: reported, kept, stored later")
+        << "locked at a hint" << "another program holds the file locked";
+    QTest::newRow("locked for a moment while a typed hint is stored: waits")
+        << "locked for a moment" << "";
+}
+
+void TestBadInput::lockedPool()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    TrainerFixture t;
+    checkLockedPool(t, damage, said);
+}
+
+void TestBadInput::badBitmap_data()
+{
+    QTest::addColumn<QString>("damage"); // what is wrong with the bitmap N6-2.bmp
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("missing") << "missing" << "the file does not exist";
+    QTest::newRow("empty") << "empty" << "the file is empty";
+    QTest::newRow("truncated") << "truncated" << "not a readable picture";
+    QTest::newRow("not a picture") << "text" << "not a readable picture";
+}
+
+void TestBadInput::badBitmap()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    TrainerFixture t;
+    checkBadBitmap(t, damage, said);
+}
+
+void TestBadInput::badTable_data()
+{
+    QTest::addColumn<QString>("damage"); // what is wrong with the table NTO-1.rtf
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("missing") << "missing" << "the file does not exist";
+    QTest::newRow("binary") << "binary" << "not rich text";
+}
+
+void TestBadInput::badTable()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    TrainerFixture t;
+    checkBadTable(t, damage, said);
+}
+
+void TestBadInput::badPoolText_data()
+{
+    QTest::addColumn<QString>("damage"); // what is wrong with the pool text
+    QTest::addColumn<QString>("said");   // the reason the message or notice gives
+    QTest::newRow("UTF-16") << "UTF-16" << "it is UTF-16 text";
+    QTest::newRow("UTF-16 without byte order mark") << "UTF-16LE" << "it holds NUL bytes";
+    QTest::newRow("binary") << "binary" << "it holds NUL bytes";
+}
+
+void TestBadInput::badPoolText()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    TrainerFixture t;
+    checkBadPoolText(t, damage, said);
+}
+
+void TestBadInput::oddNumber_data()
+{
+    QTest::addColumn<QString>("number"); // the stored number
+    QTest::addColumn<QString>("typed");  // a text typed into Search that must find nothing
+    QTest::newRow("quotes") << "G1A0'1\"" << "' OR '1'='1";
+    QTest::newRow("a percent sign") << "G1%01" << "G1%";
+    QTest::newRow("an underscore") << "G1_01" << "G1A0_";
+    QTest::newRow("100000 characters")
+        << QStringLiteral("G") + QString(99999, QLatin1Char('7')) << QStringLiteral("G") + QString(99998, QLatin1Char('7'));
+}
+
+void TestBadInput::oddNumber()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, typed);
+    TrainerFixture t;
+    checkOddNumber(t, number, typed);
 }
 
 // A pool that cannot be used: one message with the file, its folder and the reason; Start()
 // says no, and the caller ends the program with a non-zero status; no file made or changed.
-void TestBadInput::refusedPool(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkRefusedPool(TrainerFixture &t, const QString &damage, const QString &said)
 {
     const QString path = t.pool.path();
     QFile::remove(path);
@@ -230,7 +294,7 @@ void TestBadInput::refusedPool(TrainerFixture &t, const QString &damage, const Q
 
 // A write-protected pool opens for reading: the student browses and answers, the hint box takes
 // no typing, and nothing is written.
-void TestBadInput::readOnlyPool(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkReadOnlyPool(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("G1A01")).question(QStringLiteral("G1A02")).hint(QStringLiteral("G1A01"), QStringLiteral("old"));
     const QString target = damage == QLatin1String("read-only file") ? t.pool.path() : t.pool.folder();
@@ -280,7 +344,7 @@ void TestBadInput::readOnlyPool(TrainerFixture &t, const QString &damage, const 
     QCOMPARE(QDir(t.pool.folder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
-void TestBadInput::lockedPool(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkLockedPool(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("G1A01")).question(QStringLiteral("G1A02")).hint(QStringLiteral("G1A01"), QStringLiteral("old"));
     const QString path = t.pool.path();
@@ -348,7 +412,7 @@ void TestBadInput::lockedPool(TrainerFixture &t, const QString &damage, const QS
 
 // A bad bitmap is reported when its question comes up; the previous picture stays and the
 // program goes on.
-void TestBadInput::badBitmap(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkBadBitmap(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("T6A02")).question(QStringLiteral("T6A04")).question(QStringLiteral("G1A01"));
     t.pool.copySample(QStringLiteral("T6-1.bmp"));
@@ -381,7 +445,7 @@ void TestBadInput::badBitmap(TrainerFixture &t, const QString &damage, const QSt
 }
 
 // A bad table is said in one line inside the table window, with no message box.
-void TestBadInput::badTable(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkBadTable(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("G1A01")).question(QStringLiteral("G1A02"));
     const QString path = t.pool.folder() + QStringLiteral("/NTO-1.rtf");
@@ -408,7 +472,7 @@ void TestBadInput::badTable(TrainerFixture &t, const QString &damage, const QStr
 
 // A pool text the tool cannot read: one line naming the file and the reason, exit status 2,
 // and the pool untouched.
-void TestBadInput::badPoolText(TrainerFixture &t, const QString &damage, const QString &said)
+void TestBadInput::checkBadPoolText(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("G1A01"));
     QFile sample(QStringLiteral(CORVANE_SAMPLE_SOURCE "/pooltext/g9-sample.txt"));
@@ -442,7 +506,7 @@ void TestBadInput::badPoolText(TrainerFixture &t, const QString &damage, const Q
 
 // A number with characters that a query language would treat specially is a number like any
 // other: Search finds it and nothing else, and the topic jump leaves it.
-void TestBadInput::oddNumber(TrainerFixture &t, const QString &number, const QString &typed)
+void TestBadInput::checkOddNumber(TrainerFixture &t, const QString &number, const QString &typed)
 {
     t.pool.question(QStringLiteral("G1A01")).question(number).question(QStringLiteral("G6A01"));
     frmMarro &form = t.start();
@@ -466,8 +530,9 @@ void TestBadInput::oddNumber(TrainerFixture &t, const QString &number, const QSt
 
 // A record whose texts run to 1 MB each is shown, left, found and answered like any other.
 // (Each arrival at it costs seconds of text layout inside Qt, so the row visits it twice.)
-void TestBadInput::hugeFields(TrainerFixture &t)
+void TestBadInput::hugeFields()
 {
+    TrainerFixture t;
     auto huge = [](char letter) {
         return QStringLiteral("%1%1%1 %1%1%1 ").arg(QLatin1Char(letter)).repeated(1 << 17);
     };
