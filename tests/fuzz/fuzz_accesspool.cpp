@@ -1,17 +1,6 @@
-// libFuzzer target for reading and converting Access pools; not part of the CMake build.
-// scripts/fuzz builds and runs it (seeds: tests/fuzz/corpus/accesspool/ and, when present, the
-// shared Access files). By hand:
-// mdbtools itself is not instrumented, so coverage guides only our side; its crashes and
-// heap misuse still show. From /work/main:
-//
-//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-//     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \
-//     tests/fuzz/fuzz_accesspool.cpp src/data/accesspool.cpp src/data/poolstore.cpp \
-//     src/data/sqlite.cpp src/platform/runtimeerror.cpp \
-//     $(pkg-config --cflags --libs Qt6Core libmdb sqlite3) -o build-access/fuzz_accesspool
-//   mkdir -p build-access/fuzz-corpus && cp ../shared/data/jet/*.mdb build-access/fuzz-corpus/
-//   build-access/fuzz_accesspool -max_len=500000 -max_total_time=300 -timeout=20 \
-//     build-access/fuzz-corpus
+// libFuzzer target for reading and converting Access pools (scripts/fuzz; seeds: corpus/accesspool/
+// and the shared Access files). mdbtools itself is not instrumented, so coverage guides only our
+// side; its crashes and heap misuse still show.
 //
 // Known: Debian's mdbtools 1.0.0 can loop without end, allocating, inside mdb_read_catalog ->
 // mdb_kkd_to_props on a damaged table-properties blob; libFuzzer reports that as out-of-memory

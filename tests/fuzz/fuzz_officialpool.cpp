@@ -1,17 +1,5 @@
-// libFuzzer target for ParseOfficialPool; not part of the CMake build. scripts/fuzz builds and
-// runs it (seeds: tests/fuzz/corpus/officialpool/, words: tests/fuzz/officialpool.dict). By hand,
-// from /work/main:
-//
-//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-//     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \
-//     tests/fuzz/fuzz_officialpool.cpp src/authoring/officialpool.cpp \
-//     $(pkg-config --cflags --libs Qt6Core) -o build-official/fuzz_officialpool
-//   mkdir -p build-official/fuzz-official-corpus
-//   for f in tests/authoring/official-cases/*.txt; do
-//     (printf '\0'; cat "$f") > build-official/fuzz-official-corpus/$(basename "$f"); done
-//   build-official/fuzz_officialpool -max_total_time=120 -timeout=10 -max_len=8192 \
-//     build-official/fuzz-official-corpus
-//
+// libFuzzer target for ParseOfficialPool (scripts/fuzz; seeds: corpus/officialpool/ and the
+// official-cases of the authoring tests, words: officialpool.dict).
 // Input: byte 0 holds flags (bit 7: the rest is raw UTF-16, lone surrogates included, instead of
 // UTF-8). The rest is the pool text.
 

@@ -1,19 +1,5 @@
 /*
- libFuzzer target for the pool text cutter; not part of the CMake build. scripts/fuzz builds and
- runs it (seeds: tests/fuzz/corpus/pooltextcutter/, words: tests/fuzz/pooltextcutter.dict). By
- hand, from /work/main:
-
-   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \
-     tests/fuzz/fuzz_pooltextcutter.cpp src/authoring/pooltextcutter.cpp \
-     src/platform/runtimeerror.cpp $(pkg-config --cflags --libs Qt6Core) \
-     -o build-cut/fuzz_pooltextcutter
-   mkdir -p build-cut/fuzz-corpus
-   { printf '\040\000\000'; cat sample/pooltext/g9-sample.txt; } > build-cut/fuzz-corpus/cycle
-   { printf '\217\125\125'; cat sample/pooltext/g9-sample.txt; } > build-cut/fuzz-corpus/steps
-   printf '"G9"\n"g9"\n"?"\n"A."\n"B."\n"C."\n"D."\n' > build-cut/fuzz.dict
-   build-cut/fuzz_pooltextcutter -max_total_time=120 -timeout=10 -dict=build-cut/fuzz.dict \
-     build-cut/fuzz-corpus
+ libFuzzer target for the pool text cutter. Built by tests/fuzz/CMakeLists.txt (scripts/fuzz).
 
  Input: byte 0 holds flags (bit 7: endOfTextEndsRecord; bit 6: the rest is raw UTF-16, lone
  surrogates included, instead of UTF-8; bit 5: run the tool's whole import cycle; bits 0-3:

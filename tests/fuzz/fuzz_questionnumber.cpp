@@ -1,14 +1,5 @@
 /*
- libFuzzer target for the question-number and topic functions and the find by number.
- Built and run by scripts/fuzz (seeds in tests/fuzz/corpus/questionnumber/). By hand, from the
- project root:
-
-   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-     -DQT_NO_KEYWORDS -DQT_USE_QSTRINGBUILDER -Isrc \
-     tests/fuzz/fuzz_questionnumber.cpp src/data/questionnumber.cpp src/data/poolstore.cpp \
-     src/data/sqlite.cpp src/platform/runtimeerror.cpp \
-     $(pkg-config --cflags --libs Qt6Core sqlite3) -o build-fuzz/fuzz_questionnumber
-   build-fuzz/fuzz_questionnumber -max_total_time=60 tests/fuzz/corpus/questionnumber
+ libFuzzer target for the question-number and topic functions and the find by number. Built by tests/fuzz/CMakeLists.txt (scripts/fuzz).
 
  Input: byte 0 holds flags (bit 7: the rest is raw UTF-16, lone surrogates included, instead of
  UTF-8; bits 0-3: a topic digit). The rest is split at its first newline into a question number

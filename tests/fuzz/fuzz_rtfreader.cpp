@@ -1,15 +1,5 @@
-// libFuzzer target for corvane::RtfReader. Not part of the CMake build; scripts/fuzz builds and
-// runs it (seeds: tests/fuzz/corpus/rtfreader/ and the test cases). By hand, from the project root:
-//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
-//       tests/fuzz/fuzz_rtfreader.cpp src/platform/rtfreader.cpp \
-//       $(pkg-config --cflags --libs Qt6Gui) -o /tmp/fuzz_rtfreader
-//   mkdir -p /tmp/rtf-corpus && cp tests/platform/rtf-cases/*.rtf sample/NTO-1.rtf \
-//       tests/platform/rtf-cases/malformed/*.rtf /tmp/rtf-corpus/
-//   ASAN_OPTIONS=detect_leaks=0 /tmp/fuzz_rtfreader -max_total_time=120 -max_len=16384 -timeout=10 \
-//       /tmp/rtf-corpus
-// (fontconfig keeps its caches, through Qt, until the process ends: by hand, leak checks stay
-// off; scripts/fuzz keeps them on with the suppressions of tests/lsan.supp.)
-// A crash found here goes into tests/platform/rtf-cases/malformed/ as a regression case.
+// libFuzzer target for corvane::RtfReader (scripts/fuzz; seeds: corpus/rtfreader/ and the test
+// cases). A crash found here goes into findings/rtfreader/ and tests/platform/rtf-cases/malformed/.
 
 #include "platform/rtfreader.h"
 
