@@ -42,6 +42,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
+    // Lets Wayland desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
 
     corvane::frmMarro form;
     if (!form.Start())

@@ -36,7 +36,8 @@ FILE is the question pool, by default tolvin2.mdb in the working directory.
 Run "corvane-pool COMMAND --help" for the details of a command.
 
 Options:
-  -h, --help   show this help)");
+  -h, --help   show this help
+  --version    show the version)");
 }
 
 int usage(const UsageError &error)
@@ -55,6 +56,10 @@ int run(const QStringList &args)
     const QStringList rest = args.mid(1);
     if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
         Print(stdout, toolHelp());
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        Print(stdout, QStringLiteral("corvane-pool " CORVANE_VERSION));
         return 0;
     }
     if (command == QLatin1String("import-text"))
