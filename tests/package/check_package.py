@@ -21,6 +21,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -152,6 +153,13 @@ def step_metadata():
         shown = run([os.path.join(root, "usr/bin", program), "--version"]).strip()
         check(shown == "%s %s" % (program, ARGS.version),
               "%s --version says %r" % (program, shown))
+    for size in ICON_SIZES:
+        with open(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/%s.png"
+                               % (size, size, app)), "rb") as png:
+            header = png.read(24)
+        check(header[:8] == b"\x89PNG\r\n\x1a\n"
+              and struct.unpack(">II", header[16:24]) == (size, size),
+              "the %d pixel icon is not a PNG of that size" % size)
     print("metadata: valid; id, icon, launcher, categories and version %s agree" % ARGS.version)
 
 
