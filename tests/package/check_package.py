@@ -217,12 +217,13 @@ def step_firststart():
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
     folder = os.path.join(home, "Corvane")
+    real_folder = os.path.realpath(folder)  # what /proc shows where a link leads there
 
     with XSession(1280, 1024, ARGS.work) as session:
         cwd, exe = start_and_close(session, launcher, home, "firststart-1.log")
         check(os.path.isdir(folder), "the first start did not create %s" % folder)
-        check(cwd == folder, "the trainer ran in %s, not in %s" % (cwd, folder))
-        check(exe == os.path.join(root, "usr/bin/corvane"),
+        check(cwd == real_folder, "the trainer ran in %s, not in %s" % (cwd, folder))
+        check(exe == os.path.realpath(os.path.join(root, "usr/bin/corvane")),
               "the launcher started %s, not the package's trainer" % exe)
         first = snapshot(folder)
         copied = {name: digest for name, digest in first.items() if name in sample}
@@ -232,7 +233,7 @@ def step_firststart():
               % (folder, len(sample)))
 
         cwd, _ = start_and_close(session, launcher, home, "firststart-2.log")
-        check(cwd == folder, "the second start ran in %s" % cwd)
+        check(cwd == real_folder, "the second start ran in %s" % cwd)
         second = snapshot(folder)
         check(second == first, "the second start changed the study folder: %s" % sorted(
             name for name in set(first) | set(second) if first.get(name) != second.get(name)))
