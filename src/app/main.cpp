@@ -14,7 +14,8 @@ Corvane trains for the written multiple-choice examinations of the amateur
 radio licences. It takes no arguments: it reads the question pool
 "tolvin2.mdb", the diagrams (*.bmp) and the band table "NTO-1.rtf" from the
 working directory, so start it in that folder. The sample folder is installed
-in share/corvane/sample; copy it to a folder of your own, such as ~/Corvane.
+in share/corvane/sample; corvane-launch (the menu entry) copies it to the study
+folder ~/Corvane on the first start and starts the trainer there.
 
 Options:
   -h, --help     show this help
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
+    // Lets Wayland desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
 
     corvane::frmMarro form;
     if (!form.Start())

@@ -40,7 +40,7 @@ QString toolHelp()
     }
     text += QStringLiteral("\nFILE is the question pool, by default tolvin2.mdb in the working directory.\n"
                            "Run \"corvane-pool COMMAND --help\" for the details of a command.\n\n"
-                           "Options:\n  -h, --help   show this help");
+                           "Options:\n  -h, --help   show this help\n  --version    show the version");
     return text;
 }
 
@@ -59,6 +59,10 @@ int run(const QStringList &args)
     const QString &name = args.first();
     if (name == QLatin1String("-h") || name == QLatin1String("--help")) {
         Print(stdout, toolHelp());
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        Print(stdout, QStringLiteral("corvane-pool " CORVANE_VERSION));
         return 0;
     }
     const auto command = std::find_if(commands().begin(), commands().end(),
