@@ -1,5 +1,7 @@
 #include "authoring/pooltextcutter.h"
 
+#include <QRegularExpression>
+
 namespace corvane {
 
 namespace {
@@ -38,6 +40,16 @@ std::int64_t PoolTextCutter::search(std::int64_t start, const QString &marker) c
     const qsizetype found = PoolText.indexOf(marker, static_cast<qsizetype>(start - 1),
                                              Qt::CaseInsensitive);
     return found < 0 ? 0 : static_cast<std::int64_t>(found) + 1;
+}
+
+std::int64_t PoolTextCutter::nextRecordNumber(std::int64_t start) const
+{
+    static const QRegularExpression number(QStringLiteral("G9[A-Z][0-9][0-9]"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (start < 1 || start > static_cast<std::int64_t>(PoolText.size()))
+        return 0;
+    const QRegularExpressionMatch match = number.match(PoolText, static_cast<qsizetype>(start - 1));
+    return match.hasMatch() ? static_cast<std::int64_t>(match.capturedStart()) + 1 : 0;
 }
 
 QString PoolTextCutter::cut(std::int64_t start, std::int64_t count) const
@@ -120,6 +132,25 @@ void PoolTextCutter::acceptRecord(const QString &preview,
         if (showReadPos)
             showReadPos(ReadPos);
     };
+
+    // The markers are found as the cut below finds them; each must come before the next record.
+    if (const std::int64_t next = nextRecordNumber(MarkPos + kNumberLength)) {
+        std::int64_t at = MarkPos + kQuestionOffset;
+        const std::pair<QString, std::int64_t> markers[] = {
+            {kQuestionEnd, 1},       {choiceMarker('A'), 2}, {choiceMarker('B'), 2},
+            {choiceMarker('C'), 2}, {choiceMarker('D'), 2}};
+        for (const auto &[marker, length] : markers) {
+            const std::int64_t found = search(at, marker);
+            if (found == 0 || found > next) {
+                const QString what = marker == kQuestionEnd ? QStringLiteral("\"?\" ending the question")
+                                                            : QStringLiteral("choice marker ") + marker;
+                throw RecordOverrunError(QStringLiteral("no %1 before the next record %2 at position %3")
+                                             .arg(what, cut(next, kNumberLength))
+                                             .arg(next));
+            }
+            at = found + length;
+        }
+    }
 
     put(CutField::Number, preview.left(kNumberLength));
     ReadPos = MarkPos + kQuestionOffset;

@@ -20,6 +20,14 @@ public:
     using RuntimeError::RuntimeError;
 };
 
+// A record whose markers would be taken from the next record (one of them is missing before
+// it): cutting it would store the next record inside this one's fields.
+class RecordOverrunError : public CutError
+{
+public:
+    using CutError::CutError;
+};
+
 // Cuts question records out of a pool text: "Next G9" finds and previews the next record,
 // "Accept" cuts its fields. Positions count characters from 1; 0 means "not found".
 // The state is public because the window shows it and the maker's tool drives it.
@@ -42,11 +50,16 @@ public:
     // endOfTextEndsRecord: the end of the text ends choice D as if a marker followed (the tool);
     // false keeps the window's rule that only a following "G9" ends it.
     // On a failure a CutError is raised; what was written and the positions stay as they are.
+    // A record that would run into the next record's number ("G9A02") before its "?" or one of
+    // its choice markers is refused before anything is written: RecordOverrunError.
     void acceptRecord(const QString &preview,
                       const std::function<void(CutField field, const QString &text)> &write,
                       const std::function<void(std::int64_t readPos)> &showReadPos,
                       bool endOfTextEndsRecord = false);
 
+    // The position of the next record's number ("G9" with a group letter and two digits, letter
+    // case ignored) at or after start; 0 when there is none.
+    std::int64_t nextRecordNumber(std::int64_t start) const;
     // The position of the first occurrence of a marker at or after start, letter case ignored;
     // 0 when there is none or start lies beyond the end. A start below 1 is an error.
     std::int64_t search(std::int64_t start, const QString &marker) const;

@@ -230,6 +230,14 @@ void DataControl::Update(int, bool)
     showCurrent();
 }
 
+void DataControl::CancelUpdate()
+{
+    if (!m_cursor || !m_cursor->isAdding())
+        return;
+    m_cursor->cancelAdd();
+    showCurrent();
+}
+
 void DataControl::Delete()
 {
     if (!m_cursor->hasCurrent())

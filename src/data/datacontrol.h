@@ -57,6 +57,8 @@ public:
     void MoveLast(int options = 0);
     void AddNew();
     void Update(int type = 1, bool force = false);
+    // Drops the pending new record: nothing is stored, and the record current before it shows.
+    void CancelUpdate();
     void Delete();
     // Opens the record set again from the table; its first record becomes current.
     void Refresh();

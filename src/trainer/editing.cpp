@@ -3,6 +3,7 @@
 #include "trainer/frmmarro.h"
 
 #include "data/datacontrol.h"
+#include "platform/dialogs.h"
 #include "platform/textbox.h"
 
 #include <QPushButton>
@@ -84,6 +85,13 @@ void frmMarro::Command4_Click()
             },
             [this](std::int64_t readPos) { Text9->setText(QString::number(readPos)); });
         Command2_Click();
+    } catch (const RecordOverrunError &error) {
+        // Storing it would put the next record inside this one: the pending record goes.
+        Data1->CancelUpdate();
+        Command1->setEnabled(true);
+        Command2->setEnabled(false);
+        MsgBox(QStringLiteral("The record %1 cannot be cut: %2. Nothing of it was stored.")
+                   .arg(Text2->text().left(5), error.message()));
     } catch (const std::exception &) {
     }
 }

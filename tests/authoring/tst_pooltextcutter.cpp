@@ -348,11 +348,19 @@ void TestPoolTextCutter::acceptRecord_data()
         << "G9A01: Why\nA. a\nB. b\nC. c\nD. d\n" << false << QStringList{"Number=G9A01"}
         << QList<qint64>{8} << qint64(0) << qint64(8)
         << "no \"?\" ending the question, searched from position 8";
-    QTest::newRow("question mark only in the next record is taken")
-        << "G9A01: Why\nG9A02: ok? 1\nA. a\nB. b\nC. c\nD. d\n" << true
-        << QStringList{"Number=G9A01", "Question=Why\nG9A02: ok?", "Answer=1", "A= a\n",
-                       "B= b\n", "C= c\n", "D= d\n"}
-        << QList<qint64>{8, 22, 30, 35, 40, 42} << qint64(44) << qint64(42) << "";
+    // A record must not take its markers from the next one: nothing of it is written.
+    QTest::newRow("question mark only in the next record: refused")
+        << "G9A01: Why\nG9A02: ok? 1\nA. a\nB. b\nC. c\nD. d\n" << true << QStringList{}
+        << QList<qint64>{} << qint64(1) << qint64(1)
+        << "no \"?\" ending the question before the next record G9A02 at position 12";
+    QTest::newRow("choice B. only in the next record: refused")
+        << "G9A01: Why? 2\nA. a\nC. c\nD. d\nG9A02: How? 1\nA. a\nB. b\nC. c\nD. d\n" << true
+        << QStringList{} << QList<qint64>{} << qint64(1) << qint64(1)
+        << "no choice marker B. before the next record G9A02 at position 30";
+    QTest::newRow("markers out of order: refused")
+        << "G9A01: Why? 2\nB. b\nA. a\nC. c\nD. d\nG9A02: How? 1\nA. a\nB. b\nC. c\nD. d\n"
+        << true << QStringList{} << QList<qint64>{} << qint64(1) << qint64(1)
+        << "no choice marker B. before the next record G9A02 at position 35";
     QTest::newRow("no choice marker A.")
         << "G9A01: Why? 2\nB. b\nC. c\nD. d\nG9" << false
         << QStringList{"Number=G9A01", "Question=Why?", "Answer=2"} << QList<qint64>{8, 12}

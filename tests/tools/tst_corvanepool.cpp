@@ -215,12 +215,17 @@ void TestCorvanePool::brokenRecord_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("missing");
 
+    QTest::addColumn<int>("line");
+
     QTest::newRow("third record without B., two stored")
         << "broken-third-record.txt" << QStringList{"G9A01", "G9A02"} << "record 3 (G9A03)"
-        << "no choice marker B.";
-    QTest::newRow("first record without question mark, none stored")
+        << "no choice marker B., searched from position " << 11;
+    QTest::newRow("first record without question mark, none stored, no pool left")
         << "no-question-mark.txt" << QStringList{} << "record 1 (G9A01)"
-        << "no \"?\" ending the question";
+        << "no \"?\" ending the question, searched from position " << 1;
+    QTest::newRow("first record without B. would swallow the second: none stored, no pool left")
+        << "swallowing-record.txt" << QStringList{} << "record 1 (G9A01)"
+        << "no choice marker B. before the next record G9A02 at position " << 1;
 }
 
 void TestCorvanePool::brokenRecord()
@@ -229,6 +234,7 @@ void TestCorvanePool::brokenRecord()
     QFETCH(QStringList, stored);
     QFETCH(QString, record);
     QFETCH(QString, missing);
+    QFETCH(int, line);
 
     QFile text(casePath(file));
     QVERIFY(text.open(QIODevice::ReadOnly));
@@ -242,12 +248,18 @@ void TestCorvanePool::brokenRecord()
     const QString &message = run.err.first();
     QVERIFY2(message.startsWith(QStringLiteral("corvane-pool: ")), qPrintable(message));
     QVERIFY2(message.contains(record), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("starting at character %1 ").arg(start)), qPrintable(message));
-    QVERIFY2(message.contains(missing + QStringLiteral(", searched from position ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("starting at line %1 (character %2) ").arg(line).arg(start)),
+             qPrintable(message));
+    QVERIFY2(message.contains(missing), qPrintable(message));
 
+    // A pool the command made is removed again when nothing was stored in it.
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    QCOMPARE(QFileInfo::exists(db), !stored.isEmpty());
     QStringList numbers;
-    for (const QStringList &fields : poolRecords(dir.filePath(QString::fromLatin1(kPoolFileName))))
-        numbers << fields.first();
+    if (!stored.isEmpty()) {
+        for (const QStringList &fields : poolRecords(db))
+            numbers << fields.first();
+    }
     QCOMPARE(numbers, stored);
     QCOMPARE(run.out.size(), stored.size());
 }
@@ -303,6 +315,12 @@ void TestCorvanePool::check_data()
         << QList<QStringList>{question("G9A01")}
         << QList<QStringList>{{"G9A01", hint}, {"G9A09", hint}} << QStringList{} << 1
         << QStringList{"Hints row 2 (G9A09): no question has this number"};
+    QTest::newRow("a field holding another record, from an earlier cut")
+        << QList<QStringList>{{"G9A01", "Why?", "one\n", "three\nD. four\nG9A02: How? 1\nA. a\nB. b\n", "c", "d", "2"},
+                              question("G9A03")}
+        << none << QStringList{} << 1
+        << QStringList{"pool row 1 (G9A01): choice B holds another record (G9A02 with its question "
+                       "and choices); the record was cut wrongly"};
     QTest::newRow("diagram bitmap missing from the pool's folder")
         << QList<QStringList>{question(figured)} << none << QStringList{} << 1
         << QStringList{QStringLiteral("figure of %1: bitmap %2 is missing from ").arg(figured, figure.bitmap)};
@@ -410,6 +428,13 @@ void TestCorvanePool::commandLine_data()
         << "corvane-pool: cannot read absent.txt: the file does not exist";
     QTest::newRow("pool text is a folder")
         << QStringList{"import-text", "."} << 2 << "corvane-pool: cannot read .: it is a folder";
+    QTest::newRow("pool text without any record")
+        << QStringList{"import-text", "/etc/hostname"} << 1
+        << "corvane-pool: /etc/hostname: no question record found (a record starts with its "
+           "number, such as \"G9A01: \"); nothing was imported";
+    QTest::newRow("--db in a folder that does not exist")
+        << QStringList{"import-text", "/etc/hostname", "--db", "/no-such-folder/pool.mdb"} << 2
+        << "corvane-pool: cannot create /no-such-folder/pool.mdb: the folder /no-such-folder does not exist";
 }
 
 void TestCorvanePool::commandLine()

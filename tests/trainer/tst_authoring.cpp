@@ -16,6 +16,7 @@ private Q_SLOTS:
     void newMovesBackAndForthFirst();
     void transferAndSecondNewDoNothing();
     void nextAndAccept();
+    void acceptRefusesRecordRunningIntoTheNext();
     void acceptFailureLeavesRecordPending();
 };
 
@@ -123,6 +124,29 @@ void TestAuthoring::acceptFailureLeavesRecordPending()
     form.Command4_Click(); // Accept while Adding does nothing, not even Text9
     QCOMPARE(form.Text9->text(), shown);
     form.Command2_Click(); // the maker stores it with Update
+    QCOMPARE(t.pool.reopen()->rowids(PoolTable()).size(), size_t(2));
+}
+
+// A record missing a choice marker would take the next record's: Accept refuses it with a box,
+// the pending record is dropped, and the next record imports normally afterwards.
+void TestAuthoring::acceptRefusesRecordRunningIntoTheNext()
+{
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    form.PoolCutter.PoolText = "G9A01: Why? 3\nA. one\nC. three\nD. four\nG9A02: How? 1\nA. a\nB. b\nC. c\nD. d\nG9";
+    form.Command3_Click();
+    form.Command4_Click();
+    QCOMPARE(t.dialogs.messages.size(), 1);
+    QVERIFY2(t.dialogs.messages.first().contains("G9A01") && t.dialogs.messages.first().contains("choice marker B."),
+             qPrintable(t.dialogs.messages.first()));
+    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(!form.Command2->isEnabled());
+    QCOMPARE(form.Text1->text(), QString("G1A01"));
+    QCOMPARE(t.pool.reopen()->rowids(PoolTable()).size(), size_t(1));
+    form.Command3_Click();
+    QVERIFY(form.Text2->text().startsWith("G9A02"));
+    form.Command4_Click();
     QCOMPARE(t.pool.reopen()->rowids(PoolTable()).size(), size_t(2));
 }
 

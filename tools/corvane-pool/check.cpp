@@ -9,6 +9,7 @@
 #include "core/runtimeerror.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <map>
@@ -107,6 +108,15 @@ std::optional<QString> numberProblem(const QString &number)
     return std::nullopt;
 }
 
+// A question number, its question mark, and a choice marker on the next line: the start of a
+// record. Bounded, so that a field of a megabyte costs no more than a pass over it.
+const QRegularExpression &heldRecord()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\b([GAENT][0-9][A-Z][0-9]{2})\\b[^?]{0,2000}\\?[^\\n]{0,100}\\n\\s{0,20}[A-D]\\."));
+    return pattern;
+}
+
 QString poolRowLabel(const PoolRow &row)
 {
     return QStringLiteral("pool row %1 (%2)").arg(row.rowid).arg(OneLine(Field(row.fields, PoolField::GNumber)));
@@ -133,6 +143,17 @@ QStringList findProblems(const Contents &contents, const QString &folder)
         for (const auto &[field, name] : texts) {
             if (Field(row.fields, field).trimmed().isEmpty())
                 problems << QStringLiteral("%1: %2 is empty").arg(poolRowLabel(row), name);
+        }
+        // A record cut through into the next one holds that record's number, question mark and
+        // choice markers in one of its fields.
+        for (const auto &[field, name] : texts) {
+            const QRegularExpressionMatch held = heldRecord().match(Field(row.fields, field));
+            if (held.hasMatch() && held.captured(1).compare(number, Qt::CaseInsensitive) != 0) {
+                problems << QStringLiteral("%1: %2 holds another record (%3 with its question and "
+                                           "choices); the record was cut wrongly")
+                                .arg(poolRowLabel(row), name, held.captured(1));
+                break;
+            }
         }
         const QString &answer = Field(row.fields, PoolField::Answer);
         if (!answers.contains(answer))

@@ -1,9 +1,11 @@
 #include "cli.h"
 
 #include "data/poolstore.h"
+#include "data/poolwriter.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -66,10 +68,17 @@ QString ReadPoolText(const QString &path)
     return DecodePoolText(bytes);
 }
 
-std::shared_ptr<PoolStore> OpenPoolForAppending(const QString &path)
+std::shared_ptr<PoolStore> OpenPoolForAppending(const QString &path, bool *created)
 {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.absoluteDir().exists())
+        throw FileError{QStringLiteral("cannot create %1: the folder %2 does not exist")
+                            .arg(path, QDir::toNativeSeparators(info.absolutePath()))};
     try {
-        auto store = QFileInfo::exists(path) ? PoolStore::open(path) : PoolStore::create(path);
+        const bool creating = !info.exists();
+        auto store = creating ? PoolStore::create(path) : PoolStore::open(path);
+        if (created)
+            *created = creating;
         if (store->isReadOnly())
             throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
                                 .arg(path)};
@@ -77,6 +86,12 @@ std::shared_ptr<PoolStore> OpenPoolForAppending(const QString &path)
     } catch (const RuntimeError &error) {
         throw FileError{error.message()};
     }
+}
+
+CreatedPoolGuard::~CreatedPoolGuard()
+{
+    if (!m_path.isEmpty())
+        RemoveDatabaseFiles(m_path);
 }
 
 } // namespace corvane::tool

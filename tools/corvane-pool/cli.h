@@ -29,9 +29,26 @@ struct FileError
     QString message;
 };
 
-// The pool to append to, created with both tables when missing; a FileError when it cannot be
-// written.
-std::shared_ptr<corvane::PoolStore> OpenPoolForAppending(const QString &path);
+// The pool to append to, created with both tables when missing (*created then says so); a
+// FileError when it cannot be written, naming a missing folder.
+std::shared_ptr<corvane::PoolStore> OpenPoolForAppending(const QString &path, bool *created = nullptr);
+
+// Removes a pool that a command created, with its journals, unless keep() was called: a command
+// that stored nothing leaves no empty pool behind.
+class CreatedPoolGuard
+{
+public:
+    // Declared before the store it guards, so that the store is closed first.
+    CreatedPoolGuard() = default;
+    ~CreatedPoolGuard();
+    CreatedPoolGuard(const CreatedPoolGuard &) = delete;
+    CreatedPoolGuard &operator=(const CreatedPoolGuard &) = delete;
+    void watch(const QString &path) { m_path = path; }
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
 
 void Print(std::FILE *stream, const QString &line);
 

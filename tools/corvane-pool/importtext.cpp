@@ -60,11 +60,20 @@ public:
             // Without the log the import is only slower.
         }
     }
-    ~FastCommits()
+    ~FastCommits() { finish(); }
+    // Makes every commit so far durable (a commit in the log is synced only at a checkpoint)
+    // and gives the file back its usual journal; a report of what was imported comes after.
+    void finish()
     {
+        if (m_finished)
+            return;
+        m_finished = true;
         try {
+            m_db.exec("PRAGMA synchronous = FULL");
+            m_db.exec("PRAGMA wal_checkpoint(FULL)");
             m_db.exec("PRAGMA journal_mode = DELETE");
         } catch (const RuntimeError &) {
+            // Another program holds the file open: its log stays, synced by the checkpoint.
         }
     }
     FastCommits(const FastCommits &) = delete;
@@ -72,7 +81,14 @@ public:
 
 private:
     SqliteDb &m_db;
+    bool m_finished = false;
 };
+
+// The line of a character position, from 1.
+qsizetype lineAt(const QString &text, std::int64_t position)
+{
+    return text.left(static_cast<qsizetype>(position)).count(QLatin1Char('\n')) + 1;
+}
 
 } // namespace
 
@@ -83,8 +99,13 @@ int RunImportText(const CommandLine &line)
 
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
-    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
-    const FastCommits fastCommits(*store);
+    // A pool this command makes is removed again when nothing could be stored in it.
+    CreatedPoolGuard newPool;
+    bool created = false;
+    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath, &created);
+    if (created)
+        newPool.watch(dbPath);
+    FastCommits fastCommits(*store);
     PoolStore::Appender appender(*store, PoolTable());
 
     qsizetype imported = 0;
@@ -104,14 +125,18 @@ int RunImportText(const CommandLine &line)
                 {}, true);
         } catch (const CutError &error) {
             const QString number = preview.left(5).trimmed();
-            Print(stderr, QStringLiteral("corvane-pool: %1: record %2%3 starting at character %4 "
-                                         "cannot be cut: %5; nothing of it was stored")
+            Print(stderr, QStringLiteral("corvane-pool: %1: record %2%3 starting at line %4 "
+                                         "(character %5) cannot be cut: %6; nothing of it was stored")
                               .arg(textPath)
                               .arg(imported + 1)
                               .arg(number.isEmpty() ? QString()
                                                     : QStringLiteral(" (%1)").arg(OneLine(number)))
+                              .arg(lineAt(cutter.PoolText, recordStart))
                               .arg(recordStart)
                               .arg(error.message()));
+            fastCommits.finish();
+            if (imported > 0)
+                newPool.keep();
             Print(stderr, QStringLiteral("corvane-pool: %1 imported into %2 before it")
                               .arg(Plural(imported, "record"), dbPath));
             return kExitProblems;
@@ -126,6 +151,14 @@ int RunImportText(const CommandLine &line)
                           .arg(OneLine(Field(fields, PoolField::GNumber)),
                                OneLine(Field(fields, PoolField::Answer))));
     }
+    if (imported == 0) {
+        Print(stderr, QStringLiteral("corvane-pool: %1: no question record found (a record starts "
+                                     "with its number, such as \"G9A01: \"); nothing was imported")
+                          .arg(textPath));
+        return kExitProblems;
+    }
+    fastCommits.finish();
+    newPool.keep();
     Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
 }
