@@ -16,6 +16,7 @@
 #include <locale.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 #include <glib.h>
 #include <mdbtools.h>
@@ -294,49 +295,121 @@ PoolTables readPoolTables(const QString &path)
     return tables;
 }
 
-// The reason, with the file and what was being done.
-[[noreturn]] void rethrowFor(const char *doing, const QString &path, const RuntimeError &error)
+// mdbtools writes its complaints ("offset 4096 is beyond EOF", "Unable to bind columns...")
+// straight to the terminal. While it works they go to a temporary file instead; the last one
+// joins the reason of a failure, and none reaches the student otherwise.
+class LibraryOutput
 {
+public:
+    LibraryOutput()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        if (!m_file)
+            return;
+        m_savedOut = ::dup(STDOUT_FILENO);
+        m_savedErr = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(m_file), STDOUT_FILENO);
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~LibraryOutput()
+    {
+        restore();
+        if (m_file)
+            std::fclose(m_file);
+    }
+    LibraryOutput(const LibraryOutput &) = delete;
+    LibraryOutput &operator=(const LibraryOutput &) = delete;
+
+    // The last line the library wrote, or empty.
+    QString lastLine()
+    {
+        restore();
+        if (!m_file)
+            return QString();
+        std::rewind(m_file);
+        QString last;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, m_file)) {
+            const QString line = QString::fromLocal8Bit(buffer).trimmed();
+            if (!line.isEmpty())
+                last = line;
+        }
+        return last;
+    }
+
+private:
+    void restore()
+    {
+        if (m_savedOut < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(m_savedOut, STDOUT_FILENO);
+        ::dup2(m_savedErr, STDERR_FILENO);
+        ::close(m_savedOut);
+        ::close(m_savedErr);
+        m_savedOut = m_savedErr = -1;
+    }
+
+    std::FILE *m_file = nullptr;
+    int m_savedOut = -1;
+    int m_savedErr = -1;
+};
+
+// The reason, with the file and what was being done.
+[[noreturn]] void rethrowFor(const char *doing, const QString &path, const RuntimeError &error,
+                             LibraryOutput &output)
+{
+    QString reason = error.reason();
+    const QString said = output.lastLine();
+    if (!said.isEmpty())
+        reason += QStringLiteral(" (mdbtools: %1)").arg(said);
     throw RuntimeError(QStringLiteral("Cannot %1 \"%2\": %3.")
-                           .arg(QLatin1String(doing), shown(path), error.reason()),
-                       path, error.reason());
+                           .arg(QLatin1String(doing), shown(path), reason),
+                       path, reason);
 }
 
 } // namespace
 
 AccessConversion ConvertAccessPool(const QString &accessPath, const QString &sqlitePath)
 {
+    LibraryOutput output;
     try {
         RequireFreeName(sqlitePath);
         const PoolTables tables = readPoolTables(accessPath);
         return WritePool(tables.pool, tables.hints ? &*tables.hints : nullptr, sqlitePath);
     } catch (const RuntimeError &error) {
-        rethrowFor("convert", accessPath, error);
+        rethrowFor("convert", accessPath, error, output);
     }
 }
 
 AccessConversion ConvertAccessPoolInPlace(const QString &path)
 {
+    LibraryOutput output;
     try {
         // Read whole before anything is renamed: a failure leaves the original untouched.
         const PoolTables tables = readPoolTables(path);
         return WritePoolInPlace(tables.pool, tables.hints ? &*tables.hints : nullptr, path);
     } catch (const RuntimeError &error) {
-        rethrowFor("convert", path, error);
+        rethrowFor("convert", path, error, output);
     }
 }
 
 QStringList AccessTableNames(const QString &path)
 {
+    LibraryOutput output;
     try {
         return AccessFile(path).tableNames();
     } catch (const RuntimeError &error) {
-        rethrowFor("read", path, error);
+        rethrowFor("read", path, error, output);
     }
 }
 
 AccessTable ReadAccessTable(const QString &path, const QString &name)
 {
+    LibraryOutput output;
     try {
         AccessFile file(path);
         MdbCatalogEntry *entry = file.find(name);
@@ -344,7 +417,7 @@ AccessTable ReadAccessTable(const QString &path, const QString &name)
             throw RuntimeError::reasonOnly(QStringLiteral("no table %1").arg(name));
         return file.read(entry);
     } catch (const RuntimeError &error) {
-        rethrowFor("read", path, error);
+        rethrowFor("read", path, error, output);
     }
 }
 

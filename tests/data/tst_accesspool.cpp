@@ -286,9 +286,9 @@ void TestAccessPool::unusableFile_data()
                                  << "it is a SQLite database, not a Microsoft Access database";
     QTest::newRow("folder") << QByteArray("<folder>") << "it is a folder";
     QTest::newRow("Jet header, nothing else") << header
-                                              << "its list of tables cannot be read; the file is damaged";
+                                              << "its list of tables cannot be read; the file is damaged (mdbtools: Unable to read table MSysObjects)";
     QTest::newRow("real file cut after its first page")
-        << QByteArray("<cut 4096>") << "its list of tables cannot be read; the file is damaged";
+        << QByteArray("<cut 4096>") << "its list of tables cannot be read; the file is damaged (mdbtools: Unable to read table MSysObjects)";
 }
 
 // The messages name the file and the reason; the folder stays as it was.
