@@ -3,25 +3,29 @@
 #include "trainer/answerrules.h"
 
 #include "about/frmabout.h"
-#include "data/accessreader.h"
+#include "core/text.h"
 #include "data/datacontrol.h"
 #include "data/poolstore.h"
+#include "data/poolswap.h"
+#include "data/poolwriter.h"
 #include "data/questionnumber.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "platform/guarded.h"
 #include "platform/label.h"
 #include "platform/runtime.h"
 #include "platform/textbox.h"
-#include "platform/wrappingbutton.h"
-#include "platform/guarded.h"
 #include "platform/twips.h"
+#include "platform/wrappingbutton.h"
+#include "trainer/toolprocess.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace corvane {
 
@@ -291,17 +296,15 @@ bool frmMarro::Start()
     Form_Load();
     const QString path = QString::fromLatin1(kPoolFileName);
     std::shared_ptr<PoolStore> store;
+    // What a conversion stopped half-way left behind is of no use to anyone.
+    const QDir here = QDir::current();
+    for (const QString &name : here.entryList({path + QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden)) {
+        if (IsPartialName(name))
+            QFile::remove(here.filePath(name));
+    }
+    if (KindOfFile(path) == FileKind::Access && !convertAccessPool(path))
+        return false;
     try {
-        if (KindOfFile(path) == FileKind::Access) {
-            // An older trainer's Access pool becomes ours once; the original stays beside it.
-            const AccessConversion done = ConvertAccessPoolInPlace(path);
-            MsgBox(QStringLiteral("\"%1\" was a Microsoft Access question pool. It has been converted "
-                                  "for Corvane (%2 questions, %3 hints). The original is kept as \"%4\".")
-                       .arg(path)
-                       .arg(done.questions)
-                       .arg(done.hints)
-                       .arg(QFileInfo(done.keptOriginal).fileName()));
-        }
         store = PoolStore::open(path);
         // A pool damaged past its first page shows it only when the first records are read.
         openCursors(std::move(store));
@@ -309,6 +312,69 @@ bool frmMarro::Start()
         MsgBox(error.message());
         return false;
     }
+    return true;
+}
+
+// An older trainer's Access pool becomes ours once; the original stays beside it. mdbtools can
+// loop for ever on a damaged file, so the maker's tool converts it in a child process that a
+// time limit or Cancel can stop.
+bool frmMarro::convertAccessPool(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString where = QStringLiteral("\"%1\" in %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+    const QString partial = PartialName(info.absoluteFilePath());
+    ToolProcess tool(QStringLiteral("Converting the Microsoft Access question pool %1 for Corvane...").arg(where),
+                     AccessConversionLimit);
+    const ToolRun run = tool.run({QStringLiteral("import-access"), info.absoluteFilePath(),
+                                  QStringLiteral("--db"), partial},
+                                 this);
+    const auto fail = [&](const QString &reason) {
+        RemoveDatabaseFiles(partial);
+        MsgBox(QStringLiteral("Cannot convert the Microsoft Access question pool %1: %2. The original "
+                              "is unchanged.")
+                   .arg(where, reason));
+        return false;
+    };
+    switch (run.end) {
+    case ToolRun::End::TimedOut:
+        return fail(QStringLiteral("the conversion took longer than %1 and was stopped; the file may "
+                                   "be damaged")
+                        .arg(Plural(std::chrono::duration_cast<std::chrono::seconds>(AccessConversionLimit).count(),
+                                    "second")));
+    case ToolRun::End::Cancelled:
+        return fail(QStringLiteral("the conversion was cancelled"));
+    case ToolRun::End::FailedToStart:
+        return fail(run.err.join(QStringLiteral("; ")));
+    case ToolRun::End::Finished:
+        break;
+    }
+    if (run.exitCode != 0 || !QFileInfo::exists(partial)) {
+        // The tool's line names the file and the reason: "corvane-pool: Cannot convert "...": why."
+        QString reason = run.err.isEmpty() ? QStringLiteral("the converter ended with status %1").arg(run.exitCode)
+                                           : run.err.last();
+        const qsizetype colon = reason.indexOf(QStringLiteral("\": "));
+        if (colon >= 0)
+            reason = reason.mid(colon + 3);
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        return fail(reason);
+    }
+    QString kept;
+    try {
+        kept = ReplaceKeepingOriginal(info.absoluteFilePath(), partial);
+    } catch (const RuntimeError &error) {
+        return fail(error.reason());
+    }
+    QString counts;
+    static const QRegularExpression summary(QStringLiteral(": (\\d+ questions?, \\d+ hints?)$"));
+    if (!run.out.isEmpty()) {
+        const QRegularExpressionMatch match = summary.match(run.out.last());
+        if (match.hasMatch())
+            counts = QStringLiteral(" (%1)").arg(match.captured(1));
+    }
+    MsgBox(QStringLiteral("\"%1\" was a Microsoft Access question pool. It has been converted for "
+                          "Corvane%2. The original is kept as \"%3\".")
+               .arg(path, counts, QFileInfo(kept).fileName()));
     return true;
 }
 

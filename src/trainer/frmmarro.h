@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 class QAction;
@@ -41,6 +42,9 @@ public:
     bool Start();
     // The same on a pool that is already open (tests).
     void Start(std::shared_ptr<PoolStore> store);
+
+    // How long converting an Access pool at start may take before it is stopped.
+    std::chrono::milliseconds AccessConversionLimit{std::chrono::minutes(2)};
 
     // Handlers, named after their control and event.
     void Form_Load();
@@ -123,6 +127,7 @@ private:
     void checkAnswer(int choice);
     void selectFigure();
     void openCursors(std::shared_ptr<PoolStore> store);
+    bool convertAccessPool(const QString &path);
     void nameChoicesForScreenReaders();
 
     std::shared_ptr<PoolStore> m_store;
@@ -130,7 +135,5 @@ private:
     frmTable *m_frmTable = nullptr;
     frmAbout *m_frmAbout = nullptr;
 };
-
-// The six answer layouts: for layout n (1 to 6), the top of Text5 to Text8 in twips.
 
 } // namespace corvane
