@@ -37,6 +37,7 @@ class BenchDialogs : public Dialogs
 public:
     void messageBox(const QString &) override { ++messages; }
     QString inputBox(const QString &) override { return answer; }
+    bool questionBox(const QString &) override { return false; }
     QString answer;
     int messages = 0;
 };

@@ -108,11 +108,11 @@ bool DataControl::isAdding() const
     return m_cursor && m_cursor->isAdding();
 }
 
-bool DataControl::raiseValidate(int action)
+DataControl::Validation DataControl::raiseValidate(int action)
 {
     int save = 1;
     Q_EMIT Validate(action, save);
-    return save != 0;
+    return Validation{action != ActionCancel, save != 0};
 }
 
 std::map<int, QString> DataControl::editedFields() const
@@ -157,8 +157,10 @@ void DataControl::recordChange(int action, const std::function<void()> &move)
 {
     if (!m_cursor)
         return;
-    const bool save = raiseValidate(action);
-    if (save)
+    const Validation validation = raiseValidate(action);
+    if (!validation.proceed)
+        return;
+    if (validation.save)
         writeBack();
     move();
     showCurrent();
@@ -225,7 +227,8 @@ void DataControl::Update(int, bool)
 {
     if (!m_cursor->isAdding())
         throw RuntimeError(QStringLiteral("Update without AddNew: no new record is pending."));
-    raiseValidate(ActionUpdate);
+    if (!raiseValidate(ActionUpdate).proceed)
+        return;
     m_cursor->storeAdded(pendingValues());
     showCurrent();
 }
@@ -242,7 +245,8 @@ void DataControl::Delete()
 {
     if (!m_cursor->hasCurrent())
         throw RuntimeError(QStringLiteral("No current record to delete."));
-    raiseValidate(ActionDelete);
+    if (!raiseValidate(ActionDelete).proceed)
+        return;
     m_cursor->removeCurrent();
     showCurrent();
 }

@@ -19,6 +19,7 @@ class TextBox;
 
 // The action a Validate event announces.
 enum DataAction {
+    ActionCancel = 0, // set by a Validate handler: the operation does not happen
     ActionMoveFirst = 1,
     ActionMovePrevious = 2,
     ActionMoveNext = 3,
@@ -79,7 +80,9 @@ public:
     QToolButton *lastButton() const { return m_last; }
 
 Q_SIGNALS:
-    // Raised before another record becomes current, before Update and before Delete.
+    // Raised before another record becomes current, before Update and before Delete. A handler
+    // that sets action to ActionCancel stops the operation; one that sets save to 0 drops what
+    // was typed. Handlers report their own errors: nothing may be thrown through a signal.
     void Validate(int &action, int &save);
     // Raised after the bound controls show the record the cursor now stands on.
     void Reposition();
@@ -96,7 +99,12 @@ private:
     };
 
     void recordChange(int action, const std::function<void()> &move);
-    bool raiseValidate(int action);
+    struct Validation
+    {
+        bool proceed = true;
+        bool save = true;
+    };
+    Validation raiseValidate(int action);
     void writeBack();
     std::map<int, QString> editedFields() const;
     QStringList pendingValues() const;

@@ -46,6 +46,17 @@ QString QtDialogs::inputBox(const QString &prompt)
     return dialog.textValue();
 }
 
+bool QtDialogs::questionBox(const QString &prompt)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), prompt,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    box.setAccessibleDescription(prompt);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MsgBox(const QString &prompt)
 {
     Dialogs::current().messageBox(prompt);
@@ -54,6 +65,11 @@ void MsgBox(const QString &prompt)
 QString InputBox(const QString &prompt)
 {
     return Dialogs::current().inputBox(prompt);
+}
+
+bool AskYesNo(const QString &prompt)
+{
+    return Dialogs::current().questionBox(prompt);
 }
 
 void ReportUntrapped(const std::exception &error)

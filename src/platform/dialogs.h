@@ -15,6 +15,8 @@ public:
     virtual void messageBox(const QString &prompt) = 0;
     // The typed text, or the empty text on Cancel.
     virtual QString inputBox(const QString &prompt) = 0;
+    // A question with Yes and No; No is the default button. True for Yes.
+    virtual bool questionBox(const QString &prompt) = 0;
 
     static Dialogs &current();
     // Installs another implementation (not owned); nullptr restores the real dialogs.
@@ -27,9 +29,11 @@ class QtDialogs : public Dialogs
 public:
     void messageBox(const QString &prompt) override;
     QString inputBox(const QString &prompt) override;
+    bool questionBox(const QString &prompt) override;
 };
 
 void MsgBox(const QString &prompt);
 QString InputBox(const QString &prompt);
+bool AskYesNo(const QString &prompt);
 
 } // namespace corvane

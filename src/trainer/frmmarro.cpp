@@ -446,26 +446,36 @@ void frmMarro::closeEvent(QCloseEvent *event)
 
 void frmMarro::Form_Unload(int &cancel)
 {
-    Q_UNUSED(cancel);
-    try {
-        mnuFileExit_Click();
-    } catch (const std::exception &error) {
-        ReportUntrapped(error);
-        EndProgram();
-    }
+    if (!exitProgram())
+        cancel = 1;
 }
 
 void frmMarro::mnuFileExit_Click()
 {
-    // The program ends at once and asks nothing; a hint typed into the open box is the one
-    // piece of the student's work on screen, so it is stored first.
-    if (Data2 && Data2->hasCurrentRecord())
-        Data2->SaveEdits();
+    exitProgram();
+}
+
+bool frmMarro::exitProgram()
+{
+    // A hint typed into the open box is the one piece of the student's work on screen, so it is
+    // stored first; when it cannot be, the student decides whether to leave without it.
+    if (Data2 && Data2->hasCurrentRecord()) {
+        try {
+            Data2->SaveEdits();
+        } catch (const RuntimeError &error) {
+            const QString question = Trim(Text1->text());
+            if (!AskYesNo(QStringLiteral("The hint you typed for question %1 cannot be stored: %2. "
+                                         "Exit anyway and lose it?")
+                              .arg(question.isEmpty() ? QStringLiteral("(none)") : question, error.reason())))
+                return false;
+        }
+    }
     for (QWidget *window : {static_cast<QWidget *>(m_frmPicture), static_cast<QWidget *>(m_frmTable), static_cast<QWidget *>(m_frmAbout)}) {
         if (window)
             window->hide();
     }
     EndProgram();
+    return true;
 }
 
 void frmMarro::mnuHelpAbout_Click()

@@ -128,6 +128,8 @@ private:
     void selectFigure();
     void openCursors(std::shared_ptr<PoolStore> store);
     bool convertAccessPool(const QString &path);
+    // Stores a typed hint and ends the program; false when the student chose to stay.
+    bool exitProgram();
     void nameChoicesForScreenReaders();
 
     std::shared_ptr<PoolStore> m_store;

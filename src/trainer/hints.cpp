@@ -3,6 +3,7 @@
 #include "trainer/frmmarro.h"
 
 #include "data/datacontrol.h"
+#include "platform/guarded.h"
 #include "platform/textbox.h"
 
 #include <QAction>
@@ -28,11 +29,17 @@ void frmMarro::mnuHelpHint_Click()
 
 void frmMarro::Data1_Validate(int &action, int &save)
 {
-    Q_UNUSED(action);
     Q_UNUSED(save);
     Text10->setVisible(false);
     // The box closes, so what was typed into it is stored now, under its own question's hint.
-    Data2->SaveEdits();
+    // When that fails, the move is cancelled through Validate's own channel and the typed text
+    // stays in the box; an error must not unwind through Qt's signal.
+    try {
+        Data2->SaveEdits();
+    } catch (const std::exception &error) {
+        action = ActionCancel;
+        ReportUntrapped(error);
+    }
 }
 
 } // namespace corvane

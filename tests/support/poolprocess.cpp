@@ -64,6 +64,11 @@ public:
         report(QStringLiteral("message ") + prompt);
     }
     QString inputBox(const QString &) override { return QString(); }
+    bool questionBox(const QString &prompt) override
+    {
+        report(QStringLiteral("question ") + prompt);
+        return false;
+    }
     int count = 0;
 };
 

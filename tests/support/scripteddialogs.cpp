@@ -25,4 +25,10 @@ QString ScriptedDialogs::inputBox(const QString &prompt)
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
+bool ScriptedDialogs::questionBox(const QString &prompt)
+{
+    questions << prompt;
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
 } // namespace corvane::test

@@ -19,8 +19,11 @@ public:
 
     void messageBox(const QString &prompt) override;
     QString inputBox(const QString &prompt) override;
+    bool questionBox(const QString &prompt) override;
 
     QQueue<QString> inputAnswers; // the empty text stands for Cancel
+    QQueue<bool> questionAnswers; // Yes is true; No when none is left
+    QStringList questions;
     QStringList messages;
     QStringList inputPrompts;
     // Runs while a message box is "open", to act as a student would meanwhile.

@@ -385,6 +385,11 @@ void TestBadInput::checkLockedPool(TrainerFixture &t, const QString &damage, con
                  qPrintable(t.dialogs.messages.first()));
         QCOMPARE(form.Text1->text(), QStringLiteral("G1A01"));
         QCOMPARE(form.Text10->text(), QStringLiteral("old and more"));
+        // The failure cancels the move through Validate: nothing is thrown through the signal,
+        // even when the move is asked for directly rather than through a guarded click.
+        QVERIFY_THROWS_NO_EXCEPTION(form.Data1->MoveNext());
+        QCOMPARE(t.dialogs.messages.size(), 2);
+        QCOMPARE(form.Text1->text(), QStringLiteral("G1A01"));
         other.exec("ROLLBACK");
     } else {
         // Locked for a moment: the store waits for the other writer and goes on.
@@ -405,7 +410,7 @@ void TestBadInput::checkLockedPool(TrainerFixture &t, const QString &damage, con
         return;
     }
     form.Data1->nextButton()->click();
-    QCOMPARE(t.dialogs.messages.size(), 1);
+    QCOMPARE(t.dialogs.messages.size(), 2);
     QCOMPARE(form.Text1->text(), QStringLiteral("G1A02"));
     QCOMPARE(storedHint(t, QStringLiteral("G1A01")), QStringLiteral("old and more"));
 }

@@ -1,4 +1,5 @@
 #include "data/datacontrol.h"
+#include "data/sqlite.h"
 #include "support/trainerfixture.h"
 
 #include <QAction>
@@ -98,13 +99,19 @@ void TestHints::typedHintSurvivesMoves()
 void TestHints::typedHintSurvivesExit_data()
 {
     QTest::addColumn<bool>("closeBox");
-    QTest::newRow("File > Exit") << false;
-    QTest::newRow("close box") << true;
+    QTest::addColumn<bool>("locked");  // another program holds the pool: the hint cannot be stored
+    QTest::addColumn<bool>("exitAnyway"); // the student's answer to "Exit anyway?"
+    QTest::newRow("File > Exit") << false << false << false;
+    QTest::newRow("close box") << true << false << false;
+    QTest::newRow("File > Exit, hint cannot be stored, No: stays with the text") << false << true << false;
+    QTest::newRow("close box, hint cannot be stored, Yes: exits") << true << true << true;
 }
 
 void TestHints::typedHintSurvivesExit()
 {
     QFETCH(bool, closeBox);
+    QFETCH(bool, locked);
+    QFETCH(bool, exitAnyway);
     TrainerFixture t;
     t.pool.question("G1A01").hint("G1A01", "old");
     frmMarro &form = t.start();
@@ -113,12 +120,33 @@ void TestHints::typedHintSurvivesExit()
     form.Text10->setFocus();
     form.Text10->moveCursor(QTextCursor::End);
     QTest::keyClicks(form.Text10, " and more");
+    std::unique_ptr<SqliteDb> other;
+    if (locked) {
+        other = std::make_unique<SqliteDb>(t.pool.path(), SqliteDb::Mode::ReadWrite);
+        other->exec("BEGIN EXCLUSIVE");
+        t.dialogs.questionAnswers.enqueue(exitAnyway);
+    }
     if (closeBox)
         form.close();
     else
         form.mnuFileExit->trigger();
-    QCOMPARE(t.ended, 1);
-    QCOMPARE(storedHint(t, "G1A01"), QString("old and more"));
+    if (!locked) {
+        QCOMPARE(t.ended, 1);
+        QVERIFY(t.dialogs.questions.isEmpty());
+        QCOMPARE(storedHint(t, "G1A01"), QString("old and more"));
+        return;
+    }
+    other->exec("ROLLBACK");
+    // Asked once, naming the question and the reason; nothing else said.
+    QCOMPARE(t.dialogs.questions.size(), 1);
+    QVERIFY2(t.dialogs.questions.first().contains("question G1A01")
+                 && t.dialogs.questions.first().contains("another program holds the file locked"),
+             qPrintable(t.dialogs.questions.first()));
+    QVERIFY(t.dialogs.messages.isEmpty());
+    QCOMPARE(t.ended, exitAnyway ? 1 : 0);
+    QCOMPARE(form.isVisible(), !exitAnyway || !closeBox);
+    QCOMPARE(form.Text10->text(), QString("old and more"));
+    QCOMPARE(storedHint(t, "G1A01"), QString("old"));
 }
 
 QTEST_MAIN(TestHints)
