@@ -22,18 +22,21 @@ QString TextBox::readDocument() const
     return raw;
 }
 
+// The text is kept exactly as given: the document shows a CR LF or a lone CR as a line break,
+// and what is stored must be what was written, line breaks included.
 void TextBox::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    setPlainText(text); // raises textChanged, which raises Change
+    setTextQuietly(text);
+    Q_EMIT Change();
 }
 
 void TextBox::setTextQuietly(const QString &text)
 {
     const QSignalBlocker blocker(this);
     setPlainText(text);
-    m_text = readDocument();
+    m_text = text;
 }
 
 void TextBox::onEdited()

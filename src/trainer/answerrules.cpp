@@ -12,10 +12,8 @@ Verdict JudgeClick(const QString &answerField, int choice)
     return *correct == choice ? Verdict::Right : Verdict::Wrong;
 }
 
-std::optional<std::array<bool, 4>> HighlightedChoices(const QString &answerField, bool drill)
+std::array<bool, 4> HighlightedChoices(const QString &answerField, bool drill)
 {
-    if (answerField.isEmpty())
-        return std::nullopt;
     std::array<bool, 4> blue{};
     if (!drill)
         return blue;

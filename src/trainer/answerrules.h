@@ -24,9 +24,9 @@ enum class Verdict { NothingToJudge, Right, Wrong };
 // (empty, text, no current record) judges nothing.
 Verdict JudgeClick(const QString &answerField, int choice);
 
-// Which of the choices 1..4 are shown in blue: in Drill the right one, in Quiz none. Nothing
-// when the colours stay as they are (an empty answer field).
-std::optional<std::array<bool, 4>> HighlightedChoices(const QString &answerField, bool drill);
+// Which of the choices 1..4 are shown in blue: in Drill the right one, in Quiz none; an answer
+// that is not a number (an empty one too) marks none.
+std::array<bool, 4> HighlightedChoices(const QString &answerField, bool drill);
 
 // The tops of the choice boxes A..D (Text5..Text8) for layout 1..6, in twips; the rows show,
 // from the top, 1: A B C D  2: B C D A  3: C D A B  4: D A B C  5: B A D C  6: D C A B.

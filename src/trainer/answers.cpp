@@ -23,13 +23,12 @@ const QColor kNormal(0, 0, 0);
 
 void frmMarro::Text4_Change()
 {
-    const auto blue = HighlightedChoices(Text4->text(), Option2->isChecked());
-    if (!blue)
-        return;
+    // An empty answer marks no choice, so no colour of an earlier question stays behind.
+    const std::array<bool, 4> blue = HighlightedChoices(Text4->text(), Option2->isChecked());
     TextBox *boxes[] = {Text5, Text6, Text7, Text8};
     Label *labels[] = {Label8, Label9, Label10, Label11};
     for (size_t i = 0; i < 4; ++i) {
-        boxes[i]->setForeColor((*blue)[i] ? kHighlight : kNormal);
+        boxes[i]->setForeColor(blue[i] ? kHighlight : kNormal);
         labels[i]->setForeColor(boxes[i]->foreColor());
     }
 }

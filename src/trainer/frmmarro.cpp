@@ -92,8 +92,7 @@ void frmMarro::createControls()
     Client = new QWidget(this);
     Client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(Client);
-    // The client area is fixed by the design; resizing the window re-lays nothing.
-    Client->setMinimumSize(TwipsToPx(8040), TwipsToPx(5640));
+    // The frame is sizable and nothing re-lays: a smaller window shows less of the client area.
     QWidget *c = Client;
 
     Shape3 = shape(c, "Shape3", 120, 360, 7815, 615, palette().color(QPalette::WindowText));
@@ -106,6 +105,8 @@ void frmMarro::createControls()
     Label7->setBuddy(Combo1);
     // Typing into the topic field runs nothing: Enter must not choose an entry.
     Combo1->lineEdit()->installEventFilter(this);
+    // Qt turns a wheel step over a combo box into a choice; the topic jumps only on a real one.
+    Combo1->installEventFilter(this);
 
     Shape2 = shape(c, "Shape2", 120, 1080, 7815, 1215, QColor(0, 0, 255));
     Label5 = place(new Label(QStringLiteral("Question number"), c), "Label5", 240, 1200, 1455, 255);
@@ -170,6 +171,7 @@ void frmMarro::createControls()
     Combo2->setEditText(QStringLiteral("Missed"));
     Combo2->setAccessibleName(QStringLiteral("Missed"));
     Combo2->view()->setCursor(Qt::ArrowCursor);
+    Combo2->lineEdit()->setCursor(Qt::ArrowCursor);
     Command8 = place(new QPushButton(QStringLiteral("Hint"), c), "Command8", 7200, 0, 735, 255);
     Text10 = place(new TextBox(c, true, true), "Text10", 120, 5040, 2535, 375, false);
     Text10->setAccessibleName(QStringLiteral("Hint"));
@@ -283,6 +285,8 @@ void frmMarro::nameChoicesForScreenReaders()
 
 bool frmMarro::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Combo1 && event->type() == QEvent::Wheel)
+        return true;
     if (watched == Combo1->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

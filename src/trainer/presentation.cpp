@@ -82,10 +82,11 @@ void frmMarro::selectFigure()
 
 void frmMarro::Command11_Click()
 {
-    if (FigureIsPicture)
-        Picture().show();
-    else
-        Table().show();
+    // A window covered by others comes to the front, as Help > About does.
+    QWidget &window = FigureIsPicture ? static_cast<QWidget &>(Picture()) : static_cast<QWidget &>(Table());
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace corvane

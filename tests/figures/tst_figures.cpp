@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -136,6 +137,12 @@ void TestFigures::noFigureHidesEverything()
     form.Command11_Click();
     form.Command11_Click(); // pressing again while open leaves it open
     QVERIFY(form.Picture().isVisible());
+    // A picture window covered by the main window comes back to the front.
+    form.show();
+    form.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&form));
+    form.Command11_Click();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&form.Picture()));
     form.Table().show();
     form.Data1->MoveNext();
     QVERIFY(form.Command11->isHidden());

@@ -48,13 +48,13 @@ void TestAnswerRules::colours_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("drill");
-    QTest::addColumn<QString>("blue"); // choices in blue, "-" for none, "keep" for unchanged
+    QTest::addColumn<QString>("blue"); // choices in blue, "-" for none
     QTest::newRow("drill shows the right one") << "2" << true << "B";
     QTest::newRow("quiz shows none") << "2" << false << "-";
     QTest::newRow("drill, answer not a number") << "x" << true << "-";
     QTest::newRow("drill, answer beyond D") << "5" << true << "-";
-    QTest::newRow("drill, empty answer") << "" << true << "keep";
-    QTest::newRow("quiz, empty answer") << "" << false << "keep";
+    QTest::newRow("drill, empty answer") << "" << true << "-";
+    QTest::newRow("quiz, empty answer") << "" << false << "-";
 }
 
 void TestAnswerRules::colours()
@@ -62,17 +62,14 @@ void TestAnswerRules::colours()
     QFETCH(QString, answer);
     QFETCH(bool, drill);
     QFETCH(QString, blue);
-    const auto highlighted = HighlightedChoices(answer, drill);
-    QString shown = QStringLiteral("keep");
-    if (highlighted) {
-        shown.clear();
-        for (int i = 0; i < 4; ++i) {
-            if ((*highlighted)[static_cast<size_t>(i)])
-                shown += QChar(u'A' + i);
-        }
-        if (shown.isEmpty())
-            shown = QStringLiteral("-");
+    const std::array<bool, 4> highlighted = HighlightedChoices(answer, drill);
+    QString shown;
+    for (int i = 0; i < 4; ++i) {
+        if (highlighted[static_cast<size_t>(i)])
+            shown += QChar(u'A' + i);
     }
+    if (shown.isEmpty())
+        shown = QStringLiteral("-");
     QCOMPARE(shown, blue);
 }
 

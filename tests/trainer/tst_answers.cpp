@@ -118,11 +118,11 @@ void TestAnswers::modeSwitchRecoloursAtOnce()
     // The same answer on the next record raises no change, and the colours stay right.
     form.Data1->MoveNext();
     QCOMPARE(labelColours(form), QList<QColor>({kBlack, kBlack, kBlack, kBlue}));
-    // An empty answer leaves the colours as they were.
+    // An empty answer marks no choice: all black, in Drill and after the switch to Quiz.
     form.Data1->MoveNext();
-    QCOMPARE(labelColours(form), QList<QColor>({kBlack, kBlack, kBlack, kBlue}));
+    QCOMPARE(labelColours(form), QList<QColor>({kBlack, kBlack, kBlack, kBlack}));
     form.Option1->click();
-    QCOMPARE(labelColours(form), QList<QColor>({kBlack, kBlack, kBlack, kBlue}));
+    QCOMPARE(labelColours(form), QList<QColor>({kBlack, kBlack, kBlack, kBlack}));
     form.Data1->MovePrevious();
     form.Option2->click();
     form.Option1->click();

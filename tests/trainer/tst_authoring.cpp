@@ -17,6 +17,7 @@ private Q_SLOTS:
     void transferAndSecondNewDoNothing();
     void nextAndAccept();
     void acceptRefusesRecordRunningIntoTheNext();
+    void acceptKeepsLineBreaks();
     void acceptFailureLeavesRecordPending();
 };
 
@@ -148,6 +149,23 @@ void TestAuthoring::acceptRefusesRecordRunningIntoTheNext()
     QVERIFY(form.Text2->text().startsWith("G9A02"));
     form.Command4_Click();
     QCOMPARE(t.pool.reopen()->rowids(PoolTable()).size(), size_t(2));
+}
+
+// The window stores the fields of a pool text exactly as the maker's tool does, line breaks
+// included: CR LF and a lone CR stay as they are.
+void TestAuthoring::acceptKeepsLineBreaks()
+{
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    form.PoolCutter.PoolText = "G9A01: Why\r\nso? 3\r\nA. one\r\nB. two\rC. three\r\nD. four\r\nG9A02";
+    form.Command3_Click();
+    form.Command4_Click();
+    auto stored = t.pool.reopen();
+    const auto rows = stored->rowids(PoolTable());
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(*stored->record(PoolTable(), rows[1]),
+             QStringList({"G9A01", "Why\r\nso?", " one\r\n", " two\r", " three\r\n", " four\r\n", "3"}));
 }
 
 QTEST_MAIN(TestAuthoring)

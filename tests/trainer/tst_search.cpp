@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QApplication>
 
 using namespace corvane;
 using corvane::test::TrainerFixture;
@@ -77,6 +79,16 @@ void TestSearch::typingRunsNothing()
     QTest::keyClick(form.Combo1->lineEdit(), Qt::Key_Return);
     QCOMPARE(form.Text1->text(), QString("G5B03"));
     QVERIFY(t.dialogs.messages.isEmpty());
+
+    // A wheel step over the list is no choice: nothing jumps, the topic shown stays.
+    const QString shownTopic = form.Combo1->currentText();
+    for (int step : {-120, 120, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), form.Combo1->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, step),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.Combo1, &wheel);
+    }
+    QCOMPARE(form.Text1->text(), QString("G5B03"));
+    QCOMPARE(form.Combo1->currentText(), shownTopic);
 
     // Choosing from the list does jump.
     form.Combo1->setCurrentIndex(5);

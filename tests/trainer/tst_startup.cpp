@@ -107,7 +107,6 @@ void TestStartup::designOfTheWindow()
     t.pool.question("G1A01");
     frmMarro &form = t.start();
     QCOMPARE(form.windowTitle(), QString("Vellacor"));
-    QCOMPARE(form.Client->minimumSize(), QSize(TwipsToPx(8040), TwipsToPx(5640)));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.Client->mapToGlobal(QPoint(0, 0)), QPoint(TwipsToPx(1500), TwipsToPx(1815)));
@@ -115,6 +114,8 @@ void TestStartup::designOfTheWindow()
     QCOMPARE(TwipsGeometry(form.Data1), QRect(2880, 5040, 2895, 375));
     QCOMPARE(TwipsGeometry(form.Command6), QRect(360, 1920, 1095, 255));
     QCOMPARE(form.Combo2->currentText(), QString("Missed"));
+    // The "Missed" text field shows the arrow pointer, not the text cursor.
+    QCOMPARE(form.Combo2->lineEdit()->cursor().shape(), Qt::ArrowCursor);
 
     // Hidden by design, and kept so.
     for (QWidget *hidden : std::initializer_list<QWidget *>{
@@ -134,6 +135,11 @@ void TestStartup::designOfTheWindow()
     QCOMPARE(form.Command6->nextInFocusChain(), static_cast<QWidget *>(form.Command11));
     QWidget *afterPicture = form.Command11->nextInFocusChain();
     QVERIFY(afterPicture == form.Combo1 || afterPicture == static_cast<QWidget *>(form.Combo1->lineEdit()));
+
+    // A sizable frame that nothing re-lays: the window may be made smaller than the design.
+    form.resize(TwipsToPx(8040) / 2, TwipsToPx(5640) / 2);
+    QTRY_VERIFY(form.width() < TwipsToPx(8040));
+    QCOMPARE(TwipsGeometry(form.Command6), QRect(360, 1920, 1095, 255));
 }
 
 void TestStartup::exitAndCloseBox()
