@@ -58,6 +58,9 @@ public:
     // The bitmap of an imported pool's figure question, from the optional table Figures
     // (GNumber, File); nothing when the pool has no such table or no row for the number.
     std::optional<QString> figureFile(const QString &number);
+    // Whether the pool carries table Figures: then it alone decides which questions have a
+    // figure, and the built-in catalogue is not consulted.
+    bool hasFiguresTable() const { return m_hasFigures; }
 
     // Appends many records in one transaction each, reusing one statement.
     class Appender

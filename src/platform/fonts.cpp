@@ -1,11 +1,10 @@
 #include "platform/fonts.h"
 
-
 namespace corvane {
 
 QFont DesignFont(double points)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1(kDesignFontFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     return font;

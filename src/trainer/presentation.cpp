@@ -57,16 +57,13 @@ void frmMarro::Text1_Change()
 void frmMarro::selectFigure()
 {
     const QString key = Trim(Text1->text());
-    // The built-in catalogue first; an imported pool may list its own figures after it.
-    const FigureRow *figure = FigureOf(key);
-    FigureRow imported;
-    if (!figure && !key.isEmpty()) {
-        if (std::optional<QString> file = m_store->figureFile(key)) {
-            imported = FigureRow{{key}, *file, Placement::PlaceInCorner};
-            figure = &imported;
-        }
-    }
-    if (!figure) {
+    // A pool with its own table Figures decides its figures alone: its numbering need not be
+    // the catalogue's. Other pools take the built-in catalogue.
+    const bool ownFigures = m_store->hasFiguresTable();
+    const std::optional<QString> file =
+        ownFigures && !key.isEmpty() ? m_store->figureFile(key) : std::nullopt;
+    const FigureRow *figure = ownFigures ? nullptr : FigureOf(key);
+    if (!file && !figure) {
         Command11->hide();
         Picture().hide();
         Table().hide();
@@ -74,8 +71,12 @@ void frmMarro::selectFigure()
     }
 
     frmPicture &picture = Picture();
-    picture.placeFor(figure->placement);
-    picture.showBitmap(LoadPicture(figure->bitmap));
+    if (file) {
+        picture.showWholePicture(LoadPicture(*file));
+    } else {
+        picture.placeFor(figure->placement);
+        picture.showBitmap(LoadPicture(figure->bitmap));
+    }
     FigureIsPicture = true;
     Command11->setVisible(true);
 }

@@ -5,6 +5,7 @@ Every place clicked is a control's design position in twips, turned into pixels 
 of the window's client area (below the menu bar), as a student would find it on the screen.
 
 Usage: e2e_trainer.py --app build/src/corvane --sample build/sample --out build/e2e-screenshots
+                      [--tool build/tools/corvane-pool --pools ../shared/data/pools]
 Exit status 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or xwd are not installed).
 """
 
@@ -14,6 +15,7 @@ import os
 import shutil
 import signal
 import sqlite3
+import subprocess
 import sys
 import tempfile
 import time
@@ -353,6 +355,63 @@ def run_missing_pool(session, work):
     print("missing pool: error box, status %d" % status)
 
 
+def run_current_pools(session, work):
+    """A current pool as a student builds it: every word of G1B06, and figure T-1 whole."""
+    pools = ARGS.pools and os.path.isdir(ARGS.pools) and ARGS.tool and os.path.exists(ARGS.tool)
+    if not pools:
+        print("current pools: skipped, no --pools folder or --tool")
+        return
+    general = import_pool(work, "general-2023-2027")
+    trainer = Trainer(session, general, "trainer-general.log")
+    trainer.focus()
+    number = trainer.rect(360, 1560, 615, 285)
+    trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
+    search(trainer, "G1B06", number)
+    save(trainer.picture(), "main-g1b06.png")
+    exit_trainer(trainer)
+
+    technician = import_pool(work, "technician-2026-2030")
+    trainer = Trainer(session, technician, "trainer-technician.log")
+    trainer.focus()
+    trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
+    search(trainer, "T6C02", number)  # figure T-1
+    button = trainer.rect(1560, 1440, 855, 615)
+    trainer.wait("\"Show Picture\" to show", lambda: trainer.region(button).count(is_red) > 100)
+    trainer.click(1560, 1440, 855, 615)
+    window = trainer.wait("the picture window", lambda: session.windows("Use This Picture"))[0]
+    trainer.wait("the diagram to be drawn", lambda: session.capture(window).count(is_dark) > 200)
+    x, y, width, height = session.geometry(window)
+    # T-1 is 800x533: shown whole, with the margin and OK below it, inside the screen.
+    check(width >= 800 + px(200) and height >= 533 + px(200 + 315),
+          "the picture window %dx%d is too small for figure T-1 (800x533)" % (width, height))
+    check(x >= 0 and y >= 0 and x + width <= session.width and y + height <= session.height,
+          "the picture window at %d,%d %dx%d leaves the screen" % (x, y, width, height))
+    save(session.capture(window), "picture-t1.png")
+    session.click(x + width // 2, y + height - px(200) - px(315) // 2)  # OK, below the picture
+    trainer.wait("the picture window to close", lambda: not session.windows("Use This Picture"))
+    exit_trainer(trainer)
+    print("current pools: G1B06 and figure T-1 shown")
+
+
+def import_pool(work, name):
+    folder = os.path.join(work, name)
+    os.makedirs(folder)
+    source = os.path.join(ARGS.pools, name)
+    result = subprocess.run([ARGS.tool, "import-official", os.path.join(source, name + ".txt"),
+                             "--figures", source], cwd=folder, capture_output=True, text=True)
+    check(result.returncode == 0, "import-official of %s failed: %s" % (name, result.stderr))
+    return folder
+
+
+def exit_trainer(trainer):
+    trainer.focus()
+    trainer.session.xdotool("key", "--clearmodifiers", "alt+f")
+    wait_popup(trainer)
+    trainer.session.xdotool("key", "x")
+    status = trainer.finish()
+    check(status == 0, "File > Exit ended the trainer with status %d" % status)
+
+
 def run_high_dpi(session, work):
     folder = os.path.join(work, "pool-hidpi")
     copy_sample(folder)
@@ -417,6 +476,7 @@ def main():
             with pictures_on_failure():
                 run_main_session(session, work)
                 run_missing_pool(session, work)
+                run_current_pools(session, work)
         with XSession(2560, 2048, work) as session:
             with pictures_on_failure():
                 run_high_dpi(session, work)
@@ -449,8 +509,11 @@ if __name__ == "__main__":
     parser.add_argument("--sample", required=True, help="the built sample folder")
     parser.add_argument("--out", required=True, help="where the screenshots go")
     parser.add_argument("--keep", action="store_true", help="keep the work folder on failure")
+    parser.add_argument("--tool", help="the corvane-pool binary, to build the current pools")
+    parser.add_argument("--pools", help="the folder of the published pools (skipped when absent)")
     ARGS = parser.parse_args()
-    for option in ("app", "sample", "out"):
-        setattr(ARGS, option, os.path.abspath(getattr(ARGS, option)))
+    for option in ("app", "sample", "out", "tool", "pools"):
+        if getattr(ARGS, option):
+            setattr(ARGS, option, os.path.abspath(getattr(ARGS, option)))
     sys.stdout.reconfigure(line_buffering=True)
     sys.exit(main())

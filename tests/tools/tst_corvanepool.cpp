@@ -88,6 +88,8 @@ private Q_SLOTS:
     void brokenRecord();
     void check_data();
     void check();
+    void checkOwnFigures_data();
+    void checkOwnFigures();
     void checkCannotRead_data();
     void checkCannotRead();
     void commandLine_data();
@@ -366,6 +368,70 @@ void TestCorvanePool::check()
     // Nothing changed: the same bytes, no journal or index left behind.
     QCOMPARE(fileHash(db), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+}
+
+void TestCorvanePool::checkOwnFigures_data()
+{
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::addColumn<QList<QStringList>>("figures"); // rows of the pool's table Figures
+    QTest::addColumn<QStringList>("bitmaps");
+    QTest::addColumn<QStringList>("problems");
+
+    QList<QStringList> catalogued;
+    for (const FigureRow &row : FigureCatalogue()) {
+        for (const QString &number : row.numbers)
+            catalogued << question(number);
+    }
+    QTest::newRow("catalogue numbers not listed: no catalogue bitmap wanted")
+        << catalogued << QList<QStringList>{} << QStringList{} << QStringList{};
+    QTest::newRow("listed bitmap beside the pool")
+        << QList<QStringList>{question("T6B06"), question("T6B07")}
+        << QList<QStringList>{{"T6B06", "T-2.bmp"}, {"T6B07", "T-2.bmp"}} << QStringList{"T-2.bmp"}
+        << QStringList{};
+    QTest::newRow("listed bitmap missing")
+        << QList<QStringList>{question("T6B06"), question("T6B07"), question("T6B08")}
+        << QList<QStringList>{{"T6B06", "T-2.bmp"}, {"T6B07", "T-2.bmp"}, {"T6B08", "T-3.bmp"}}
+        << QStringList{"T-3.bmp"} << QStringList{"figure of T6B06, T6B07: bitmap T-2.bmp is missing from "};
+    QTest::newRow("a bitmap name with a folder")
+        << QList<QStringList>{question("T6B06")} << QList<QStringList>{{"T6B06", "../T-2.bmp"}}
+        << QStringList{} << QStringList{"figure of T6B06: bitmap ../T-2.bmp is not a plain file name in "};
+    QTest::newRow("a row without its question")
+        << QList<QStringList>{question("T6B06")} << QList<QStringList>{{"T6B09", "T-2.bmp"}}
+        << QStringList{} << QStringList{};
+}
+
+void TestCorvanePool::checkOwnFigures()
+{
+    // A pool with its own table Figures is checked against that table alone, as the trainer
+    // shows it.
+    QFETCH(QList<QStringList>, records);
+    QFETCH(QList<QStringList>, figures);
+    QFETCH(QStringList, bitmaps);
+    QFETCH(QStringList, problems);
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    writePool(db, records, {});
+    {
+        SqliteDb pool(db, SqliteDb::Mode::ReadWrite);
+        CreateFiguresTable(pool);
+        for (const QStringList &figure : figures) {
+            Statement insert(pool, QStringLiteral("INSERT INTO Figures VALUES (?1, ?2)"));
+            insert.bind(1, figure.at(0)).bind(2, figure.at(1));
+            insert.step();
+        }
+    }
+    for (const QString &bitmap : bitmaps) {
+        QFile file(dir.filePath(bitmap));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BM");
+    }
+
+    const Run run = runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(run.exitCode, problems.isEmpty() ? 0 : 1);
+    QCOMPARE(run.out.size(), problems.size() + 1);
+    for (qsizetype i = 0; i < problems.size(); ++i)
+        QVERIFY2(run.out.at(i).startsWith(problems.at(i)), qPrintable(run.out.at(i)));
 }
 
 void TestCorvanePool::checkCannotRead_data()

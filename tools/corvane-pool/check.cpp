@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,10 +36,18 @@ struct HintRow
     QString number;
 };
 
+struct FigureListing
+{
+    QString number;
+    QString file;
+};
+
 struct Contents
 {
     std::vector<PoolRow> pool;
     std::vector<HintRow> hints;
+    // The pool's own table Figures, when it has one: then it alone says which bitmaps belong.
+    std::optional<std::vector<FigureListing>> figures;
 };
 
 FileError cannotRead(const QString &path, const QString &reason)
@@ -80,6 +89,14 @@ Contents readContents(const QString &path)
                                      QuoteIdentifier(HintsTable().name)));
         while (hints.step())
             contents.hints.push_back({hints.integer(0), hints.text(1)});
+        if (HasTable(db, FiguresTable())) {
+            contents.figures.emplace();
+            Statement figures(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                      .arg(QuotedFieldList(FiguresTable()), QuoteIdentifier(FiguresTable().name)));
+            while (figures.step())
+                contents.figures->push_back({figures.text(FieldIndex(FigureField::GNumber)),
+                                             figures.text(FieldIndex(FigureField::File))});
+        }
         return contents;
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
@@ -181,9 +198,26 @@ QStringList findProblems(const Contents &contents, const QString &folder)
                             .arg(OneLine(hint.number));
     }
 
-    // The trainer looks diagrams up by exact number and loads the bitmap beside the pool.
+    // The trainer looks diagrams up by exact number and loads the bitmap beside the pool: from
+    // the pool's own table Figures when it has one, else from the built-in catalogue.
+    std::vector<FigureRow> figures;
+    if (contents.figures) {
+        std::set<QString> listed; // the trainer takes a number's first row
+        for (const FigureListing &listing : *contents.figures) {
+            if (!listed.insert(listing.number).second)
+                continue;
+            auto same = std::find_if(figures.begin(), figures.end(),
+                                     [&](const FigureRow &row) { return row.bitmap == listing.file; });
+            if (same == figures.end())
+                figures.push_back(FigureRow{{listing.number}, listing.file, Placement::PlaceInCorner});
+            else
+                same->numbers << listing.number;
+        }
+    } else {
+        figures = FigureCatalogue();
+    }
     const QDir dir(folder);
-    for (const FigureRow &figure : FigureCatalogue()) {
+    for (const FigureRow &figure : figures) {
         QStringList present;
         for (const QString &number : figure.numbers) {
             if (numbers.count(number))
@@ -193,7 +227,10 @@ QStringList findProblems(const Contents &contents, const QString &folder)
             continue;
         const QFileInfo bitmap(dir.filePath(figure.bitmap));
         QString problem;
-        if (!bitmap.exists())
+        if (figure.bitmap.isEmpty() || figure.bitmap.contains(QLatin1Char('/'))
+            || figure.bitmap.contains(QLatin1Char('\\')))
+            problem = QStringLiteral("is not a plain file name in");
+        else if (!bitmap.exists())
             problem = QStringLiteral("is missing from");
         else if (!bitmap.isFile())
             problem = QStringLiteral("is not a file in");
@@ -201,7 +238,7 @@ QStringList findProblems(const Contents &contents, const QString &folder)
             problem = QStringLiteral("is empty in");
         if (!problem.isEmpty())
             problems << QStringLiteral("figure of %1: bitmap %2 %3 %4")
-                            .arg(present.join(QStringLiteral(", ")), figure.bitmap, problem,
+                            .arg(present.join(QStringLiteral(", ")), OneLine(figure.bitmap), problem,
                                  QDir::toNativeSeparators(dir.absolutePath()));
     }
     return problems;
@@ -247,7 +284,9 @@ directory) without changing it:
 - answers other than 1, 2, 3 or 4
 - empty questions or choices (blanks and line breaks only count as empty)
 - hints whose number has no question
-- questions with a diagram whose bitmap is missing from FILE's folder)");
+- questions with a diagram whose bitmap is missing from FILE's folder: the
+  diagrams listed in FILE's table Figures when it has one, else those of the
+  built-in catalogue)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
     command.run = RunCheck;
     return command;
