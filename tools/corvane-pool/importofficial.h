@@ -5,10 +5,11 @@
 
 namespace corvane::tool {
 
-// corvane-pool import-official TEXTFILE [--db FILE] [--figures DIR]; args follow the command
-// name. Prints its own usage and file errors and returns the exit status: 0 all imported, 1 some
-// records could not be read (the good ones are stored), 2 a usage error or a file that cannot be
-// read or written.
+// corvane-pool import-official FILE [--db FILE] [--figures DIR] [--replace] [--dry-run]
+// [--progress]; args follow the command name. FILE is a release document (PDF, Word) or the pool
+// text layout. Prints its own usage and file errors and returns the exit status: 0 all imported,
+// 1 some records could not be read (the good ones are stored) or the document cannot be imported
+// as it is, 2 a usage error, a refused import or a file that cannot be read or written.
 int runImportOfficial(const QStringList &args);
 
 QString ImportOfficialHelp();

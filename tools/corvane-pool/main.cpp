@@ -25,8 +25,9 @@ Builds and checks Corvane question pools.
 Commands:
   import-text POOLTEXT [--db FILE]   cut the question records of a pool text
                                      into a pool
-  import-official TEXTFILE [--db FILE] [--figures DIR]
-                                     append a pool in its published text layout
+  import-official DOCUMENT [--db FILE] [--figures DIR] [--replace] [--dry-run]
+                   [--progress]      import a pool's release document (PDF,
+                                     Word) or its published text layout
   import-access ACCESSFILE [--db FILE]
                                      convert a Microsoft Access pool
   check [--db FILE]                  report problems in a pool; changes nothing
