@@ -460,7 +460,8 @@ OfficialPool ParseOfficialPool(const QString &text)
                                                    QStringLiteral("%1: comes twice, on lines %2 and %3")
                                                        .arg(id->number)
                                                        .arg(first.value())
-                                                       .arg(lineNumber)};
+                                                       .arg(lineNumber),
+                                                   first.value()};
             else
                 seen.insert(id->number, lineNumber);
             record.emplace();

@@ -22,6 +22,7 @@ struct OfficialProblem
 {
     int line = 0;    // the line that shows the fault: the offending line, else the record's ID line
     QString message; // starts with the question number: "T1A05: no choice D"
+    int firstLine = 0; // a number that comes twice: the line of its first coming
 };
 
 // One row of the syllabus: a subelement ("T1") or one of its groups ("T1A").

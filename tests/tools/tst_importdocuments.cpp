@@ -358,7 +358,7 @@ void TestImportDocuments::badInput_data()
         << makeDocx(figurePool(), {square(Qt::black), square(Qt::red)})
         << "holds 2 pictures but its questions name 1 figure (X-1)";
     QTest::newRow("a number twice")
-        << makeDocx(poolParagraphs({"X1A01", "X1A02", "X1A01"})) << "X1A01: comes twice, on lines 1 and 15";
+        << makeDocx(poolParagraphs({"X1A01", "X1A02", "X1A01"})) << "X1A01 comes twice, on lines 1 and 15; nothing was stored";
 }
 
 void TestImportDocuments::badInput()
@@ -372,7 +372,7 @@ void TestImportDocuments::badInput()
     const Run run = importOfficial({document}, dir.path());
     QVERIFY2(run.exitCode == 1 || run.exitCode == 2, qPrintable(QString::number(run.exitCode)));
     QVERIFY2(joined(run.err).contains(reason), qPrintable(joined(run.err)));
-    QVERIFY2(run.err.size() <= 2, qPrintable(joined(run.err)));
+    QVERIFY2(run.err.size() == 1, qPrintable(joined(run.err)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document"});
 }
 

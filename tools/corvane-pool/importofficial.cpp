@@ -39,6 +39,12 @@ QString plural(qsizetype count, const char *word)
         .arg(QString::fromLatin1(word), count == 1 ? QString() : QStringLiteral("s"));
 }
 
+// A document that was read but cannot be imported as it is: one line, exit 1, nothing stored.
+struct DocumentProblem
+{
+    QString message;
+};
+
 struct OfficialCommandLine
 {
     CommandLine line;
@@ -256,7 +262,7 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
 {
     const QStringList names = FigureNamesInOrder(questions);
     if (input.kind != DocumentKind::Text && input.images.size() != names.size())
-        throw FileError{QStringLiteral("%1: the document holds %2 but its questions name %3 (%4); "
+        throw DocumentProblem{QStringLiteral("%1: the document holds %2 but its questions name %3 (%4); "
                                        "which picture shows which figure cannot be told")
                             .arg(path, plural(input.images.size(), "picture"),
                                  plural(names.size(), "figure"),
@@ -283,7 +289,7 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
         if (image.isNull() && n < input.images.size()) {
             const DocumentImage &picture = input.images.at(n);
             if (picture.image.isNull())
-                throw FileError{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
+                throw DocumentProblem{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
                                     .arg(path, figure.figure, picture.name)};
             image = picture.image;
             figure.source = picture.name;
@@ -436,16 +442,16 @@ int importOfficial(const QStringList &args)
 
     if (!pool.duplicates.isEmpty()) {
         for (const OfficialProblem &duplicate : pool.duplicates) {
-            QString message = duplicate.message;
-            if (input.kind == DocumentKind::Pdf) {
-                // "on lines 12 and 840" names lines of the page text; pages are what a reader sees.
-                const QString number = message.section(QLatin1Char(':'), 0, 0);
-                message = QStringLiteral("%1: comes twice").arg(number);
-            }
-            Print(stderr, QStringLiteral("corvane-pool: %1: %2").arg(placeOf(input, path, duplicate.line), message));
+            const QString number = duplicate.message.section(QLatin1Char(':'), 0, 0);
+            const QString places =
+                input.kind == DocumentKind::Pdf
+                    ? QStringLiteral("pages %1 and %2")
+                          .arg(input.document.pageOfLine(duplicate.firstLine - 1))
+                          .arg(input.document.pageOfLine(duplicate.line - 1))
+                    : QStringLiteral("lines %1 and %2").arg(duplicate.firstLine).arg(duplicate.line);
+            Print(stderr, QStringLiteral("corvane-pool: %1: %2 comes twice, on %3; nothing was stored")
+                              .arg(path, number, places));
         }
-        Print(stderr, QStringLiteral("corvane-pool: %1: a question number comes twice; nothing was stored")
-                          .arg(path));
         return kExitProblems;
     }
     if (!command.dryRun) {
@@ -465,7 +471,7 @@ int importOfficial(const QStringList &args)
     const QChar element = pool.questions.first().number.at(0).toUpper();
     for (const OfficialQuestion &question : pool.questions) {
         if (question.number.at(0).toUpper() != element)
-            throw FileError{QStringLiteral("%1: it mixes the elements %2 and %3 (%4 and %5); import one "
+            throw DocumentProblem{QStringLiteral("%1: it mixes the elements %2 and %3 (%4 and %5); import one "
                                            "element at a time")
                                 .arg(path, QString(element), QString(question.number.at(0).toUpper()),
                                      pool.questions.first().number, question.number)};
@@ -711,6 +717,9 @@ int runImportOfficial(const QStringList &args)
     } catch (const UsageError &error) {
         Print(stderr, QStringLiteral("corvane-pool %1: %2 (see \"corvane-pool %1 --help\")")
                           .arg(error.command, error.message));
+    } catch (const DocumentProblem &problem) {
+        Print(stderr, QStringLiteral("corvane-pool: ") + problem.message + QStringLiteral("; nothing was stored"));
+        return kExitProblems;
     } catch (const FileError &error) {
         Print(stderr, QStringLiteral("corvane-pool: ") + error.message);
     } catch (const RuntimeError &error) {
