@@ -22,7 +22,7 @@ DocumentKind KindOfDocument(const QByteArray &head);
 struct DocumentImage
 {
     QString name; // where it came from, for messages: "word/media/image1.png", "page 78"
-    QImage image; // null when its encoding cannot be decoded
+    QImage image; // null when its encoding cannot be decoded; a PDF's soft mask is applied on white
 };
 
 // A release document as text lines and its embedded images, in document order.

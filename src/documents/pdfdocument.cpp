@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <future>
 #include <set>
 
 namespace corvane {
@@ -172,9 +173,30 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
         && decode.getArrayItem(0).isNumber() && decode.getArrayItem(1).isNumber())
         inverted = decode.getArrayItem(0).getNumericValue() > decode.getArrayItem(1).getNumericValue();
 
-    QImage image(width, height, asMask ? QImage::Format_Grayscale8 : QImage::Format_ARGB32);
+    // A soft mask gives each pixel its opacity; without it, transparent parts would show as
+    // black. Figures are shown on white, so the mask is applied here, on white, in one pass.
+    QImage alpha;
+    QPDFObjectHandle softMask = dict.getKey("/SMask");
+    if (!asMask && softMask.isStream()) {
+        alpha = decodeImage(softMask, true);
+        if (!alpha.isNull() && alpha.size() != QSize(width, height))
+            alpha = alpha.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QImage image(width, height, asMask ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
+    // The palette once as colours, not looked up pixel by pixel.
+    QList<QRgb> palette;
+    if (space.indexed) {
+        for (int index = 0; index <= space.highest; ++index) {
+            const qsizetype at = static_cast<qsizetype>(index) * space.baseComponents;
+            palette << (at + space.baseComponents <= space.palette.size()
+                            ? toRgb(reinterpret_cast<const uchar *>(space.palette.constData()) + at,
+                                    space.baseComponents)
+                            : qRgb(0, 0, 0));
+        }
+    }
     for (int y = 0; y < height; ++y) {
         const uchar *row = samples + rowBytes * y;
         if (asMask) {
@@ -188,13 +210,7 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             if (space.indexed) {
-                const int index = qMin(sampleAt(row, x, bits, false), space.highest);
-                const qsizetype at = static_cast<qsizetype>(index) * space.baseComponents;
-                if (at + space.baseComponents <= space.palette.size())
-                    out[x] = toRgb(reinterpret_cast<const uchar *>(space.palette.constData()) + at,
-                                   space.baseComponents);
-                else
-                    out[x] = qRgb(0, 0, 0);
+                out[x] = palette.at(qMin(sampleAt(row, x, bits, false), space.highest));
                 continue;
             }
             uchar c[4];
@@ -206,14 +222,15 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
         }
     }
 
-    // A soft mask gives each pixel its opacity; without it, transparent parts show as black.
-    QPDFObjectHandle softMask = dict.getKey("/SMask");
-    if (!asMask && softMask.isStream()) {
-        QImage alpha = decodeImage(softMask, true);
-        if (!alpha.isNull()) {
-            if (alpha.size() != image.size())
-                alpha = alpha.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            image.setAlphaChannel(alpha);
+    if (!alpha.isNull()) {
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const uchar *opacity = alpha.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const int a = opacity[x];
+                const auto onWhite = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+                row[x] = qRgb(onWhite(qRed(row[x])), onWhite(qGreen(row[x])), onWhite(qBlue(row[x])));
+            }
         }
     }
     return image;
@@ -241,10 +258,13 @@ private:
 void collectImages(QPDFPageObjectHelper holder, int depth, std::set<QPDFObjGen> &seen,
                    std::vector<QPDFObjectHandle> &found)
 {
-    DrawnObjects drawn;
-    holder.parseContents(&drawn);
     std::map<std::string, QPDFObjectHandle> images = holder.getImages();
     std::map<std::string, QPDFObjectHandle> forms = holder.getFormXObjects();
+    // Most pages are text only: their drawing need not be followed at all.
+    if (images.empty() && forms.empty())
+        return;
+    DrawnObjects drawn;
+    holder.parseContents(&drawn);
     for (const std::string &name : drawn.names) {
         if (auto image = images.find(name); image != images.end()) {
             if (seen.insert(image->second.getObjGen()).second)
@@ -309,6 +329,9 @@ OfficialDocument ReadPdfDocument(const QString &path, const DocumentProgress &pr
     if (pdf->isLocked())
         throw RuntimeError(QStringLiteral("the PDF is encrypted with a password"));
 
+    // The images come from QPDF on a second thread while Poppler lays out the text.
+    std::future<QList<DocumentImage>> images = std::async(std::launch::async, readImages, path);
+
     OfficialDocument document;
     document.kind = DocumentKind::Pdf;
     const int pages = pdf->numPages();
@@ -331,7 +354,7 @@ OfficialDocument ReadPdfDocument(const QString &path, const DocumentProgress &pr
         if (progress)
             progress(i + 1, total);
     }
-    document.images = readImages(path);
+    document.images = images.get();
     if (progress)
         progress(total, total);
     return document;
