@@ -168,6 +168,8 @@ private Q_SLOTS:
     void badInput();
     void bitmapsNeverOverwritten();
     void catalogueFiguresKept();
+    void figuresFolderFirst();
+    void figuresTableAlways();
     void progressLines();
 };
 
@@ -418,6 +420,34 @@ void TestImportDocuments::catalogueFiguresKept()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(rowsOf(db, QStringLiteral("SELECT GNumber, File FROM Figures"), 2),
              (QList<QStringList>{{"E6B12", "E7-1.bmp"}}));
+}
+
+void TestImportDocuments::figuresFolderFirst()
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    QVERIFY(writeFile(document, makeDocx(figurePool(), {square(Qt::black)})));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("mine")));
+    QVERIFY(square(Qt::red, 50).save(dir.filePath(QStringLiteral("mine/x-1.png"))));
+    const Run run = importOfficial({document, QStringLiteral("--figures"), QStringLiteral("mine")}, dir.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.first(), QStringLiteral("figure X-1: x-1.png -> X-1.bmp (50x50)"));
+    QCOMPARE(QImage(dir.filePath(QStringLiteral("X-1.bmp"))).pixel(25, 25), QColor(Qt::red).rgb());
+}
+
+void TestImportDocuments::figuresTableAlways()
+{
+    // The pool text layout too: the table, empty, says that this pool decides its figures.
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("pool.txt"));
+    QVERIFY(writeFile(text, poolParagraphs({"X1A01"}, QStringLiteral(" in figure X-1")).join(QLatin1Char('\n')).toUtf8()));
+    const Run run = importOfficial({text}, dir.path());
+    QCOMPARE(run.exitCode, 0);
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    SqliteDb connection(db, SqliteDb::Mode::ReadOnly);
+    QVERIFY(HasTable(connection, QStringLiteral("Figures")));
+    QCOMPARE(ReadFigures(connection).size(), 0);
+    QVERIFY(!HasTable(connection, QStringLiteral("Syllabus")));
 }
 
 void TestImportDocuments::progressLines()
