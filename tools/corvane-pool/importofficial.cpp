@@ -485,6 +485,10 @@ int importOfficial(const QStringList &args)
     const std::map<QString, FigureFile> figures =
         prepareFigures(pool.questions, input, command.figures, dbPath, path);
 
+    qsizetype storedFigures = 0;
+    for (const auto &[name, figure] : figures)
+        storedFigures += figure.bitmap.isEmpty() ? 0 : 1;
+
     if (command.dryRun) {
         QHash<QString, StoredQuestion> stored;
         if (QFileInfo::exists(dbPath)) {
@@ -497,7 +501,7 @@ int importOfficial(const QStringList &args)
         }
         Print(stdout, QStringLiteral("element %1; %2; %3; %4")
                           .arg(QString(element), plural(pool.questions.size(), "question"),
-                               plural(static_cast<qsizetype>(figures.size()), "figure"),
+                               plural(storedFigures, "figure"),
                                plural(groups, "group")));
         if (!stored.isEmpty())
             Print(stdout, QStringLiteral("replaces ") + replacementText(compareWith(stored, pool.questions)));
