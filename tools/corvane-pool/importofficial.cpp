@@ -203,6 +203,8 @@ QImage figureBitmap(const QImage &source)
         image = image.scaled(kMaxFigureWidth, kMaxFigureHeight, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     // Qt writes RGB32 images as 24-bit BMP files.
+    if (image.format() == QImage::Format_RGB32)
+        return image;
     QImage opaque(image.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
     QPainter painter(&opaque);
