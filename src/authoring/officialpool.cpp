@@ -511,6 +511,7 @@ OfficialPool ParseOfficialPool(const QString &text)
     if (record)
         finish(*record, pool);
     pool.syllabus = syllabus.entries();
+    pool.syllabusLine = skipThrough;
     return pool;
 }
 

@@ -43,6 +43,8 @@ struct OfficialPool
     QList<OfficialProblem> duplicates;
     // Subelements, each followed by its groups, in the order they first appear.
     QList<SyllabusEntry> syllabus;
+    // The line ending in "Question Pool Syllabus" that ends the errata; 0 when there is none.
+    int syllabusLine = 0;
 };
 
 // Reads a question pool in its published text layout, or the text of a release document:

@@ -23,6 +23,9 @@ struct DocumentImage
 {
     QString name; // where it came from, for messages: "word/media/image1.png", "page 78"
     QImage image; // null when its encoding cannot be decoded; a PDF's soft mask is applied on white
+    // Where it stands: the index into the lines of the paragraph that holds it (Word) or of the
+    // first line of its page (PDF).
+    int line = 0;
 };
 
 // A release document as text lines and its embedded images, in document order.

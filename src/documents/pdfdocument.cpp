@@ -306,7 +306,8 @@ QList<DocumentImage> readImages(const QString &path)
                 if (w.isInteger() && h.isInteger()
                     && (w.getIntValueAsInt() < kMinFigureSide || h.getIntValueAsInt() < kMinFigureSide))
                     continue;
-                result << DocumentImage{QStringLiteral("page %1").arg(pageNumber), image};
+                // The line is the page number until the text's lines are known.
+                result << DocumentImage{QStringLiteral("page %1").arg(pageNumber), image, pageNumber};
             }
         }
     } catch (const QPDFExc &error) {
@@ -355,6 +356,10 @@ OfficialDocument ReadPdfDocument(const QString &path, const DocumentProgress &pr
             progress(i + 1, total);
     }
     document.images = images.get();
+    for (DocumentImage &image : document.images)
+        image.line = image.line >= 1 && image.line <= document.pageStarts.size()
+                         ? document.pageStarts.at(image.line - 1)
+                         : 0;
     if (progress)
         progress(total, total);
     return document;

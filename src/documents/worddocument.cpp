@@ -192,6 +192,7 @@ struct BodyText
 {
     QStringList lines;
     QStringList imageIds; // relationship ids of the pictures, in text order
+    QList<int> imageLines; // the line of each
 };
 
 BodyText readBody(const QByteArray &xml)
@@ -230,12 +231,16 @@ BodyText readBody(const QByteArray &xml)
                 line += symbolText(reader.attributes());
             } else if (name == QLatin1String("a:blip")) {
                 const QString id = reader.attributes().value(kRelationshipsNs, QLatin1String("embed")).toString();
-                if (!id.isEmpty())
+                if (!id.isEmpty()) {
                     body.imageIds << id;
+                    body.imageLines << static_cast<int>(body.lines.size());
+                }
             } else if (name == QLatin1String("v:imagedata")) {
                 const QString id = reader.attributes().value(kRelationshipsNs, QLatin1String("id")).toString();
-                if (!id.isEmpty())
+                if (!id.isEmpty()) {
                     body.imageIds << id;
+                    body.imageLines << static_cast<int>(body.lines.size());
+                }
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (skipDepth > 0) {
@@ -281,14 +286,15 @@ OfficialDocument ReadWordDocument(const QByteArray &bytes)
     const QHash<QString, QString> targets =
         zip.has(relsName) ? readRelationships(zip.read(relsName), folder) : QHash<QString, QString>();
     QHash<QString, QImage> decoded;
-    for (const QString &id : body.imageIds) {
+    for (qsizetype n = 0; n < body.imageIds.size(); ++n) {
+        const QString &id = body.imageIds.at(n);
         const QString target = targets.value(id);
         if (target.isEmpty())
             throw RuntimeError(QStringLiteral("it names a picture (%1) that it does not hold").arg(id));
         auto it = decoded.find(target);
         if (it == decoded.end())
             it = decoded.insert(target, zip.has(target) ? QImage::fromData(zip.read(target)) : QImage());
-        document.images << DocumentImage{target, it.value()};
+        document.images << DocumentImage{target, it.value(), body.imageLines.at(n)};
     }
     return document;
 }

@@ -41,10 +41,13 @@ inline QByteArray escapeXml(const QString &text)
 }
 
 // A .docx whose paragraphs are `paragraphs` (raw WordprocessingML runs allowed where a
-// paragraph starts with "<"), followed by one picture paragraph per image.
-inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &images = {})
+// paragraph starts with "<"), followed by one picture paragraph per image; `leading` pictures
+// come before the paragraphs (a title page's logo).
+inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &images = {},
+                           int leading = 0)
 {
     QByteArray body;
+    QByteArray front;
     for (const QString &paragraph : paragraphs) {
         body += "<w:p>";
         if (paragraph.startsWith(QLatin1Char('<')))
@@ -59,9 +62,10 @@ inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &i
     for (qsizetype i = 0; i < images.size(); ++i) {
         const QByteArray id = "rIdImg" + QByteArray::number(i + 1);
         const QByteArray name = "media/image" + QByteArray::number(i + 1) + ".png";
-        body += "<w:p><w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
-                "<a:blip r:embed=\"" + id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
-                "</wp:inline></w:drawing></w:r></w:p>\n";
+        (i < leading ? front : body) +=
+            "<w:p><w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+            "<a:blip r:embed=\"" + id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+            "</wp:inline></w:drawing></w:r></w:p>\n";
         rels += "<Relationship Id=\"" + id
                 + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
                   "Target=\"" + name + "\"/>";
@@ -80,7 +84,7 @@ inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &i
         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
         "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
-        "<w:body>\n" + body + "</w:body></w:document>";
+        "<w:body>\n" + front + body + "</w:body></w:document>";
     QList<ZipMember> members = {
         {QStringLiteral("[Content_Types].xml"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void bitmapsNeverOverwritten();
     void catalogueFiguresKept();
     void figuresFolderFirst();
+    void logoBeforeSyllabus();
     void figuresTableAlways();
     void progressLines();
 };
@@ -433,6 +434,22 @@ void TestImportDocuments::figuresFolderFirst()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.first(), QStringLiteral("figure X-1: x-1.png -> X-1.bmp (50x50)"));
     QCOMPARE(QImage(dir.filePath(QStringLiteral("X-1.bmp"))).pixel(25, 25), QColor(Qt::red).rgb());
+}
+
+void TestImportDocuments::logoBeforeSyllabus()
+{
+    // The errata and title pages may carry a logo: the figures are the pictures after them.
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    const QStringList text = QStringList{"Errata", "FCC Element 9 Question Pool Syllabus"} + figurePool();
+    QVERIFY(writeFile(document, makeDocx(text, {square(Qt::blue), square(Qt::black)}, 1)));
+    const Run run = importOfficial({document}, dir.path());
+    QCOMPARE(run.err, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.first(), QStringLiteral("figure X-1: word/media/image2.png -> X-1.bmp (120x120)"));
+    // Without the syllabus line there are no errata to tell apart: two pictures, one figure.
+    QVERIFY(writeFile(document, makeDocx(figurePool(), {square(Qt::blue), square(Qt::black)}, 1)));
+    QCOMPARE(importOfficial({document, QStringLiteral("--dry-run")}, dir.path()).exitCode, 1);
 }
 
 void TestImportDocuments::figuresTableAlways()

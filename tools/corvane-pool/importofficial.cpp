@@ -259,14 +259,15 @@ void chooseBitmapName(FigureFile &figure, const QDir &folder, const QSet<QString
 // Each figure the questions name, once: from the folder when it has a picture of it, else the
 // document's picture in the same place of the order.
 std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &questions,
-                                             const Input &input, const QString &figuresDir,
+                                             const Input &input, const QList<DocumentImage> &images,
+                                             const QString &figuresDir,
                                              const QString &dbPath, const QString &path)
 {
     const QStringList names = FigureNamesInOrder(questions);
-    if (input.kind != DocumentKind::Text && input.images.size() != names.size())
+    if (input.kind != DocumentKind::Text && images.size() != names.size())
         throw DocumentProblem{QStringLiteral("%1: the document holds %2 but its questions name %3 (%4); "
                                        "which picture shows which figure cannot be told")
-                            .arg(path, plural(input.images.size(), "picture"),
+                            .arg(path, plural(images.size(), "picture"),
                                  plural(names.size(), "figure"),
                                  names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")))};
     const QFileInfoList files = figuresDir.isEmpty()
@@ -288,8 +289,8 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
             Print(stderr, QStringLiteral("corvane-pool: warning: %1 is no image that can be read")
                               .arg(QDir::toNativeSeparators(candidate.filePath())));
         }
-        if (image.isNull() && n < input.images.size()) {
-            const DocumentImage &picture = input.images.at(n);
+        if (image.isNull() && n < images.size()) {
+            const DocumentImage &picture = images.at(n);
             if (picture.image.isNull())
                 throw DocumentProblem{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
                                     .arg(path, figure.figure, picture.name)};
@@ -484,8 +485,23 @@ int importOfficial(const QStringList &args)
     qsizetype groups = 0;
     for (const SyllabusRow &row : syllabus)
         groups += row.code.size() == 3 ? 1 : 0;
+    // Pictures in the errata or on the title pages (a logo) are no figures: only those from the
+    // syllabus on count (for a PDF, from the syllabus's page on).
+    QList<DocumentImage> images;
+    int firstFigureLine = 0;
+    if (pool.syllabusLine > 0) {
+        firstFigureLine = pool.syllabusLine - 1;
+        if (input.kind == DocumentKind::Pdf) {
+            const int page = input.document.pageOfLine(firstFigureLine);
+            firstFigureLine = page >= 1 ? input.document.pageStarts.at(page - 1) : 0;
+        }
+    }
+    for (const DocumentImage &image : input.images) {
+        if (image.line >= firstFigureLine)
+            images << image;
+    }
     const std::map<QString, FigureFile> figures =
-        prepareFigures(pool.questions, input, command.figures, dbPath, path);
+        prepareFigures(pool.questions, input, images, command.figures, dbPath, path);
 
     qsizetype storedFigures = 0;
     for (const auto &[name, figure] : figures)
@@ -682,7 +698,8 @@ ExamQuestions), which is created when missing.
 
 Figures: the questions name figures ("figure T-1"). A release document holds
 their pictures in the order of their names (T-1, T-2, ...; E5-1, E6-1, ...);
-when the number of pictures and of names differ, nothing is stored. With
+pictures before the syllabus (errata, title pages) do not count. When the
+number of pictures and of names differ, nothing is stored. With
 --figures DIR, a picture in DIR (t-1.png, T1.jpg, ... in any letter case) takes
 precedence. Each figure becomes a 24-bit bitmap such as T-1.bmp in FILE's
 folder (scaled down to fit 800x600 if larger) and each question that names it a
