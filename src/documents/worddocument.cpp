@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace corvane {
@@ -285,16 +286,19 @@ OfficialDocument ReadWordDocument(const QByteArray &bytes)
         return document;
     const QHash<QString, QString> targets =
         zip.has(relsName) ? readRelationships(zip.read(relsName), folder) : QHash<QString, QString>();
-    QHash<QString, QImage> decoded;
+    // A picture shown again (a logo on several pages) counts once, where it first stands, as
+    // an image object of a PDF does.
+    QSet<QString> seen;
     for (qsizetype n = 0; n < body.imageIds.size(); ++n) {
         const QString &id = body.imageIds.at(n);
         const QString target = targets.value(id);
         if (target.isEmpty())
             throw RuntimeError(QStringLiteral("it names a picture (%1) that it does not hold").arg(id));
-        auto it = decoded.find(target);
-        if (it == decoded.end())
-            it = decoded.insert(target, zip.has(target) ? QImage::fromData(zip.read(target)) : QImage());
-        document.images << DocumentImage{target, it.value(), body.imageLines.at(n)};
+        if (seen.contains(target))
+            continue;
+        seen.insert(target);
+        const QImage image = zip.has(target) ? QImage::fromData(zip.read(target)) : QImage();
+        document.images << DocumentImage{target, image, body.imageLines.at(n)};
     }
     return document;
 }

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void lines_data();
     void lines();
     void picturesInTextOrder();
+    void pictureShownTwiceCountsOnce();
     void refused_data();
     void refused();
 };
@@ -71,6 +72,18 @@ void TestWordDocument::picturesInTextOrder()
     QCOMPARE(document.images.at(0).image.size(), QSize(60, 40));
     QCOMPARE(document.images.at(1).image.size(), QSize(40, 60));
     QCOMPARE(document.images.at(1).image.pixel(0, 0), QColor(Qt::blue).rgb());
+    QCOMPARE(document.images.at(0).line, 1);
+}
+
+void TestWordDocument::pictureShownTwiceCountsOnce()
+{
+    const QString picture = QStringLiteral(
+        "<w:r><w:drawing><a:blip r:embed=\"rIdImg1\"/></w:drawing></w:r>");
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    const OfficialDocument document = ReadWordDocument(makeDocx({"Title", picture, "Text", picture}, {logo}, 1));
+    QCOMPARE(document.images.size(), 1);
+    QCOMPARE(document.images.first().line, 0);
 }
 
 void TestWordDocument::refused_data()
