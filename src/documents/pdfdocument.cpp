@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <future>
 #include <set>
 
@@ -186,15 +187,15 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
     QImage image(width, height, asMask ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
-    // The palette once as colours, not looked up pixel by pixel.
-    QList<QRgb> palette;
+    // The palette once as colours, every byte value clamped to it, not looked up pixel by pixel.
+    std::array<QRgb, 256> palette{};
     if (space.indexed) {
-        for (int index = 0; index <= space.highest; ++index) {
-            const qsizetype at = static_cast<qsizetype>(index) * space.baseComponents;
-            palette << (at + space.baseComponents <= space.palette.size()
-                            ? toRgb(reinterpret_cast<const uchar *>(space.palette.constData()) + at,
-                                    space.baseComponents)
-                            : qRgb(0, 0, 0));
+        for (int index = 0; index < 256; ++index) {
+            const qsizetype at = static_cast<qsizetype>(qMin(index, space.highest)) * space.baseComponents;
+            palette[index] = at + space.baseComponents <= space.palette.size()
+                                 ? toRgb(reinterpret_cast<const uchar *>(space.palette.constData()) + at,
+                                         space.baseComponents)
+                                 : qRgb(0, 0, 0);
         }
     }
     for (int y = 0; y < height; ++y) {
@@ -202,17 +203,18 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
         if (asMask) {
             uchar *out = image.scanLine(y);
             for (int x = 0; x < width; ++x) {
-                const int v = sampleAt(row, x, bits, true);
+                const int v = bits == 8 ? row[x] : sampleAt(row, x, bits, true);
                 out[x] = static_cast<uchar>(inverted ? 255 - v : v);
             }
             continue;
         }
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (space.indexed) {
+            for (int x = 0; x < width; ++x)
+                out[x] = palette[bits == 8 ? row[x] : sampleAt(row, x, bits, false)];
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
-            if (space.indexed) {
-                out[x] = palette.at(qMin(sampleAt(row, x, bits, false), space.highest));
-                continue;
-            }
             uchar c[4];
             for (int k = 0; k < space.components; ++k) {
                 const int v = sampleAt(row, static_cast<qint64>(x) * space.components + k, bits, true);
@@ -223,13 +225,20 @@ QImage decodeImage(QPDFObjectHandle stream, bool asMask = false)
     }
 
     if (!alpha.isNull()) {
+        // c * a / 255 + (255 - a), rounded: the colour over white.
+        const auto onWhite = [](int c, int a) {
+            const int t = (c - 255) * a + 128;
+            return 255 + ((t + (t >> 8)) >> 8);
+        };
         for (int y = 0; y < height; ++y) {
             auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
             const uchar *opacity = alpha.constScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const int a = opacity[x];
-                const auto onWhite = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-                row[x] = qRgb(onWhite(qRed(row[x])), onWhite(qGreen(row[x])), onWhite(qBlue(row[x])));
+                if (a == 255)
+                    continue;
+                const QRgb c = row[x];
+                row[x] = qRgb(onWhite(qRed(c), a), onWhite(qGreen(c), a), onWhite(qBlue(c), a));
             }
         }
     }
