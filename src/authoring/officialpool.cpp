@@ -1,8 +1,11 @@
 #include "authoring/officialpool.h"
 
+#include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace corvane {
 
@@ -52,7 +55,10 @@ void appendPart(QString &field, QStringView part)
 {
     if (part.isEmpty())
         return;
-    if (!field.isEmpty())
+    // "quarter-" at the end of a line and "wave" on the next are one word.
+    const bool hyphenated = field.size() >= 2 && field.back() == QLatin1Char('-')
+                            && field.at(field.size() - 2).isLetterOrNumber();
+    if (!field.isEmpty() && !hyphenated)
         field += QLatin1Char(' ');
     const qsizetype from = field.size();
     field += part;
@@ -188,6 +194,9 @@ bool isSeparator(QStringView t)
 {
     if (t.isEmpty())
         return false;
+    // "~~~end of question pool text~~~"
+    if (t.startsWith(QLatin1String("~~")))
+        return true;
     for (const QChar c : t) {
         if (c != QLatin1Char('~'))
             return false;
@@ -195,15 +204,130 @@ bool isSeparator(QStringView t)
     return true;
 }
 
-// 0 to 3 for a line starting "A." to "D." and a blank (or nothing), else -1.
-int choiceIndex(QStringView t)
+// 0 to 3 for a line starting "A." to "D." and a blank (or nothing), else -1. The choice that
+// comes next (`expected`) may also have its text glued to the marker ("D.A DX spotting"),
+// unless that looks like an abbreviation ("A.C. power").
+int choiceIndex(QStringView t, qsizetype expected)
 {
     if (t.size() < 2 || t[0] < QLatin1Char('A') || t[0] > QLatin1Char('D') || t[1] != QLatin1Char('.'))
         return -1;
-    if (t.size() > 2 && !t[2].isSpace())
-        return -1;
-    return t[0].unicode() - 'A';
+    const int index = t[0].unicode() - 'A';
+    if (t.size() > 2 && !t[2].isSpace()) {
+        if (index != expected || !t[2].isLetterOrNumber() || (t.size() > 3 && t[3] == QLatin1Char('.')))
+            return -1;
+    }
+    return index;
 }
+
+bool isDashOrSpace(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('-') || c == QChar(0x2013) || c == QChar(0x2014)
+           || c == QChar(kNoBreakSpace);
+}
+
+QString trimDashes(QStringView s)
+{
+    while (!s.isEmpty() && isDashOrSpace(s.front()))
+        s = s.mid(1);
+    while (!s.isEmpty() && isDashOrSpace(s.back()))
+        s.chop(1);
+    QString text = s.toString();
+    text.replace(QChar(kNoBreakSpace), QLatin1Char(' '));
+    return text;
+}
+
+// The line that ends the errata of a release document: "FCC Element 2 Question Pool Syllabus".
+bool endsErrata(QStringView t)
+{
+    return t.endsWith(QLatin1String("Question Pool Syllabus"), Qt::CaseInsensitive);
+}
+
+// Collects the syllabus from the headings: the first time a group heads a paragraph is the
+// syllabus pages, the second time is where it heads its questions.
+class SyllabusReader
+{
+public:
+    void heading(QStringView t)
+    {
+        m_open = nullptr;
+        m_blankEnds = true;
+        const QLatin1String subelement("SUBELEMENT");
+        if (t.startsWith(subelement, Qt::CaseInsensitive)) {
+            subelementLine(t.mid(subelement.size()));
+            return;
+        }
+        const QString code = t.left(3).toString();
+        const QString title = trimDashes(t.mid(3));
+        if (!m_entries.contains(code)) {
+            m_order << code;
+            m_entries.insert(code, SyllabusEntry{code, title, -1});
+            m_open = &m_entries[code].title;
+        } else if (!m_bodyTitles.contains(code)) {
+            // Page breaks between a heading and its first question are no paragraph ends.
+            m_open = &m_bodyTitles[code];
+            *m_open = title;
+            m_blankEnds = false;
+        }
+    }
+
+    // A line between records that is no heading: the open paragraph goes on, or ends when blank.
+    void line(QStringView t)
+    {
+        if (!m_open)
+            return;
+        if (t.isEmpty()) {
+            if (m_blankEnds)
+                m_open = nullptr;
+            return;
+        }
+        appendPart(*m_open, t);
+    }
+
+    void endParagraph() { m_open = nullptr; }
+
+    QList<SyllabusEntry> entries() const
+    {
+        QList<SyllabusEntry> result;
+        for (const QString &code : m_order) {
+            SyllabusEntry entry = m_entries.value(code);
+            const QString body = m_bodyTitles.value(code);
+            if (!body.isEmpty())
+                entry.title = body;
+            result << entry;
+        }
+        return result;
+    }
+
+private:
+    void subelementLine(QStringView s)
+    {
+        const qsizetype i = skipSpaces(s, 0);
+        if (s.size() - i < 2 || !isUpper(s[i]) || !isDigit(s[i + 1]) || !endsWord(s, i + 2))
+            return;
+        SyllabusEntry entry;
+        entry.code = s.mid(i, 2).toString();
+        const QStringView rest = s.mid(i + 2);
+        const qsizetype bracket = rest.indexOf(QLatin1Char('['));
+        entry.title = trimDashes(bracket < 0 ? rest : rest.left(bracket));
+        if (bracket >= 0) {
+            const qsizetype from = skipSpaces(rest, bracket + 1);
+            const qsizetype to = skipDigits(rest, from);
+            if (to > from && to - from < 6)
+                entry.examQuestions = rest.mid(from, to - from).toInt();
+        }
+        // The syllabus pages come first and have the say; the pool's own headings repeat them.
+        if (!m_entries.contains(entry.code)) {
+            m_order << entry.code;
+            m_entries.insert(entry.code, entry);
+        }
+    }
+
+    QStringList m_order;
+    QHash<QString, SyllabusEntry> m_entries;
+    QHash<QString, QString> m_bodyTitles;
+    QString *m_open = nullptr;
+    bool m_blankEnds = true;
+};
 
 struct Record
 {
@@ -278,11 +402,37 @@ QString FigureNamedIn(QStringView text)
     return QString();
 }
 
+namespace {
+
+// The line number of the line that ends the errata, or 0 when the text has none.
+int errataEnd(QStringView all)
+{
+    int lineNumber = 0;
+    for (qsizetype pos = 0; pos < all.size();) {
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
+            ++end;
+        ++lineNumber;
+        if (endsErrata(all.mid(pos, end - pos).trimmed()))
+            return lineNumber;
+        pos = end + ((end + 1 < all.size() && all[end] == QLatin1Char('\r')
+                      && all[end + 1] == QLatin1Char('\n'))
+                         ? 2
+                         : 1);
+    }
+    return 0;
+}
+
+} // namespace
+
 OfficialPool ParseOfficialPool(const QString &text)
 {
     OfficialPool pool;
     const QStringView all(text);
     std::optional<Record> record;
+    SyllabusReader syllabus;
+    QHash<QString, int> seen; // number -> line of its ID line
+    const int skipThrough = errataEnd(all);
     int lineNumber = 0;
     for (qsizetype pos = 0; pos < all.size();) {
         qsizetype end = pos;
@@ -297,21 +447,41 @@ OfficialPool ParseOfficialPool(const QString &text)
         while (!line.isEmpty() && line.front() == QChar(kByteOrderMark))
             line = line.mid(1);
         const QStringView t = line.trimmed();
+        if (lineNumber <= skipThrough)
+            continue; // errata: they quote headings and records that are not the pool's
 
         if (std::optional<IdLine> id = parseIdLine(t)) {
             if (record)
                 finish(*record, pool);
+            syllabus.endParagraph();
+            const auto first = seen.constFind(id->number);
+            if (first != seen.constEnd())
+                pool.duplicates << OfficialProblem{lineNumber,
+                                                   QStringLiteral("%1: comes twice, on lines %2 and %3")
+                                                       .arg(id->number)
+                                                       .arg(first.value())
+                                                       .arg(lineNumber),
+                                                   first.value()};
+            else
+                seen.insert(id->number, lineNumber);
             record.emplace();
             record->line = lineNumber;
             record->id = *id;
             appendPart(record->question, id->rest);
             continue;
         }
-        if (!record)
-            continue; // headings and prose between records
         if (isSeparator(t) || isHeading(t)) {
-            finish(*record, pool);
+            if (record)
+                finish(*record, pool);
             record.reset();
+            if (isHeading(t))
+                syllabus.heading(t);
+            else
+                syllabus.endParagraph();
+            continue;
+        }
+        if (!record) {
+            syllabus.line(t); // prose between records, or a heading's paragraph going on
             continue;
         }
         if (t.isEmpty()) {
@@ -322,7 +492,7 @@ OfficialPool ParseOfficialPool(const QString &text)
             }
             continue;
         }
-        const int choice = choiceIndex(t);
+        const int choice = choiceIndex(t, record->choices.size());
         if (choice < 0) {
             appendPart(record->choices.isEmpty() ? record->question : record->choices.last(), t);
             continue;
@@ -340,7 +510,31 @@ OfficialPool ParseOfficialPool(const QString &text)
     }
     if (record)
         finish(*record, pool);
+    pool.syllabus = syllabus.entries();
+    pool.syllabusLine = skipThrough;
     return pool;
+}
+
+QStringList FigureNamesInOrder(const QList<OfficialQuestion> &questions)
+{
+    QStringList names;
+    for (const OfficialQuestion &question : questions) {
+        if (!question.figure.isEmpty() && !names.contains(question.figure))
+            names << question.figure;
+    }
+    // "E10-1" after "E9-3": the numbers compare as numbers.
+    const auto key = [](const QString &name) {
+        const qsizetype dash = name.indexOf(QLatin1Char('-'));
+        QString prefix = name.left(dash < 0 ? name.size() : dash);
+        qsizetype digits = prefix.size();
+        while (digits > 0 && prefix.at(digits - 1).isDigit())
+            --digits;
+        return std::make_tuple(prefix.left(digits), prefix.mid(digits).toInt(),
+                               dash < 0 ? 0 : name.mid(dash + 1).toInt(), name);
+    };
+    std::sort(names.begin(), names.end(),
+              [&](const QString &a, const QString &b) { return key(a) < key(b); });
+    return names;
 }
 
 } // namespace corvane

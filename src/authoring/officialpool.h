@@ -22,6 +22,15 @@ struct OfficialProblem
 {
     int line = 0;    // the line that shows the fault: the offending line, else the record's ID line
     QString message; // starts with the question number: "T1A05: no choice D"
+    int firstLine = 0; // a number that comes twice: the line of its first coming
+};
+
+// One row of the syllabus: a subelement ("T1") or one of its groups ("T1A").
+struct SyllabusEntry
+{
+    QString code;
+    QString title;          // subelement: its name; group: its description, joined over its lines
+    int examQuestions = -1; // subelement: the exam questions drawn from it; -1 when not given
 };
 
 struct OfficialPool
@@ -29,9 +38,16 @@ struct OfficialPool
     QList<OfficialQuestion> questions;
     QStringList removed; // numbers of questions marked removed or deleted, skipped
     QList<OfficialProblem> problems; // records that could not be read; nothing of them is kept
+    // A number that comes a second time, at the line of its second coming; the message names
+    // the first line. Which of the two is meant cannot be known.
+    QList<OfficialProblem> duplicates;
+    // Subelements, each followed by its groups, in the order they first appear.
+    QList<SyllabusEntry> syllabus;
+    // The line ending in "Question Pool Syllabus" that ends the errata; 0 when there is none.
+    int syllabusLine = 0;
 };
 
-// Reads a question pool in its published text layout:
+// Reads a question pool in its published text layout, or the text of a release document:
 //   T1A01 (C) [97.1]
 //   Which of the following ...?
 //   A. ...   B. ...   C. ...   D. ...
@@ -39,7 +55,17 @@ struct OfficialPool
 // Headings and other prose between records are skipped. A record ends at a "~" line, a heading,
 // the next ID line, the end of the text, or a blank line once choice D has begun; blank lines
 // before that are skipped. A no-break space counts as a space. Runs in time linear in the text.
+// A release document's errata come before the line ending in "Question Pool Syllabus": when
+// there is such a line, only what follows it counts. A wrapped line ending in a hyphen joins
+// the next without a space ("quarter-" / "wave"); "D.A DX" begins choice D with "A DX".
+// Syllabus: "SUBELEMENT T1 - TITLE [6 Exam Questions - 6 Groups] ..." lines and group
+// paragraphs "T1A Description ..." (or "T1A - ..."); a group's paragraph is taken from where it
+// heads its questions, which no page heading can interrupt, else from the syllabus pages.
 OfficialPool ParseOfficialPool(const QString &text);
+
+// The figures the questions name, each once, in their natural order (T-1, T-2, ..., E5-1,
+// E6-1, E6-2, ..., E10-1): the order in which a release document holds their images.
+QStringList FigureNamesInOrder(const QList<OfficialQuestion> &questions);
 
 // The figure a question text names ("... in figure T1?" -> "T-1", "Figure E6-2" -> "E6-2"),
 // or empty.

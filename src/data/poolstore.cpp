@@ -117,8 +117,11 @@ std::shared_ptr<PoolStore> PoolStore::create(const QString &path)
     if (QFileInfo::exists(path))
         throw RuntimeError(QStringLiteral("Cannot create \"%1\": the file already exists.").arg(path));
     std::shared_ptr<PoolStore> store(new PoolStore(path, SqliteDb::Mode::Create));
+    // One commit for the whole schema: one wait for the disk, not four.
+    Transaction transaction(store->m_db);
     CreatePoolSchema(store->m_db);
     store->ensureIndexes();
+    transaction.commit();
     return store;
 }
 

@@ -93,6 +93,10 @@ private Q_SLOTS:
     void realPools();
     void realPoolOddities_data();
     void realPoolOddities();
+    void releaseDocument();
+    void syllabus_data();
+    void syllabus();
+    void figureOrder();
 };
 
 void TestOfficialPool::irregularLayouts_data()
@@ -219,6 +223,19 @@ void TestOfficialPool::fields_data()
     QTest::newRow("figure named without a hyphen")
         << "T6C03 (A)\nWhat is component 2 in figure T2?\nA. a\nB. b\nC. c\nD. d\n" << 1
         << "What is component 2 in figure T2?" << plain << "" << "T-2";
+    QTest::newRow("line broken after a hyphen: one word")
+        << "T9A03 (B)\nCompared to a full-sized quarter-\nwave antenna?\nA. a\nB. b\nC. c\nD. 24-\nhour use\n~~\n"
+        << 1 << "Compared to a full-sized quarter-wave antenna?" << QStringList{"a", "b", "c", "24-hour use"}
+        << "" << "";
+    QTest::newRow("choice D glued to its marker")
+        << "G2E02 (D)\nQ?\nA. a\nB. b\nC. c\nD.A DX spotting system\n~~\n" << 1 << "Q?"
+        << QStringList{"a", "b", "c", "A DX spotting system"} << "" << "";
+    QTest::newRow("an abbreviation is no glued marker")
+        << "T5A01 (A)\nQ?\nA. a\nB. b\nC. c\nD. d for\nA.C. power\n~~\n" << 1 << "Q?"
+        << QStringList{"a", "b", "c", "d for A.C. power"} << "" << "";
+    QTest::newRow("end-of-pool line after the last record")
+        << "T0C13 (A)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~~~End of question pool text~~~~\nNOTE: graphics follow\n"
+        << 1 << "Q?" << plain << "" << "";
 }
 
 void TestOfficialPool::fields()
@@ -435,6 +452,96 @@ void TestOfficialPool::realPoolOddities()
         QCOMPARE(found->question, question);
     if (!choiceD.isEmpty())
         QCOMPARE(found->choices.at(3), choiceD);
+}
+
+void TestOfficialPool::releaseDocument()
+{
+    // The errata quote headings and records; only what follows the syllabus line is the pool.
+    const QString text = QStringLiteral(
+        "2026-2030 Technician Class Pool Errata\n"
+        "SUBELEMENT T1 - COMMISSION'S RULES [6 Exam Questions - 6 Groups] 99 Questions\n"
+        "T1C01 (A) [97.1]\nOld wording?\nA. a\nB. b\nC. c\nD. d\n"
+        "2026-2030 Technician Class\nFCC Element 2 Question Pool Syllabus\n"
+        "SUBELEMENT T1 - COMMISSION'S RULES [6 Exam Questions - 6 Groups] 68 Questions\n"
+        "T1C Licensing\n"
+        "T1C01 (B) [97.1]\nNew wording?\nA. a\nB. b\nC. c\nD. d\n~~\n"
+        "T1C02 Question Removed (section not renumbered)\n~~\n"
+        "T1C03 (C)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n"
+        "T1C01 (D)\nAgain?\nA. a\nB. b\nC. c\nD. d\n~~\n");
+    const OfficialPool pool = ParseOfficialPool(text);
+    QCOMPARE(problemsOf(pool), QStringList());
+    QStringList numbers;
+    for (const OfficialQuestion &question : pool.questions)
+        numbers << question.number;
+    QCOMPARE(numbers, (QStringList{"T1C01", "T1C03", "T1C01"}));
+    QCOMPARE(pool.questions.first().question, QStringLiteral("New wording?"));
+    QCOMPARE(pool.removed, QStringList{"T1C02"});
+    QCOMPARE(pool.duplicates.size(), 1);
+    QCOMPARE(pool.duplicates.first().line, 29);
+    QCOMPARE(pool.duplicates.first().firstLine, 13);
+    QCOMPARE(pool.duplicates.first().message, QStringLiteral("T1C01: comes twice, on lines 13 and 29"));
+    QCOMPARE(pool.syllabus.size(), 2);
+    QCOMPARE(pool.syllabus.first().examQuestions, 6);
+}
+
+void TestOfficialPool::syllabus_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows"); // code|title|exam questions
+
+    QTest::newRow("subelement line and a wrapped group paragraph")
+        << "FCC Element 2 Question Pool Syllabus\n"
+           "SUBELEMENT T1 - COMMISSION’S RULES [6 Exam Questions - 6 Groups] 68 Questions\n"
+           "T1A Purpose and permissible use;\nMeanings of basic terms\n"
+           "T1B Frequency allocations\n\n"
+           "SUBELEMENT T2 - OPERATING PROCEDURES [3 Exam Questions - 3 Groups] 37 Questions\n"
+           "T2A Station operation\n"
+        << QStringList{QStringLiteral("T1|COMMISSION’S RULES|6"),
+                       "T1A|Purpose and permissible use; Meanings of basic terms|-1",
+                       "T1B|Frequency allocations|-1", "T2|OPERATING PROCEDURES|3",
+                       "T2A|Station operation|-1"};
+    QTest::newRow("dashes around the title, lower-case counts")
+        << QStringLiteral("SUBELEMENT E0 - SAFETY - [1 exam question - 1 group]  12 Questions\n"
+                          "SUBELEMENT T3 – RADIO WAVE PROPAGATION – [3 Exam Questions - 3 Groups]\n"
+                          "G1A – General class control operator frequency privileges\n"
+                          "T1A - Purpose\n")
+        << QStringList{"E0|SAFETY|1", "T3|RADIO WAVE PROPAGATION|3",
+                       "G1A|General class control operator frequency privileges|-1", "T1A|Purpose|-1"};
+    // Where a group heads its questions, its paragraph runs up to its first question, over page
+    // breaks; that text wins over the syllabus pages, where a page heading can follow a paragraph.
+    QTest::newRow("the paragraph above the questions wins")
+        << "FCC Element 2 Question Pool Syllabus\n"
+           "SUBELEMENT T0 - SAFETY [3 Exam Questions - 3 Groups] 36 Questions\n"
+           "T0C RF hazards: radiation exposure, duty\ncycle\n"
+           "2026-2030 Technician Class\nFCC Element 2 Question Pool\n"
+           "SUBELEMENT T0 - SAFETY [3 Exam Questions - 3 Groups]\n"
+           "T0C RF hazards: radiation exposure, duty\n\ncycle\n"
+           "T0C01 (D)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n"
+        << QStringList{"T0|SAFETY|3", "T0C|RF hazards: radiation exposure, duty cycle|-1"};
+    QTest::newRow("no syllabus in a bare pool text")
+        << "T1A01 (A)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n" << QStringList();
+}
+
+void TestOfficialPool::syllabus()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    QStringList parsed;
+    for (const SyllabusEntry &entry : ParseOfficialPool(text).syllabus)
+        parsed << QStringLiteral("%1|%2|%3").arg(entry.code, entry.title).arg(entry.examQuestions);
+    QCOMPARE(parsed, rows);
+}
+
+void TestOfficialPool::figureOrder()
+{
+    QList<OfficialQuestion> questions;
+    for (const char *figure : {"E7-1", "", "E6-2", "E10-1", "E6-1", "E7-1", "E5-1", "E9-3"}) {
+        OfficialQuestion question;
+        question.figure = QString::fromLatin1(figure);
+        questions << question;
+    }
+    QCOMPARE(FigureNamesInOrder(questions),
+             (QStringList{"E5-1", "E6-1", "E6-2", "E7-1", "E9-3", "E10-1"}));
 }
 
 QTEST_GUILESS_MAIN(TestOfficialPool)

@@ -156,10 +156,10 @@ void TestImportOfficial::commandLine_data()
 
     const QString text = casePath(QStringLiteral("removed.txt"));
     QTest::newRow("--help") << QStringList{"--help"} << 0
-                            << "Usage: corvane-pool import-official TEXTFILE" << "";
+                            << "Usage: corvane-pool import-official DOCUMENT" << "";
     QTest::newRow("help wins over a --figures without DIR")
         << QStringList{"-h", "--figures"} << 0 << "Usage: corvane-pool import-official" << "";
-    QTest::newRow("no TEXTFILE") << QStringList() << 2 << "" << "missing TEXTFILE";
+    QTest::newRow("no DOCUMENT") << QStringList() << 2 << "" << "missing DOCUMENT";
     QTest::newRow("two text files") << QStringList{text, text} << 2 << "" << "unexpected argument";
     QTest::newRow("--figures without DIR") << QStringList{text, "--figures"} << 2 << ""
                                            << "--figures needs a DIR";
@@ -280,10 +280,17 @@ void TestImportOfficial::appendsToExistingPool()
     QTemporaryDir dir;
     const QString text = casePath(QStringLiteral("bom-crlf-headings.txt"));
     QCOMPARE(runTool({text}, dir.path()).exitCode, 0);
-    QCOMPARE(runTool({text}, dir.path()).exitCode, 0);
+    // The same element again would duplicate every question: refused, naming the way out.
+    const Run again = runTool({text}, dir.path());
+    QCOMPARE(again.exitCode, 2);
+    QVERIFY2(again.err.join(QLatin1Char('\n')).contains(QLatin1String("--replace")),
+             qPrintable(again.err.join(QLatin1Char('\n'))));
     const QString pool = dir.filePath(QString::fromLatin1(kPoolFileName));
-    QCOMPARE(numbersOf(poolRows(pool)),
-             (QStringList{"X1A01", "X1A02", "X1B01", "X1A01", "X1A02", "X1B01"}));
+    QCOMPARE(numbersOf(poolRows(pool)), (QStringList{"X1A01", "X1A02", "X1B01"}));
+    const Run replaced = runTool({text, QStringLiteral("--replace")}, dir.path());
+    QCOMPARE(replaced.exitCode, 0);
+    QCOMPARE(replaced.out.last(), QStringLiteral("replaced 3 questions: 0 new, 0 changed, 0 gone"));
+    QCOMPARE(numbersOf(poolRows(pool)), (QStringList{"X1A01", "X1A02", "X1B01"}));
     // Created with both tables, so the trainer can open it.
     QVERIFY(PoolStore::open(pool));
 }

@@ -50,8 +50,12 @@ QString Command::help() const
     for (const auto &row : rows)
         width = std::max(width, row.first.size());
     QString text = QStringLiteral("Usage: corvane-pool %1\n\n%2\n\nOptions:\n").arg(synopsis(), description);
-    for (const auto &[left, right] : rows)
-        text += QStringLiteral("  %1   %2\n").arg(left.leftJustified(width), right);
+    // A help of several lines continues under its first.
+    const QString indent(width + 5, QLatin1Char(' '));
+    for (const auto &[left, right] : rows) {
+        text += QStringLiteral("  %1   %2\n")
+                    .arg(left.leftJustified(width), QString(right).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent));
+    }
     text += QLatin1Char('\n') + exitStatus;
     return text;
 }

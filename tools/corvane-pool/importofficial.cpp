@@ -4,15 +4,23 @@
 #include "command.h"
 
 #include "authoring/officialpool.h"
+#include "data/poolschema.h"
+#include "data/optionaltables.h"
 #include "data/poolstore.h"
 #include "data/sqlite.h"
+#include "documents/officialdocument.h"
+#include "data/figurecatalogue.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -26,6 +34,94 @@ const QString kCommand = QStringLiteral("import-official");
 // The trainer's picture window is made for bitmaps of about this size.
 constexpr int kMaxFigureWidth = 800;
 constexpr int kMaxFigureHeight = 600;
+
+// A document that was read but cannot be imported as it is: one line, exit 1, nothing stored.
+struct DocumentProblem
+{
+    QString message;
+};
+
+
+// "progress DONE TOTAL" lines for a progress dialog: reading the document is the first 80
+// steps of 100, storing the rest; each value is printed once.
+class Progress
+{
+public:
+    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    void at(int done)
+    {
+        done = qBound(0, done, kTotal);
+        if (!m_enabled || done <= m_last)
+            return;
+        m_last = done;
+        Print(stdout, QStringLiteral("progress %1 %2").arg(done).arg(kTotal));
+    }
+    static constexpr int kTotal = 100;
+    static constexpr int kRead = 80;
+
+private:
+    bool m_enabled;
+    int m_last = -1;
+};
+
+// The input: the pool text layout, or a release document with its images.
+struct Input
+{
+    DocumentKind kind = DocumentKind::Text;
+    QString text;
+    QList<DocumentImage> images;
+    OfficialDocument document; // for the pages of PDF lines
+};
+
+Input readInput(const QString &path, Progress &progress)
+{
+    const QFileInfo info(path);
+    const auto fail = [&](const QString &reason) {
+        return FileError{QStringLiteral("cannot read %1: %2").arg(path, reason)};
+    };
+    QFile file(path);
+    if (info.exists() && !info.isDir() && !file.open(QIODevice::ReadOnly))
+        throw fail(file.errorString());
+    Input input;
+    input.kind = file.isOpen() ? KindOfDocument(file.peek(1024)) : DocumentKind::Text;
+    try {
+        switch (input.kind) {
+        case DocumentKind::Text:
+            input.text = ReadPoolText(path);
+            break;
+        case DocumentKind::OldWord:
+            throw fail(QStringLiteral("it is an old Word document (.doc); save it as .docx or PDF"));
+        case DocumentKind::Pdf:
+            input.document = ReadPdfDocument(path, [&](int done, int total) {
+                progress.at(done * Progress::kRead / qMax(1, total));
+            });
+            break;
+        case DocumentKind::Word: {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw fail(file.errorString());
+            input.document = ReadWordDocument(bytes);
+            break;
+        }
+        }
+    } catch (const RuntimeError &error) {
+        throw fail(error.message());
+    }
+    if (input.kind != DocumentKind::Text) {
+        input.text = input.document.text();
+        input.images = input.document.images;
+    }
+    progress.at(Progress::kRead);
+    return input;
+}
+
+// Where a line of the input is: "FILE:12", or for a PDF "FILE (page 7)".
+QString placeOf(const Input &input, const QString &path, int line)
+{
+    if (input.kind == DocumentKind::Pdf)
+        return QStringLiteral("%1 (page %2)").arg(path).arg(input.document.pageOfLine(line - 1));
+    return QStringLiteral("%1:%2").arg(path).arg(line);
+}
 
 // The images of a folder that may show a figure: "T-1" matches t-1.* and T1.* in any letter case;
 // the hyphenated name is tried first, then by file name.
@@ -51,6 +147,8 @@ QImage figureBitmap(const QImage &source)
         image = image.scaled(kMaxFigureWidth, kMaxFigureHeight, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     // Qt writes RGB32 images as 24-bit BMP files.
+    if (image.format() == QImage::Format_RGB32)
+        return image;
     QImage opaque(image.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
     QPainter painter(&opaque);
@@ -59,64 +157,220 @@ QImage figureBitmap(const QImage &source)
     return opaque;
 }
 
-struct FigureFile
+QByteArray bmpBytes(const QImage &image)
 {
-    QString bitmap; // bare file name in the database's folder; empty when no image was found
-    QString source;
-};
-
-// Converts each named figure once; questions whose figure has no image are warned about.
-std::map<QString, FigureFile> convertFigures(const QList<OfficialQuestion> &questions,
-                                             const QString &figuresDir, const QString &dbPath)
-{
-    const QFileInfoList files = QDir(figuresDir).entryInfoList(QDir::Files, QDir::Name);
-    const QDir target = QFileInfo(dbPath).absoluteDir();
-    std::map<QString, FigureFile> converted;
-    std::map<QString, QStringList> missing;
-    for (const OfficialQuestion &question : questions) {
-        if (question.figure.isEmpty())
-            continue;
-        auto it = converted.find(question.figure);
-        if (it == converted.end()) {
-            FigureFile figure;
-            for (const QFileInfo &candidate : candidateImages(files, question.figure)) {
-                const QImage image(candidate.filePath());
-                if (image.isNull()) {
-                    Print(stderr,
-                          QStringLiteral("corvane-pool: warning: %1 is no image that can be read")
-                              .arg(QDir::toNativeSeparators(candidate.filePath())));
-                    continue;
-                }
-                figure.bitmap = question.figure + QStringLiteral(".bmp");
-                figure.source = candidate.fileName();
-                const QString output = target.filePath(figure.bitmap);
-                const QImage bitmap = figureBitmap(image);
-                if (!bitmap.save(output, "BMP"))
-                    throw FileError{
-                        QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(output))};
-                Print(stdout, QStringLiteral("figure %1: %2 -> %3 (%4x%5)")
-                                  .arg(question.figure, figure.source, figure.bitmap)
-                                  .arg(bitmap.width())
-                                  .arg(bitmap.height()));
-                break;
-            }
-            it = converted.emplace(question.figure, figure).first;
-        }
-        if (it->second.bitmap.isEmpty())
-            missing[question.figure] << question.number;
-    }
-    for (const auto &[figure, numbers] : missing) {
-        Print(stderr, QStringLiteral("corvane-pool: warning: no image for figure %1 in %2 (%3)")
-                          .arg(figure, QDir::toNativeSeparators(figuresDir),
-                               numbers.join(QStringLiteral(", "))));
-    }
-    return converted;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
 }
 
-int RunImportOfficial(const CommandLine &line)
+struct FigureFile
+{
+    QString figure;  // "T-1"
+    QString source;  // where the picture came from, for the report
+    QString bitmap;  // bare file name in the pool's folder; empty when there is no picture
+    QSize size;
+    QByteArray bytes;
+    bool reused = false; // a file of that name already holds these very bytes
+};
+
+// The bitmap name for a figure: its own name, or the next free "T-1~2.bmp"; never a file that
+// holds something else. A file with the same bytes is used as it is.
+void chooseBitmapName(FigureFile &figure, const QDir &folder, const QSet<QString> &taken)
+{
+    for (int n = 1;; ++n) {
+        const QString name = figure.figure + (n == 1 ? QString() : QStringLiteral("~%1").arg(n))
+                             + QStringLiteral(".bmp");
+        if (taken.contains(name.toLower()))
+            continue;
+        const QString path = folder.filePath(name);
+        if (!QFileInfo::exists(path)) {
+            figure.bitmap = name;
+            return;
+        }
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.size() == figure.bytes.size()
+            && existing.readAll() == figure.bytes) {
+            figure.bitmap = name;
+            figure.reused = true;
+            return;
+        }
+    }
+}
+
+// Each figure the questions name, once: from the folder when it has a picture of it, else the
+// document's picture in the same place of the order.
+std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &questions,
+                                             const Input &input, const QList<DocumentImage> &images,
+                                             const QString &figuresDir,
+                                             const QString &dbPath, const QString &path)
+{
+    const QStringList names = FigureNamesInOrder(questions);
+    if (input.kind != DocumentKind::Text && images.size() != names.size())
+        throw DocumentProblem{QStringLiteral("%1: the document holds %2 but its questions name %3 (%4); "
+                                       "which picture shows which figure cannot be told")
+                            .arg(path, Plural(images.size(), "picture"),
+                                 Plural(names.size(), "figure"),
+                                 names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")))};
+    const QFileInfoList files = figuresDir.isEmpty()
+                                    ? QFileInfoList()
+                                    : QDir(figuresDir).entryInfoList(QDir::Files, QDir::Name);
+    const QDir target = QFileInfo(dbPath).absoluteDir();
+    std::map<QString, FigureFile> prepared;
+    QSet<QString> taken;
+    for (qsizetype n = 0; n < names.size(); ++n) {
+        FigureFile figure;
+        figure.figure = names.at(n);
+        QImage image;
+        for (const QFileInfo &candidate : candidateImages(files, figure.figure)) {
+            image = QImage(candidate.filePath());
+            if (!image.isNull()) {
+                figure.source = candidate.fileName();
+                break;
+            }
+            Print(stderr, QStringLiteral("corvane-pool: warning: %1 is no image that can be read")
+                              .arg(QDir::toNativeSeparators(candidate.filePath())));
+        }
+        if (image.isNull() && n < images.size()) {
+            const DocumentImage &picture = images.at(n);
+            if (picture.image.isNull())
+                throw DocumentProblem{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
+                                    .arg(path, figure.figure, picture.name)};
+            image = picture.image;
+            figure.source = picture.name;
+        }
+        if (!image.isNull()) {
+            const QImage bitmap = figureBitmap(image);
+            figure.size = bitmap.size();
+            figure.bytes = bmpBytes(bitmap);
+            chooseBitmapName(figure, target, taken);
+            taken.insert(figure.bitmap.toLower());
+        }
+        prepared.emplace(figure.figure, figure);
+    }
+    if (input.kind == DocumentKind::Text && !figuresDir.isEmpty()) {
+        std::map<QString, QStringList> missing;
+        for (const OfficialQuestion &question : questions) {
+            if (!question.figure.isEmpty() && prepared[question.figure].bitmap.isEmpty())
+                missing[question.figure] << question.number;
+        }
+        for (const auto &[figure, numbers] : missing) {
+            Print(stderr, QStringLiteral("corvane-pool: warning: no image for figure %1 in %2 (%3)")
+                              .arg(figure, QDir::toNativeSeparators(figuresDir),
+                                   numbers.join(QStringLiteral(", "))));
+        }
+    }
+    return prepared;
+}
+
+struct StoredQuestion
+{
+    QStringList fields; // Question, A, B, C, D, answer
+};
+
+// The questions of one element a pool holds, by number.
+QHash<QString, StoredQuestion> questionsOfElement(SqliteDb &db, QChar element)
+{
+    QHash<QString, StoredQuestion> stored;
+    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
+                                       "WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    query.bind(1, QString(element));
+    while (query.step()) {
+        StoredQuestion question;
+        for (int i = 1; i <= 6; ++i)
+            question.fields << query.text(i);
+        stored.insert(query.text(0).toUpper(), question);
+    }
+    return stored;
+}
+
+struct Replacement
+{
+    qsizetype replaced = 0;
+    qsizetype added = 0;
+    qsizetype changed = 0;
+    qsizetype gone = 0;
+};
+
+Replacement compareWith(const QHash<QString, StoredQuestion> &stored,
+                        const QList<OfficialQuestion> &questions)
+{
+    Replacement result;
+    result.replaced = stored.size();
+    QSet<QString> kept;
+    for (const OfficialQuestion &question : questions) {
+        const auto it = stored.constFind(question.number.toUpper());
+        if (it == stored.constEnd()) {
+            ++result.added;
+            continue;
+        }
+        kept.insert(it.key());
+        const QStringList fields = QStringList{question.question} + question.choices
+                                   + QStringList{QString::number(question.answer)};
+        if (fields != it->fields)
+            ++result.changed;
+    }
+    result.gone = stored.size() - kept.size();
+    return result;
+}
+
+QString replacementText(const Replacement &r)
+{
+    return QStringLiteral("%1: %2 new, %3 changed, %4 gone")
+        .arg(Plural(r.replaced, "question"))
+        .arg(r.added)
+        .arg(r.changed)
+        .arg(r.gone);
+}
+
+QList<SyllabusRow> syllabusRows(const QList<SyllabusEntry> &entries, QChar element)
+{
+    QList<SyllabusRow> rows;
+    for (const SyllabusEntry &entry : entries) {
+        // Only the document's own element: a syllabus line of another would outlive --replace.
+        if (!entry.code.startsWith(element))
+            continue;
+        SyllabusRow row{entry.code, entry.title, std::nullopt};
+        if (entry.examQuestions >= 0)
+            row.examQuestions = entry.examQuestions;
+        rows << row;
+    }
+    return rows;
+}
+
+// Removes on failure what this import made: bitmap files, and the pool when it created it.
+class Undo
+{
+public:
+    ~Undo()
+    {
+        if (m_done)
+            return;
+        for (const QString &file : m_files)
+            QFile::remove(file);
+        if (!m_pool.isEmpty()) {
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(m_pool + QString::fromLatin1(suffix));
+        }
+    }
+    void addFile(const QString &path) { m_files << path; }
+    void setCreatedPool(const QString &path) { m_pool = path; }
+    void done() { m_done = true; }
+
+private:
+    QStringList m_files;
+    QString m_pool;
+    bool m_done = false;
+};
+
+int importOfficial(const CommandLine &line)
 {
     const QString figuresDir = line.value(QStringLiteral("--figures"));
-    const QString textPath = line.arguments.at(0);
+    const bool dryRun = line.has(QStringLiteral("--dry-run"));
+    const bool replace = line.has(QStringLiteral("--replace"));
+    const QString path = line.arguments.at(0);
     const QString dbPath = line.database();
     if (!figuresDir.isEmpty() && !QFileInfo(figuresDir).isDir())
         throw FileError{QStringLiteral("cannot read the figures folder %1: %2")
@@ -125,53 +379,196 @@ int RunImportOfficial(const CommandLine &line)
                                      ? QStringLiteral("it is not a folder")
                                      : QStringLiteral("it does not exist"))};
 
-    const OfficialPool pool = ParseOfficialPool(ReadPoolText(textPath));
-    for (const QString &number : pool.removed)
-        Print(stdout, QStringLiteral("skipped %1: marked removed or deleted").arg(number));
+    Progress progress(line.has(QStringLiteral("--progress")));
+    progress.at(0);
+    const Input input = readInput(path, progress);
+    const OfficialPool pool = ParseOfficialPool(input.text);
+    const bool isDocument = input.kind != DocumentKind::Text;
+
+    if (!pool.duplicates.isEmpty()) {
+        for (const OfficialProblem &duplicate : pool.duplicates) {
+            const QString number = duplicate.message.section(QLatin1Char(':'), 0, 0);
+            const QString places =
+                input.kind == DocumentKind::Pdf
+                    ? QStringLiteral("pages %1 and %2")
+                          .arg(input.document.pageOfLine(duplicate.firstLine - 1))
+                          .arg(input.document.pageOfLine(duplicate.line - 1))
+                    : QStringLiteral("lines %1 and %2").arg(duplicate.firstLine).arg(duplicate.line);
+            Print(stderr, QStringLiteral("corvane-pool: %1: %2 comes twice, on %3; nothing was stored")
+                              .arg(path, number, places));
+        }
+        return kExitProblems;
+    }
+    if (!dryRun) {
+        for (const QString &number : pool.removed)
+            Print(stdout, QStringLiteral("skipped %1: marked removed or deleted").arg(number));
+    }
     for (const OfficialProblem &problem : pool.problems) {
-        Print(stderr, QStringLiteral("corvane-pool: %1:%2: %3; nothing of it was stored")
-                          .arg(textPath)
-                          .arg(problem.line)
-                          .arg(OneLine(problem.message)));
+        Print(stderr, QStringLiteral("corvane-pool: %1: %2; nothing of it was stored")
+                          .arg(placeOf(input, path, problem.line), OneLine(problem.message)));
     }
     if (pool.questions.isEmpty()) {
         // Most likely the wrong file: no database is created or changed for it.
         Print(stderr, QStringLiteral("corvane-pool: %1: no question could be read; nothing was stored")
-                          .arg(textPath));
+                          .arg(path));
         return kExitProblems;
     }
+    const QChar element = pool.questions.first().number.at(0).toUpper();
+    for (const OfficialQuestion &question : pool.questions) {
+        if (question.number.at(0).toUpper() != element)
+            throw DocumentProblem{QStringLiteral("%1: it mixes the elements %2 and %3 (%4 and %5); import one "
+                                           "element at a time")
+                                .arg(path, QString(element), QString(question.number.at(0).toUpper()),
+                                     pool.questions.first().number, question.number)};
+    }
+    // The text layout keeps its old result: questions and figures, no syllabus table.
+    const QList<SyllabusRow> syllabus =
+        isDocument ? syllabusRows(pool.syllabus, element) : QList<SyllabusRow>();
+    qsizetype groups = 0;
+    for (const SyllabusRow &row : syllabus)
+        groups += row.code.size() == 3 ? 1 : 0;
+    // Pictures in the errata or on the title pages (a logo) are no figures: only those from the
+    // syllabus on count (for a PDF, from the syllabus's page on).
+    QList<DocumentImage> images;
+    int firstFigureLine = 0;
+    if (pool.syllabusLine > 0) {
+        firstFigureLine = pool.syllabusLine - 1;
+        if (input.kind == DocumentKind::Pdf) {
+            const int page = input.document.pageOfLine(firstFigureLine);
+            firstFigureLine = page >= 1 ? input.document.pageStarts.at(page - 1) : 0;
+        }
+    }
+    for (const DocumentImage &image : input.images) {
+        if (image.line >= firstFigureLine)
+            images << image;
+    }
+    const std::map<QString, FigureFile> figures =
+        prepareFigures(pool.questions, input, images, figuresDir, dbPath, path);
 
-    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
-    std::map<QString, FigureFile> figures;
-    if (!figuresDir.isEmpty())
-        figures = convertFigures(pool.questions, figuresDir, dbPath);
+    qsizetype storedFigures = 0;
+    for (const auto &[name, figure] : figures)
+        storedFigures += figure.bitmap.isEmpty() ? 0 : 1;
 
+    if (dryRun) {
+        QHash<QString, StoredQuestion> stored;
+        if (QFileInfo::exists(dbPath)) {
+            try {
+                SqliteDb db(dbPath, SqliteDb::Mode::ReadOnly);
+                stored = questionsOfElement(db, element);
+            } catch (const RuntimeError &error) {
+                throw FileError{error.message()};
+            }
+        }
+        Print(stdout, QStringLiteral("element %1; %2; %3; %4")
+                          .arg(QString(element), Plural(pool.questions.size(), "question"),
+                               Plural(storedFigures, "figure"),
+                               Plural(groups, "group")));
+        if (!stored.isEmpty())
+            Print(stdout, QStringLiteral("replaces ") + replacementText(compareWith(stored, pool.questions)));
+        return pool.problems.isEmpty() ? 0 : kExitProblems;
+    }
+
+    Undo undo;
+    const bool created = !QFileInfo::exists(dbPath);
+    std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
+    if (created)
+        undo.setCreatedPool(dbPath);
+    Replacement replacement;
     qsizetype figureRows = 0;
+    QStringList written;
     try {
-        // One transaction: a failing write leaves the pool as it was, and it is much faster.
-        Transaction transaction(store->db());
+        SqliteDb &db = store->db();
+        const QHash<QString, StoredQuestion> stored = questionsOfElement(db, element);
+        if (!stored.isEmpty() && !replace)
+            throw FileError{QStringLiteral("%1 already holds %2 of element %3; nothing was stored. Add "
+                                           "--replace to replace them with the %4 of %5 (hints stay)")
+                                .arg(dbPath, Plural(stored.size(), "question"), QString(element))
+                                .arg(pool.questions.size())
+                                .arg(path)};
+        replacement = compareWith(stored, pool.questions);
+
+        // One transaction: a failing write, or a cancel, leaves the pool as it was.
+        Transaction transaction(db);
+        if (!HasTable(db, QStringLiteral("Figures"))) {
+            // From now on the table decides the pool's figures: the questions already there keep
+            // the pictures the built-in catalogue gave them.
+            CreateFiguresTable(db);
+            QList<FigureListing> inherited;
+            Statement numbers(db, QStringLiteral("SELECT GNumber FROM pool ORDER BY rowid"));
+            while (numbers.step()) {
+                const QString number = numbers.text(0);
+                if (const FigureRow *row = FigureOf(number))
+                    inherited << FigureListing{number, row->bitmap};
+            }
+            AppendFigures(db, inherited);
+        }
+        if (!stored.isEmpty()) {
+            Statement remove(db, QStringLiteral("DELETE FROM pool WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+            remove.bind(1, QString(element));
+            remove.step();
+        }
+        DeleteFiguresOfElement(db, element);
+        DeleteSyllabusOfElement(db, element);
+
         PoolStore::Appender appender(*store, PoolTable());
-        for (const OfficialQuestion &question : pool.questions) {
+        for (qsizetype i = 0; i < pool.questions.size(); ++i) {
+            const OfficialQuestion &question = pool.questions.at(i);
             appender.append({question.number, question.question, question.choices.at(0),
                              question.choices.at(1), question.choices.at(2), question.choices.at(3),
                              QString::number(question.answer)});
+            progress.at(Progress::kRead + static_cast<int>((i + 1) * 15 / pool.questions.size()));
         }
-        if (!figuresDir.isEmpty()) {
-            CreateFiguresTable(store->db());
-            PoolStore::Appender figureAppender(*store, FiguresTable());
-            for (const OfficialQuestion &question : pool.questions) {
-                const auto it = figures.find(question.figure);
-                if (it != figures.end() && !it->second.bitmap.isEmpty()) {
-                    figureAppender.append({question.number, it->second.bitmap});
-                    ++figureRows;
-                }
-            }
+        if (!syllabus.isEmpty()) {
+            CreateSyllabusTable(db);
+            AppendSyllabus(db, syllabus);
+        }
+        QList<FigureListing> listed;
+        for (const OfficialQuestion &question : pool.questions) {
+            const auto it = figures.find(question.figure);
+            if (it != figures.end() && !it->second.bitmap.isEmpty())
+                listed << FigureListing{question.number, it->second.bitmap};
+        }
+        AppendFigures(db, listed);
+        figureRows = listed.size();
+
+        // The bitmaps go to names no file has, so nothing is overwritten; they go before the
+        // commit and are removed again if it fails.
+        const QDir folder = QFileInfo(dbPath).absoluteDir();
+        for (const auto &[name, figure] : figures) {
+            if (figure.bitmap.isEmpty() || figure.reused)
+                continue;
+            const QString output = folder.filePath(figure.bitmap);
+            QFile file(output);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw FileError{QStringLiteral("cannot write %1: %2")
+                                    .arg(QDir::toNativeSeparators(output), file.errorString())};
+            undo.addFile(output);
+            if (file.write(figure.bytes) != figure.bytes.size() || !file.flush())
+                throw FileError{QStringLiteral("cannot write %1: %2")
+                                    .arg(QDir::toNativeSeparators(output), file.errorString())};
+            file.close();
         }
         transaction.commit();
     } catch (const RuntimeError &error) {
+        store.reset();
         throw FileError{error.message()};
+    } catch (...) {
+        store.reset(); // closed before Undo removes a pool it created
+        throw;
     }
+    store.reset();
+    undo.done();
+    progress.at(Progress::kTotal);
 
+    for (const auto &[name, figure] : figures) {
+        if (figure.bitmap.isEmpty())
+            continue;
+        Print(stdout, QStringLiteral("figure %1: %2 -> %3 (%4x%5)%6")
+                          .arg(figure.figure, figure.source, figure.bitmap)
+                          .arg(figure.size.width())
+                          .arg(figure.size.height())
+                          .arg(figure.reused ? QStringLiteral(", the same file was there") : QString()));
+    }
     qsizetype namingFigures = 0;
     for (const OfficialQuestion &question : pool.questions)
         namingFigures += question.figure.isEmpty() ? 0 : 1;
@@ -180,14 +577,18 @@ int RunImportOfficial(const CommandLine &line)
     if (!pool.removed.isEmpty())
         summary += QStringLiteral("; skipped %1")
                        .arg(Plural(pool.removed.size(), "removed question"));
-    if (!figuresDir.isEmpty())
+    if (isDocument || !figuresDir.isEmpty())
         summary += QStringLiteral("; %1 listed in table Figures")
                        .arg(Plural(figureRows, "figure question"));
     else if (namingFigures > 0)
         summary += namingFigures == 1 ? QStringLiteral("; 1 question names a figure (see --figures)")
                                       : QStringLiteral("; %1 questions name a figure (see --figures)")
                                             .arg(namingFigures);
+    if (!syllabus.isEmpty())
+        summary += QStringLiteral("; %1 in table Syllabus").arg(Plural(syllabus.size(), "row"));
     Print(stdout, summary);
+    if (replacement.replaced > 0)
+        Print(stdout, QStringLiteral("replaced ") + replacementText(replacement));
     if (!pool.problems.isEmpty()) {
         Print(stderr, QStringLiteral("corvane-pool: %1 could not be read")
                           .arg(Plural(pool.problems.size(), "record")));
@@ -198,20 +599,45 @@ int RunImportOfficial(const CommandLine &line)
 
 } // namespace
 
+int RunImportOfficial(const CommandLine &line)
+{
+    try {
+        return importOfficial(line);
+    } catch (const DocumentProblem &problem) {
+        Print(stderr, QStringLiteral("corvane-pool: ") + problem.message + QStringLiteral("; nothing was stored"));
+        return kExitProblems;
+    }
+}
 
 Command ImportOfficialCommand()
 {
     Command command;
     command.name = kCommand;
-    command.arguments = {QStringLiteral("TEXTFILE")};
-    command.options = {DatabaseOption(QStringLiteral("the question pool to append to")),
-                       Option{QStringLiteral("--figures"), QStringLiteral("DIR"), QStringLiteral("the folder with the figure images")}};
-    command.summary = QStringLiteral("append a pool in its published text layout");
-    command.description = QString::fromUtf8(R"(Reads a question pool in its published text layout and appends its questions,
-in the file's order, to table pool of FILE (default: tolvin2.mdb in the working
-directory). A FILE that does not exist is created with both tables. The text is
-read as UTF-8, or as Windows-1252 when it is not valid UTF-8. UTF-16 text and
-binary files (NUL bytes) are refused.
+    command.arguments = {QStringLiteral("DOCUMENT")};
+    command.options = {
+        DatabaseOption(QStringLiteral("the question pool to append to")),
+        Option{QStringLiteral("--figures"), QStringLiteral("DIR"), QStringLiteral("a folder with pictures of the figures")},
+        Option{QStringLiteral("--replace"), QString(),
+               QStringLiteral("in one transaction, delete the questions, Syllabus rows and\n"
+                              "Figures rows of the document's element, then append the\n"
+                              "document's; other elements and every hint stay")},
+        Option{QStringLiteral("--dry-run"), QString(),
+               QStringLiteral("read the document and print what it holds and, when the pool\n"
+                              "holds the element, what --replace would change:\n"
+                              "  element T; 411 questions; 3 figures; 35 groups\n"
+                              "  replaces 409 questions: 12 new, 30 changed, 10 gone\n"
+                              "writes nothing")},
+        Option{QStringLiteral("--progress"), QString(), QStringLiteral("print \"progress DONE 100\" lines on the way")},
+    };
+    command.summary = QStringLiteral("import a pool's release document (PDF, Word) or its text layout");
+    command.description = QString::fromUtf8(R"(Reads a question pool as its maker publishes it: the release DOCUMENT (PDF or
+Word .docx) or the pool in its text layout, told apart by their content, not
+by their names. Its questions are appended, in the document's order, to table
+pool of the --db FILE (default: tolvin2.mdb in the working directory). A FILE
+that does not exist is created with both tables.
+
+A text is read as UTF-8, or as Windows-1252 when it is not valid UTF-8. UTF-16
+text and binary files (NUL bytes) are refused.
 
 Each question looks like this; headings and other text between them are skipped:
   T1A01 (C) [97.1]
@@ -222,22 +648,42 @@ Each question looks like this; headings and other text between them are skipped:
   D. All of these choices are correct
   ~~
 - The letter in parentheses is the answer; it is stored as 1 to 4.
-- Text wrapped over several lines is joined with one space; the choices are
-  stored without their letters and trimmed.
+- Text wrapped over several lines is joined with one space (none after a
+  hyphen at the end of a line); the choices are stored without their letters
+  and trimmed.
 - A "~" or "~~" line, a heading, the next ID line, or a blank line after
   choice D ends a question.
 - Questions marked removed or deleted are skipped and listed.
-- A question that cannot be read is reported with its line number and nothing
-  of it is stored; the other questions are stored.
+- A question that cannot be read is reported with its line (a PDF: its page)
+  and nothing of it is stored; the other questions are stored.
+- A question number that comes twice is an error: nothing is stored.
+- In a release document, everything before the line ending in "Question Pool
+  Syllabus" is errata and is skipped.
 
-With --figures DIR, each question that names a figure ("figure T-1") gets the
-image of that figure from DIR (t-1.png, T1.jpg, ... in any letter case),
-converted once to a 24-bit bitmap such as T-1.bmp in FILE's folder (scaled
-down to fit 800x600 if larger), and a row in table Figures (GNumber, File),
-which is created when missing. Figures without an image are warned about.)");
+Syllabus: the "SUBELEMENT T1 - ... [6 Exam Questions - 6 Groups]" lines and
+the group paragraphs ("T1A ...") become rows of table Syllabus (Code, Title,
+ExamQuestions), which is created when missing.
+
+Figures: the questions name figures ("figure T-1"). A release document holds
+their pictures in the order of their names (T-1, T-2, ...; E5-1, E6-1, ...);
+pictures before the syllabus (errata, title pages) do not count. When the
+number of pictures and of names differ, nothing is stored. With
+--figures DIR, a picture in DIR (t-1.png, T1.jpg, ... in any letter case) takes
+precedence. Each figure becomes a 24-bit bitmap such as T-1.bmp in FILE's
+folder (scaled down to fit 800x600 if larger) and each question that names it a
+row in table Figures (GNumber, File). A file that holds something else is never
+overwritten: the next free name (T-1~2.bmp, ...) is used; a file with the same
+content is used as it is. Table Figures is always created; when the pool
+already holds questions, it first receives the built-in catalogue's pictures of
+those questions, since from then on the table alone decides the figures.
+
+Element: the first letter of the question numbers (T, G, E). A pool that holds
+questions of the element is refused unless --replace is given.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
-(the others are stored) or none was found; 2 a usage error or a file that
-cannot be read or written.)");
+(the others are stored), none was found, a number came twice, or the pictures
+do not match the figures; 2 a usage error, a refused import, or a file that
+cannot be read or written (damaged or encrypted PDF, no Word document, a
+member that would unpack beyond 64 MB).)");
     command.run = RunImportOfficial;
     return command;
 }
