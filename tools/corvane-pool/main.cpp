@@ -5,6 +5,7 @@
 #include "generate.h"
 #include "importaccess.h"
 #include "importofficial.h"
+#include "progress.h"
 
 #include "platform/runtimeerror.h"
 
@@ -31,6 +32,7 @@ Commands:
                                      convert a Microsoft Access pool
   check [--db FILE]                  report problems in a pool; changes nothing
   generate N [--db FILE] [--text FILE]  write a made-up pool of N questions
+  progress [--db FILE]               how ready the student is for each exam
 
 FILE is the question pool, by default tolvin2.mdb in the working directory.
 Run "corvane-pool COMMAND --help" for the details of a command.
@@ -66,6 +68,7 @@ int run(const QStringList &args)
     if (command == QLatin1String("check"))
         return RunCheck(rest);
     if (command == QLatin1String("generate")) return RunGenerate(rest);
+    if (command == QLatin1String("progress")) return RunProgress(rest);
     if (command.startsWith(QLatin1Char('-')))
         throw UsageError{QString(), QStringLiteral("unknown option %1").arg(command)};
     throw UsageError{QString(), QStringLiteral("unknown command \"%1\"").arg(command)};
