@@ -51,7 +51,7 @@ Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBe
         for (int i = 0; i < 7; ++i)
             fields << read.text(i);
         exam.questions.push_back({StudyNumber(fields.at(0)), fields.at(1), fields.mid(2, 4),
-                                  fields.at(6), QuestionDigest(fields), StudyNumber(fields.at(0)).left(2)});
+                                  fields.at(6), QuestionDigest(fields), StudyNumber(fields.at(0)).left(2), QString()});
     }
     read.reset();
     return exam;

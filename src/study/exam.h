@@ -32,6 +32,7 @@ struct ExamQuestion
     QString answer;      // the answer field as stored
     QString digest;
     QString subelement; // "T1"
+    QString figure;     // the bitmap of its diagram, empty when it has none
 };
 
 struct Exam

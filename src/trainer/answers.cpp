@@ -6,6 +6,7 @@
 #include "figures/frmpicture.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
+#include "trainer/trainerstudy.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -44,6 +45,7 @@ void frmMarro::checkAnswer(int choice)
     const std::optional<double> correct = NumberOf(Text4->text());
     if (!correct)
         return;
+    Study->Judged(*correct == choice);
     if (*correct == choice) {
         MsgBox(QStringLiteral("    Correct"));
         if (Trim(Text1->text()) != QStringLiteral("G9D11"))

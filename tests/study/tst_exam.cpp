@@ -98,7 +98,7 @@ void TestExam::score()
     const QStringList answers{"1", "2", "3", "4", "02"};
     const QStringList numbers{"N1A01", "N1B01", "N1C01", "N2A01", "N2B01"};
     for (int i = 0; i < 5; ++i)
-        exam.questions.push_back({numbers.at(i), "q", {"a", "b", "c", "d"}, answers.at(i), "digest" + QString::number(i), numbers.at(i).left(2)});
+        exam.questions.push_back({numbers.at(i), "q", {"a", "b", "c", "d"}, answers.at(i), "digest" + QString::number(i), numbers.at(i).left(2), QString()});
     const std::vector<int> choices(chosen.begin(), chosen.end());
     const ExamResult result = ScoreExam(exam, choices);
     QCOMPARE(ResultLine(result), line);
