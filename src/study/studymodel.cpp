@@ -5,10 +5,12 @@
 #include "study/readiness.h"
 #include "study/studyrules.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -82,7 +84,16 @@ StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsave
     StudyModel model;
     model.readPool(db);
     model.readLog(db, unsaved);
-    model.replay();
+    model.replay(true);
+    return model;
+}
+
+StudyModel StudyModel::loadToday(SqliteDb &db)
+{
+    StudyModel model;
+    model.readPool(db);
+    model.readLog(db, {});
+    model.replay(false);
     return model;
 }
 
@@ -90,35 +101,75 @@ void StudyModel::readPool(SqliteDb &db)
 {
     const Syllabus syllabus = readSyllabus(db);
     std::map<QString, std::vector<int>> byGroup; // group code -> questions, codes sorted
-    Statement pool(db, QStringLiteral("SELECT rowid, GNumber, Question, A, B, C, D, answer FROM "
-                                      "pool ORDER BY rowid"));
-    QStringList fields;
-    while (pool.step()) {
-        const QString number = StudyNumber(pool.text(1));
+    Statement count(db, QStringLiteral("SELECT count(*) FROM pool"));
+    if (count.step()) {
+        m_questions.reserve(static_cast<size_t>(count.integer(0)));
+        m_byNumber.reserve(static_cast<size_t>(count.integer(0)));
+    }
+    // Read through the C interface, as the log is: the digest of a question whose texts are plain
+    // ASCII is taken from SQLite's bytes, which are then exactly the UTF-8 of the texts.
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "SELECT rowid, GNumber, Question, A, B, C, D, answer FROM pool "
+                           "ORDER BY rowid", -1, &statement, nullptr) != SQLITE_OK)
+        db.fail(QStringLiteral("read the tables"));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QString lastGroup;
+    std::vector<int> *lastQuestions = nullptr;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        auto bytes = [&](int column) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            return QByteArrayView(data ? data : "", sqlite3_column_bytes(statement, column));
+        };
+        const QString number = StudyNumber(QString::fromUtf8(bytes(1)));
         if (number.isEmpty())
             continue;
-        fields.clear();
-        for (int i = 1; i <= 7; ++i)
-            fields << pool.text(i);
         StudyQuestion question;
-        question.rowid = pool.integer(0);
+        question.rowid = sqlite3_column_int64(statement, 0);
         question.number = number;
-        question.digest = QuestionDigest(fields);
-        const int index = static_cast<int>(m_questions.size());
-        auto same = m_byNumber.find(number);
-        if (same == m_byNumber.end()) {
-            m_byNumber.insert(number, index);
+        bool ascii = true;
+        for (int column = 2; column <= 7 && ascii; ++column) {
+            for (const char c : bytes(column))
+                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+        QByteArray digest;
+        if (ascii) {
+            hash.reset();
+            for (int column = 2; column <= 7; ++column) {
+                if (column > 2)
+                    hash.addData(QByteArrayView("\x1f", 1));
+                hash.addData(bytes(column));
+            }
+            digest = hash.result().toHex();
         } else {
-            int last = *same;
+            QStringList fields;
+            for (int column = 1; column <= 7; ++column)
+                fields << QString::fromUtf8(bytes(column));
+            digest = QuestionDigest(fields).toLatin1();
+        }
+        std::memcpy(question.digest.data(), digest.constData(), question.digest.size());
+        const int index = static_cast<int>(m_questions.size());
+        const int first = m_byNumber.insert(number.toUtf8(), index);
+        if (first != index) {
+            int last = first;
             while (m_questions[size_t(last)].nextSame >= 0)
                 last = m_questions[size_t(last)].nextSame;
             m_questions[size_t(last)].nextSame = index;
         }
         m_questions.push_back(question);
         const QString group = GroupOf(number);
-        if (!group.isEmpty())
-            byGroup[group].push_back(index);
+        if (group.isEmpty())
+            continue;
+        // A pool lists a group's questions together, mostly.
+        if (!lastQuestions || group != lastGroup) {
+            lastGroup = group;
+            lastQuestions = &byGroup[group];
+        }
+        lastQuestions->push_back(index);
     }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        db.fail(QStringLiteral("read the tables"));
 
     // An element's groups are its Syllabus groups when the Syllabus names any for it.
     std::set<QChar> syllabusElements;
@@ -165,20 +216,25 @@ void StudyModel::readPool(SqliteDb &db)
     }
 }
 
-void StudyModel::addEvents(const QString &number, qint64 at, AnswerMode mode, bool correct,
-                           const QByteArray &digest)
+void StudyModel::addEvents(const char *number, qsizetype numberSize, qint64 at, AnswerMode mode,
+                           bool correct, const char *digest, qsizetype digestSize)
 {
-    const auto first = CountsAsKnowledge(mode) ? m_byNumber.constFind(number) : m_byNumber.cend();
-    if (first == m_byNumber.cend()) {
+    const int first = CountsAsKnowledge(mode) ? m_byNumber.value(number, numberSize) : -1;
+    if (first < 0) {
         // Still an answer on its day.
         m_events.push_back({at, -1, false});
         return;
     }
-    for (int q = *first; q >= 0; q = m_questions[size_t(q)].nextSame) {
-        const bool same = correct && digest.size() == 40
-                          && QLatin1StringView(digest) == m_questions[size_t(q)].digest;
-        m_events.push_back({at, q, same});
+    const bool whole = correct && digestSize == 40;
+    for (int q = first; q >= 0; q = m_questions[size_t(q)].nextSame) {
+        const StudyQuestion &question = m_questions[size_t(q)];
+        m_events.push_back({at, q, whole && std::memcmp(digest, question.digest.data(), 40) == 0});
     }
+}
+
+int StudyModel::firstOf(const QString &number) const
+{
+    return m_byNumber.value(number.toUtf8());
 }
 
 void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
@@ -196,34 +252,38 @@ void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             auto bytes = [&](int column) {
-                return QByteArray::fromRawData(
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                    sqlite3_column_bytes(statement, column));
+                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+                return std::pair<const char *, qsizetype>(data ? data : "", sqlite3_column_bytes(statement, column));
             };
-            const QByteArray modeName = bytes(2);
+            const auto [modeName, modeSize] = bytes(2);
+            const QByteArrayView modeText(modeName, modeSize);
             AnswerMode mode;
-            if (modeName == "quiz")
+            if (modeText == "quiz")
                 mode = AnswerMode::Quiz;
-            else if (modeName == "exam")
+            else if (modeText == "exam")
                 mode = AnswerMode::Exam;
-            else if (modeName == "drill")
+            else if (modeText == "drill")
                 mode = AnswerMode::Drill;
-            else if (modeName == "retry")
+            else if (modeText == "retry")
                 mode = AnswerMode::Retry;
             else
                 continue;
-            const QByteArray time = bytes(1);
-            const qint64 at = LogSeconds(time.constData(), static_cast<int>(time.size())).value_or(kNoTime);
-            const QByteArray number = bytes(0);
-            addEvents(CountsAsKnowledge(mode) ? QString::fromUtf8(number) : QString(), at, mode,
-                      sqlite3_column_int64(statement, 3) == 1, bytes(4));
+            const auto [time, timeSize] = bytes(1);
+            const qint64 at = LogSeconds(time, static_cast<int>(timeSize)).value_or(kNoTime);
+            const auto [number, numberSize] = bytes(0);
+            const auto [digest, digestSize] = bytes(4);
+            addEvents(number, numberSize, at, mode, sqlite3_column_int64(statement, 3) == 1, digest, digestSize);
         }
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
             db.fail(QStringLiteral("read the progress log"));
     }
-    for (const ProgressRow &row : unsaved)
-        addEvents(row.number, secondsOf(row.answeredAt), row.mode, row.correct, row.digest.toLatin1());
+    for (const ProgressRow &row : unsaved) {
+        const QByteArray number = row.number.toUtf8();
+        const QByteArray digest = row.digest.toLatin1();
+        addEvents(number.constData(), number.size(), secondsOf(row.answeredAt), row.mode, row.correct,
+                  digest.constData(), digest.size());
+    }
 }
 
 void StudyModel::setKnown(StudyQuestion &question, bool known)
@@ -235,7 +295,7 @@ void StudyModel::setKnown(StudyQuestion &question, bool known)
         m_groups[size_t(question.group)].known += known ? 1 : -1;
 }
 
-void StudyModel::replay()
+void StudyModel::replay(bool withHistory)
 {
     // Latest by time, then by the order written: a stable sort keeps the order within a second.
     auto byTime = [](const Event &a, const Event &b) { return a.at < b.at; };
@@ -244,7 +304,7 @@ void StudyModel::replay()
     LocalDays days;
     QDate current;
     for (const Event &event : m_events) {
-        const QDate day = days.dayOf(event.at);
+        const QDate day = withHistory ? days.dayOf(event.at) : QDate();
         if (day.isValid() && current.isValid() && day != current)
             m_history.push_back({current, percents()});
         if (day.isValid())
@@ -263,29 +323,34 @@ void StudyModel::replay()
 void StudyModel::apply(const ProgressRow &row)
 {
     const qint64 at = secondsOf(row.answeredAt);
-    const auto first = CountsAsKnowledge(row.mode) ? m_byNumber.constFind(row.number) : m_byNumber.cend();
-    if (first != m_byNumber.cend()) {
-        for (int q = *first; q >= 0; q = m_questions[size_t(q)].nextSame) {
-            StudyQuestion &question = m_questions[size_t(q)];
-            if (question.answered && at < question.latestAt)
-                continue;
-            const bool known = row.correct && row.digest == question.digest;
-            m_events.push_back({at, q, known});
-            question.latestAt = at;
-            question.answered = true;
-            setKnown(question, known);
-        }
-    } else {
-        m_events.push_back({at, -1, false});
+    const int first = CountsAsKnowledge(row.mode) ? firstOf(row.number) : -1;
+    const QByteArray digest = row.digest.toLatin1();
+    std::vector<int> touched; // elements whose readiness may have changed
+    for (int q = first; q >= 0; q = m_questions[size_t(q)].nextSame) {
+        StudyQuestion &question = m_questions[size_t(q)];
+        if (question.answered && at < question.latestAt)
+            continue;
+        const bool known = row.correct && digest.size() == 40
+                           && std::memcmp(digest.constData(), question.digest.data(), 40) == 0;
+        m_events.push_back({at, q, known});
+        question.latestAt = at;
+        question.answered = true;
+        setKnown(question, known);
+        if (question.group >= 0)
+            touched.push_back(m_groups[size_t(question.group)].element);
     }
-    // Today's point of the history follows the answers.
+    if (first < 0)
+        m_events.push_back({at, -1, false});
+    // The last point of the history always holds the readiness of now: today's point follows
+    // the answers, and only the elements answered in change.
     const QDate day = LocalDays().dayOf(at);
     if (!day.isValid())
         return;
-    if (!m_history.empty() && m_history.back().day >= day)
-        m_history.back().percents = percents();
-    else
-        m_history.push_back({day, percents()});
+    if (m_history.empty() || m_history.back().day < day) {
+        m_history.push_back({day, m_history.empty() ? percents() : m_history.back().percents});
+    }
+    for (const int element : touched)
+        m_history.back().percents[size_t(element)] = ReadinessPercent(probability(element));
 }
 
 int StudyModel::elementIndex(const QString &letter) const
@@ -341,10 +406,10 @@ ElementSummary StudyModel::summary(int element) const
 
 std::optional<int> StudyModel::questionOf(const QString &number) const
 {
-    const auto found = m_byNumber.constFind(StudyNumber(number));
-    if (found == m_byNumber.cend())
+    const int found = firstOf(StudyNumber(number));
+    if (found < 0)
         return std::nullopt;
-    return *found;
+    return found;
 }
 
 std::optional<int> StudyModel::nextToLearn(const QString &number) const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "study/numberindex.h"
 #include "study/progresslog.h"
 
 #include <QDate>
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,7 +20,7 @@ struct StudyQuestion
 {
     std::int64_t rowid = 0;
     QString number; // without surrounding spaces
-    QString digest;
+    std::array<char, 40> digest{}; // lower-case hex, as the log holds it
     int group = -1;      // -1: not in any exam group
     int nextSame = -1;   // the next question of the same number, for pools that repeat one
     qint64 latestAt = 0; // the latest quiz or exam answer, seconds since the epoch
@@ -89,6 +91,8 @@ public:
     // Reads the pool, its Syllabus and its progress log; `unsaved` are answers of this session
     // that the pool could not store, taken as written after the log.
     static StudyModel load(SqliteDb &db, const std::vector<ProgressRow> &unsaved = {});
+    // The same without the history, for the report, which shows only today.
+    static StudyModel loadToday(SqliteDb &db);
 
     const std::vector<StudyElement> &elements() const { return m_elements; }
     const std::vector<StudyGroup> &groups() const { return m_groups; }
@@ -117,16 +121,18 @@ private:
     };
     void readPool(SqliteDb &db);
     void readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved);
-    void addEvents(const QString &number, qint64 at, AnswerMode mode, bool correct,
-                   const QByteArray &digest);
-    void replay();
+    // The number and the digest as UTF-8, as SQLite hands them over.
+    void addEvents(const char *number, qsizetype numberSize, qint64 at, AnswerMode mode,
+                   bool correct, const char *digest, qsizetype digestSize);
+    int firstOf(const QString &number) const;
+    void replay(bool withHistory);
     void setKnown(StudyQuestion &question, bool known);
     std::vector<int> percents() const;
 
     std::vector<StudyQuestion> m_questions;
     std::vector<StudyGroup> m_groups;
     std::vector<StudyElement> m_elements;
-    QHash<QString, int> m_byNumber;
+    NumberIndex m_byNumber; // UTF-8 number -> its first question
     std::vector<Event> m_events;
     std::vector<HistoryPoint> m_history;
 };

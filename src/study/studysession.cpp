@@ -1,6 +1,7 @@
 #include "study/studysession.h"
 
 #include "data/poolstore.h"
+#include "data/sqlite.h"
 #include "platform/runtimeerror.h"
 
 namespace corvane {
@@ -45,10 +46,24 @@ std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows
     return message;
 }
 
+namespace {
+
+// Changes when another connection commits to the file; not by this connection's own writes.
+std::int64_t dataVersion(SqliteDb &db)
+{
+    Statement query(db, QStringLiteral("PRAGMA data_version"));
+    return query.step() ? query.integer(0) : -1;
+}
+
+} // namespace
+
 StudyModel &StudySession::model()
 {
-    if (!m_model)
+    const std::int64_t version = dataVersion(m_store->db());
+    if (!m_model || version != m_dataVersion) {
         m_model = StudyModel::load(m_store->db(), m_unsaved);
+        m_dataVersion = version;
+    }
     return *m_model;
 }
 

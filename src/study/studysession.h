@@ -28,9 +28,9 @@ public:
     // returned.
     std::optional<QString> record(const std::vector<ProgressRow> &rows);
 
-    // The model, read on first use and then kept up to date.
+    // The model, read on first use and then kept up to date with every answer recorded here;
+    // read afresh when another program has changed the pool since (an import, another trainer).
     StudyModel &model();
-    // Reads the model afresh (the pool may have changed under the trainer).
     StudyModel &reloadModel();
     bool hasModel() const { return m_model.has_value(); }
 
@@ -41,6 +41,7 @@ private:
     std::optional<StudyModel> m_model;
     std::vector<ProgressRow> m_unsaved;
     bool m_inMemory = false;
+    std::int64_t m_dataVersion = -1; // of the pool when the model was read
 };
 
 // "Your progress cannot be saved: <reason>. It is kept until Corvane closes."

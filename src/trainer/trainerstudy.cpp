@@ -122,7 +122,7 @@ void TrainerStudy::mnuStudyExam_Click()
 {
     if (!m_session)
         return;
-    const StudyModel &model = m_session->reloadModel();
+    const StudyModel &model = m_session->model();
     if (model.elements().empty()) {
         MsgBox(QStringLiteral("The pool holds no exam questions."));
         return;
@@ -192,7 +192,7 @@ void TrainerStudy::mnuStudyProgress_Click()
         m_progress = new ProgressWindow();
         m_progress->setWindowIcon(m_form.windowIcon());
     }
-    m_progress->show(m_session->reloadModel());
+    m_progress->show(m_session->model());
     m_progress->raise();
     m_progress->activateWindow();
 }

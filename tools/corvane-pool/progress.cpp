@@ -61,7 +61,7 @@ int RunProgress(const QStringList &args)
     QStringList report;
     try {
         SqliteDb db(path, SqliteDb::Mode::ReadOnly);
-        report = ProgressReport(StudyModel::load(db));
+        report = ProgressReport(StudyModel::loadToday(db));
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
     }
