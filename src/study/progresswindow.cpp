@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTime>
 #include <QValueAxis>
@@ -75,6 +76,14 @@ ProgressWindow::ProgressWindow(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(QStringLiteral("Progress"));
     outer->addWidget(scroll);
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    outer->addLayout(buttons);
     m_content = new QWidget(scroll);
     m_layout = new QVBoxLayout(m_content);
     scroll->setWidget(m_content);
