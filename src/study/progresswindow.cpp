@@ -72,10 +72,15 @@ ProgressWindow::ProgressWindow(QWidget *parent)
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     auto *outer = new QVBoxLayout(this);
+    // The chart on top, the elements below it, scrolled when they are many.
+    m_chartHolder = new QWidget(this);
+    auto *chartLayout = new QVBoxLayout(m_chartHolder);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_chartHolder, 2);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(QStringLiteral("Progress"));
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 3);
     auto *close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("close"));
     close->setAccessibleName(QStringLiteral("Close"));
@@ -87,7 +92,7 @@ ProgressWindow::ProgressWindow(QWidget *parent)
     m_content = new QWidget(scroll);
     m_layout = new QVBoxLayout(m_content);
     scroll->setWidget(m_content);
-    resize(640, 720);
+    resize(720, 820);
 }
 
 void ProgressWindow::show(const StudyModel &model)
@@ -133,9 +138,10 @@ void ProgressWindow::show(const StudyModel &model)
         }
         m_layout->addWidget(box);
     }
-    chart = readinessChart(model, m_content);
-    m_layout->addWidget(chart);
     m_layout->addStretch();
+    delete chart;
+    chart = readinessChart(model, m_chartHolder);
+    m_chartHolder->layout()->addWidget(chart);
     QWidget::show();
 }
 

@@ -29,6 +29,7 @@ public:
     QWidget *chart = nullptr;
 
 private:
+    QWidget *m_chartHolder = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
 };

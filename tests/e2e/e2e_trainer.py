@@ -342,10 +342,18 @@ def run_study(trainer):
     chooser = trainer.dialog()  # the sample pool holds several elements
     session.key(chooser, "Return")
     exam = trainer.wait("the exam window", lambda: session.windows("Practice Exam - .*"))[0]
+    trainer.wait("the first question to be drawn", lambda: session.capture(exam).count(is_dark) > 500)
     for i in range(questions):
+        # Each key waits for the window to show what the last one did.
+        before = session.capture(exam)
         session.key(exam, "1")
+        trainer.wait("question %d to be answered" % (i + 1),
+                     lambda: session.capture(exam).differs_from(before) > 0)
         if i + 1 < questions:
+            before = session.capture(exam)
             session.key(exam, "alt+n")
+            trainer.wait("question %d to show" % (i + 2),
+                         lambda: session.capture(exam).differs_from(before) > 0)
     before = session.capture(exam)
     session.key(exam, "alt+f")
     trainer.wait("the result page to replace the last question",
