@@ -21,11 +21,11 @@ namespace {
 
 // "NUMBER MODE RIGHT TIME [changed]": a log row; "changed" gives the digest of the question
 // before its answer was corrected.
-std::vector<ProgressRow> parseRows(const QStringList &specs)
+std::vector<ProgressRow> parseRows(const QStringList &lines)
 {
     std::vector<ProgressRow> rows;
-    for (const QString &spec : specs) {
-        const QStringList words = spec.split(QLatin1Char(' '));
+    for (const QString &line : lines) {
+        const QStringList words = line.split(QLatin1Char(' '));
         const bool changed = words.size() > 4 && words.at(4) == QLatin1String("changed");
         rows.push_back({words.at(0), words.at(3), ModeOf(words.at(1)).value(), words.at(2) == QLatin1String("1"),
                         QuestionDigest(StudyPool::fields(words.at(0), changed ? QStringLiteral("2")
@@ -36,10 +36,10 @@ std::vector<ProgressRow> parseRows(const QStringList &specs)
 
 QStringList rightAnswers(const QStringList &numbers, const QString &mode = QStringLiteral("quiz"))
 {
-    QStringList specs;
+    QStringList lines;
     for (const QString &number : numbers)
-        specs << number + QLatin1Char(' ') + mode + QStringLiteral(" 1 2026-12-01T10:00:00Z");
-    return specs;
+        lines << number + QLatin1Char(' ') + mode + QStringLiteral(" 1 2026-12-01T10:00:00Z");
+    return lines;
 }
 
 } // namespace
