@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "platform/label.h"
 #include "platform/textbox.h"
+#include "trainer/trainerstudy.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -40,6 +41,7 @@ void frmMarro::checkAnswer(int choice)
     const Verdict verdict = JudgeClick(Text4->text(), choice);
     if (verdict == Verdict::NothingToJudge)
         return;
+    Study->Judged(verdict == Verdict::Right);
     if (verdict == Verdict::Right) {
         MsgBox(QStringLiteral("    Correct"));
         if (Trim(Text1->text()) != QLatin1String(kLastQuestionNumber))

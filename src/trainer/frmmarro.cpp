@@ -20,6 +20,7 @@
 #include "platform/twips.h"
 #include "platform/wrappingbutton.h"
 #include "trainer/toolprocess.h"
+#include "trainer/trainerstudy.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,6 +222,7 @@ void frmMarro::createMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+    Study = new TrainerStudy(*this, menuBar());
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpHint = help->addAction(QStringLiteral("H&ints"));
     mnuHelpHint->setObjectName(QStringLiteral("mnuHelpHint"));
@@ -391,6 +393,7 @@ void frmMarro::Start(std::shared_ptr<PoolStore> store)
 void frmMarro::openCursors(std::shared_ptr<PoolStore> store)
 {
     m_store = std::move(store);
+    Study->setStore(m_store);
     Data2->setSource(m_store, HintsTable());
     Data2->bind(Text10, QStringLiteral("hints"));
     Data2->bind(Text11, QStringLiteral("GN"));

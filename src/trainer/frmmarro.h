@@ -22,6 +22,7 @@ class DataControl;
 class Label;
 class PoolStore;
 class TextBox;
+class TrainerStudy;
 class frmAbout;
 class frmPicture;
 class frmTable;
@@ -115,6 +116,7 @@ public:
     QWidget *RichTextBox3 = nullptr;
     DataControl *Data1 = nullptr, *Data2 = nullptr;
     QAction *mnuFileExit = nullptr, *mnuHelpHint = nullptr, *mnuHelpAbout = nullptr;
+    TrainerStudy *Study = nullptr; // the Study menu, the progress log and its windows
 
 protected:
     void closeEvent(QCloseEvent *event) override;

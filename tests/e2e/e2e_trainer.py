@@ -299,6 +299,8 @@ def run_main_session(session, work):
     session.xdotool("type", "--delay", 30, " " + typed)
     save(trainer.picture(), "main-hint.png")
 
+    exam_questions = run_study(trainer)
+
     # File > Exit: a click on "File" at the left end of the measured menu bar, then "x".
     session.click(trainer.origin[0] + 12 * trainer.scale,
                   trainer.origin[1] + trainer.menu_height // 2)
@@ -313,6 +315,68 @@ def run_main_session(session, work):
     check(rows and typed in rows[0][0],
           "the typed hint %r is not in the pool's hint of %s: %r" % (typed, HINT_NUMBER, rows))
     print("hint: %r stored under %s" % (typed, HINT_NUMBER))
+
+    with sqlite3.connect(os.path.join(folder, "tolvin2.mdb")) as db:
+        modes = dict(db.execute("SELECT Mode, count(*) FROM Progress GROUP BY Mode").fetchall())
+    check(modes.get("exam") == exam_questions and modes.get("quiz", 0) >= 1,
+          "the progress log holds %r, not %d exam rows and a quiz row" % (modes, exam_questions))
+    print("progress log: %r" % modes)
+
+
+def exam_size(pool):
+    """Questions in an exam of the first element offered: one per group of its numbers."""
+    with sqlite3.connect(pool) as db:
+        numbers = [row[0].strip(" ") for row in db.execute("SELECT GNumber FROM pool")]
+    letters = sorted({n[0] for n in numbers if len(n) >= 3},
+                     key=lambda letter: ("TGE".index(letter) if letter in "TGE" else 3, letter))
+    return len({n[:3] for n in numbers if len(n) >= 3 and n[0] == letters[0]})
+
+
+def run_study(trainer):
+    """Study > Practice Exam... taken by the keyboard, every question answered with 1; then
+    Study > Progress.... Returns the number of questions of the exam."""
+    session = trainer.session
+    questions = exam_size(os.path.join(trainer.folder, "tolvin2.mdb"))
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+s")
+    wait_popup(trainer)
+    session.xdotool("key", "e")
+    chooser = trainer.dialog()  # the sample pool holds several elements
+    session.key(chooser, "Return")
+    exam = trainer.wait("the exam window", lambda: session.windows("Practice Exam - .*"))[0]
+    trainer.wait("the first question to be drawn", lambda: session.capture(exam).count(is_dark) > 500)
+    for i in range(questions):
+        # Each key waits for the window to show what the last one did.
+        before = session.capture(exam)
+        session.key(exam, "1")
+        trainer.wait("question %d to be answered" % (i + 1),
+                     lambda: session.capture(exam).differs_from(before) > 0)
+        if i + 1 < questions:
+            before = session.capture(exam)
+            session.key(exam, "alt+n")
+            trainer.wait("question %d to show" % (i + 2),
+                         lambda: session.capture(exam).differs_from(before) > 0)
+    before = session.capture(exam)
+    session.key(exam, "alt+f")
+    trainer.wait("the result page to replace the last question",
+                 lambda: session.capture(exam).differs_from(before) > 0)
+    save(session.capture(exam), "exam-result.png")
+    session.key(exam, "alt+c")
+    trainer.wait("the exam window to close", lambda: not session.windows("Practice Exam - .*"))
+    print("exam: %d questions answered, result shown" % questions)
+
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+s")
+    wait_popup(trainer)
+    session.xdotool("key", "p")
+    progress = trainer.wait("the progress window", lambda: session.windows("Progress"))[0]
+    trainer.wait("the readiness and the chart to be drawn",
+                 lambda: session.capture(progress).count(is_dark) > 3000)
+    save(session.capture(progress), "progress.png")
+    session.key(progress, "alt+c")
+    trainer.wait("the progress window to close", lambda: not session.windows("Progress"))
+    print("progress: shown and closed")
+    return questions
 
 
 def search(trainer, number, number_rect):

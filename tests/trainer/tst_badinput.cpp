@@ -337,8 +337,10 @@ void TestBadInput::checkReadOnlyPool(TrainerFixture &t, const QString &damage, c
     form.Label8_Click(); // a right answer moves on as always
     QCOMPARE(form.Text1->text(), QStringLiteral("G1A02"));
     form.mnuFileExit->trigger();
-    QCOMPARE(t.dialogs.messages.size(), notices + 1);
-    QCOMPARE(t.dialogs.messages.last(), QStringLiteral("    Correct"));
+    // The answer cannot go into the pool's progress log: said once, before the verdict.
+    QCOMPARE(t.dialogs.messages.mid(notices),
+             QStringList({QStringLiteral("Your progress cannot be saved: %1. It is kept until Corvane closes.").arg(said),
+                          QStringLiteral("    Correct")}));
 
     QCOMPARE(contents(t.pool.path()), before);
     QCOMPARE(QDir(t.pool.folder()).entryList(QDir::Files | QDir::Hidden), filesBefore);

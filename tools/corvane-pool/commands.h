@@ -11,5 +11,6 @@ Command ImportOfficialCommand();
 Command ImportAccessCommand();
 Command CheckCommand();
 Command GenerateCommand();
+Command ProgressCommand();
 
 } // namespace corvane::tool

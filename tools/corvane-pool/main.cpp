@@ -21,7 +21,7 @@ const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = {
         ImportTextCommand(), ImportOfficialCommand(), ImportAccessCommand(),
-        CheckCommand(),      GenerateCommand(),
+        CheckCommand(),      GenerateCommand(),       ProgressCommand(),
     };
     return table;
 }

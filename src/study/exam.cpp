@@ -1,0 +1,111 @@
+#include "study/exam.h"
+
+#include "data/sqlite.h"
+#include "study/studymodel.h"
+#include "study/studyrules.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace corvane {
+
+RandomBelow SystemRandom()
+{
+    return [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
+}
+
+std::vector<int> DrawOnePerGroup(const std::vector<std::vector<int>> &groups, const RandomBelow &random)
+{
+    std::vector<int> drawn;
+    drawn.reserve(groups.size());
+    for (const std::vector<int> &group : groups) {
+        if (group.empty())
+            continue;
+        const quint32 pick = random(static_cast<quint32>(group.size()));
+        drawn.push_back(group.at(std::min<size_t>(pick, group.size() - 1)));
+    }
+    return drawn;
+}
+
+Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBelow &random)
+{
+    const StudyElement &e = model.elements().at(size_t(element));
+    std::vector<std::vector<int>> groups;
+    for (const int g : e.groups)
+        groups.push_back(model.groups().at(size_t(g)).questions);
+    Exam exam;
+    exam.letter = e.letter;
+    exam.passMark = e.passMark;
+    for (const StudySubelement &sub : e.subelements)
+        exam.titles[sub.code] = sub.title;
+    Statement read(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
+                                      "WHERE rowid = ?1"));
+    for (const int index : DrawOnePerGroup(groups, random)) {
+        const StudyQuestion &question = model.questions().at(size_t(index));
+        read.reset();
+        read.bind(1, question.rowid);
+        if (!read.step())
+            continue; // deleted since the model was read
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << read.text(i);
+        exam.questions.push_back({StudyNumber(fields.at(0)), fields.at(1), fields.mid(2, 4),
+                                  fields.at(6), QuestionDigest(fields), StudyNumber(fields.at(0)).left(2), QString()});
+    }
+    read.reset();
+    return exam;
+}
+
+ExamResult ScoreExam(const Exam &exam, const std::vector<int> &chosen)
+{
+    ExamResult result;
+    result.passMark = exam.passMark;
+    result.asked = static_cast<int>(exam.questions.size());
+    for (size_t i = 0; i < exam.questions.size(); ++i) {
+        const ExamQuestion &question = exam.questions[i];
+        const int choice = i < chosen.size() ? chosen[i] : 0;
+        const int right = RightChoice(question.answer);
+        const bool isRight = choice != 0 && choice == right;
+        auto part = std::find_if(result.parts.begin(), result.parts.end(),
+                                 [&](const ExamResult::Part &p) { return p.subelement == question.subelement; });
+        if (part == result.parts.end()) {
+            result.parts.push_back({question.subelement, 0, 0});
+            part = result.parts.end() - 1;
+        }
+        ++part->asked;
+        if (isRight) {
+            ++part->right;
+            ++result.right;
+        } else {
+            result.missed.push_back({static_cast<int>(i), choice, right});
+        }
+    }
+    result.passed = result.right >= result.passMark;
+    return result;
+}
+
+QString ResultLine(const ExamResult &result)
+{
+    return QStringLiteral("You answered %1 of %2 correctly: %3 (%4 needed).")
+        .arg(result.right)
+        .arg(result.asked)
+        .arg(result.passed ? QStringLiteral("passed") : QStringLiteral("not passed"))
+        .arg(result.passMark);
+}
+
+std::vector<ProgressRow> ExamRows(const Exam &exam, const std::vector<int> &chosen,
+                                  const QString &answeredAt)
+{
+    std::vector<ProgressRow> rows;
+    for (size_t i = 0; i < exam.questions.size() && i < chosen.size(); ++i) {
+        if (chosen[i] == 0)
+            continue;
+        const ExamQuestion &question = exam.questions[i];
+        rows.push_back({question.number, answeredAt, AnswerMode::Exam,
+                        chosen[i] == RightChoice(question.answer), question.digest});
+    }
+    return rows;
+}
+
+} // namespace corvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "study/progresslog.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace corvane {
+
+class SqliteDb;
+class StudyModel;
+
+// A whole number below `bound`, uniformly; the program draws from the system's generator,
+// tests choose.
+using RandomBelow = std::function<quint32(quint32 bound)>;
+RandomBelow SystemRandom();
+
+// One question of each group: for every group (its questions as indices), the index drawn.
+std::vector<int> DrawOnePerGroup(const std::vector<std::vector<int>> &groups, const RandomBelow &random);
+
+// A question as the exam shows it, read when the exam was drawn.
+struct ExamQuestion
+{
+    QString number;
+    QString question;
+    QStringList choices; // A to D, in printed order
+    QString answer;      // the answer field as stored
+    QString digest;
+    QString subelement; // "T1"
+    QString figure;     // the bitmap of its diagram, empty when it has none
+};
+
+struct Exam
+{
+    QString letter;
+    int passMark = 0;
+    std::vector<ExamQuestion> questions;
+    std::map<QString, QString> titles; // subelement code -> its title, maybe empty
+};
+
+// Draws an exam of an element of the model; the questions are read from the pool.
+Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBelow &random);
+
+struct ExamResult
+{
+    struct Part
+    {
+        QString subelement;
+        int right = 0;
+        int asked = 0;
+    };
+    struct Miss
+    {
+        int question = 0; // index in the exam
+        int chosen = 0;   // 1-4, 0 for no answer
+        int right = 0;    // 1-4, 0 when the answer field marks none
+    };
+    int right = 0;
+    int asked = 0;
+    int passMark = 0;
+    bool passed = false;
+    std::vector<Part> parts; // subelements in the order they first appear
+    std::vector<Miss> missed;
+};
+
+// Scores the chosen answers (1-4, 0 for none), one per question.
+ExamResult ScoreExam(const Exam &exam, const std::vector<int> &chosen);
+
+// "You answered 30 of 35 correctly: passed (26 needed)."
+QString ResultLine(const ExamResult &result);
+
+// The log rows of a finished exam: one per question answered.
+std::vector<ProgressRow> ExamRows(const Exam &exam, const std::vector<int> &chosen,
+                                  const QString &answeredAt);
+
+} // namespace corvane

@@ -1,0 +1,148 @@
+#include "study/progresslog.h"
+
+#include "data/sqlite.h"
+
+#include <QCryptographicHash>
+#include <QTimeZone>
+
+namespace corvane {
+
+QString ModeName(AnswerMode mode)
+{
+    switch (mode) {
+    case AnswerMode::Quiz:
+        return QStringLiteral("quiz");
+    case AnswerMode::Drill:
+        return QStringLiteral("drill");
+    case AnswerMode::Retry:
+        return QStringLiteral("retry");
+    case AnswerMode::Exam:
+        return QStringLiteral("exam");
+    }
+    return QString();
+}
+
+std::optional<AnswerMode> ModeOf(const QString &name)
+{
+    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam}) {
+        if (name == ModeName(mode))
+            return mode;
+    }
+    return std::nullopt;
+}
+
+bool CountsAsKnowledge(AnswerMode mode)
+{
+    return mode == AnswerMode::Quiz || mode == AnswerMode::Exam;
+}
+
+QString LogTimestamp(const QDateTime &when)
+{
+    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+namespace {
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), without building a QDateTime:
+// a log of a million rows is read in one go.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+} // namespace
+
+std::optional<qint64> LogSeconds(const char *text, int size)
+{
+    // yyyy-MM-ddTHH:mm:ssZ
+    if (size != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
+        || text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    auto number = [&](int from, int count) -> int {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
+        || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400
+           + hour * 3600 + minute * 60 + second;
+}
+
+QString QuestionDigest(const QStringList &poolFields)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int i = 1; i <= 6 && i < poolFields.size(); ++i) {
+        if (i > 1)
+            hash.addData(QByteArrayView("\x1f", 1));
+        hash.addData(poolFields.at(i).toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+namespace ProgressLog {
+
+bool exists(SqliteDb &db)
+{
+    Statement query(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                       "AND name = 'Progress'"));
+    return query.step() && query.integer(0) > 0;
+}
+
+void create(SqliteDb &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS Progress (GNumber TEXT NOT NULL, AnsweredAt TEXT NOT NULL, "
+            "Mode TEXT NOT NULL, Correct INTEGER NOT NULL, Digest TEXT NOT NULL)");
+}
+
+void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
+{
+    if (rows.empty())
+        return;
+    Transaction transaction(db);
+    create(db);
+    Statement insert(db, QStringLiteral("INSERT INTO Progress (GNumber, AnsweredAt, Mode, Correct, "
+                                        "Digest) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    for (const ProgressRow &row : rows) {
+        insert.reset();
+        insert.bind(1, row.number)
+            .bind(2, row.answeredAt)
+            .bind(3, ModeName(row.mode))
+            .bind(4, std::int64_t(row.correct ? 1 : 0))
+            .bind(5, row.digest);
+        insert.step();
+    }
+    transaction.commit();
+}
+
+std::vector<ProgressRow> read(SqliteDb &db)
+{
+    std::vector<ProgressRow> rows;
+    if (!exists(db))
+        return rows;
+    Statement query(db, QStringLiteral("SELECT GNumber, AnsweredAt, Mode, Correct, Digest FROM "
+                                       "Progress ORDER BY rowid"));
+    while (query.step()) {
+        const std::optional<AnswerMode> mode = ModeOf(query.text(2));
+        if (!mode)
+            continue;
+        rows.push_back({query.text(0), query.text(1), *mode, query.integer(3) == 1, query.text(4)});
+    }
+    return rows;
+}
+
+} // namespace ProgressLog
+
+} // namespace corvane

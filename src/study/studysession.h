@@ -1,0 +1,50 @@
+#pragma once
+
+#include "study/progresslog.h"
+#include "study/studymodel.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+class PoolStore;
+
+// The student's progress on one pool for as long as the trainer runs: answers are appended to
+// the pool's log, or kept in memory when the pool cannot store them, and the model, once read,
+// follows every answer.
+class StudySession
+{
+public:
+    explicit StudySession(std::shared_ptr<PoolStore> store);
+
+    PoolStore &store() { return *m_store; }
+
+    // Appends the rows in one transaction and updates the model. When they cannot be stored
+    // they are kept in memory from then on, and the first time the message for the student is
+    // returned.
+    std::optional<QString> record(const std::vector<ProgressRow> &rows);
+
+    // The model, read on first use and then kept up to date with every answer recorded here;
+    // read afresh when another program has changed the pool since (an import, another trainer).
+    StudyModel &model();
+    StudyModel &reloadModel();
+    bool hasModel() const { return m_model.has_value(); }
+
+    const std::vector<ProgressRow> &unsaved() const { return m_unsaved; }
+
+private:
+    std::shared_ptr<PoolStore> m_store;
+    std::optional<StudyModel> m_model;
+    std::vector<ProgressRow> m_unsaved;
+    bool m_inMemory = false;
+    std::int64_t m_dataVersion = -1; // of the pool when the model was read
+};
+
+// "Your progress cannot be saved: <reason>. It is kept until Corvane closes."
+QString CannotSaveProgressMessage(const QString &reason);
+
+} // namespace corvane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "study/exam.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace corvane {
+
+class ExamWindow;
+class PoolStore;
+class ProgressWindow;
+class StudySession;
+class frmMarro;
+
+// The trainer's side of studying: the Study menu, the progress log row of every judged click,
+// the keys 1-4 and A-D, and the exam and progress windows. The trainer's handlers call it at
+// one place each.
+class TrainerStudy : public QObject
+{
+    Q_OBJECT
+public:
+    TrainerStudy(frmMarro &form, QMenuBar *menuBar);
+    ~TrainerStudy() override;
+
+    void setStore(std::shared_ptr<PoolStore> store);
+    // A click on a choice that the answer check judged, right or wrong.
+    void Judged(bool right);
+
+    void mnuStudyExam_Click();
+    void mnuStudyNext_Click();
+    void mnuStudyProgress_Click();
+    // Answers with the choice shown in a row of the window (0 = A, the top row).
+    void AnswerRow(int row);
+
+    StudySession *session() const { return m_session.get(); }
+    ExamWindow *examWindow() const;
+    ProgressWindow *progressWindow() const;
+    // Where the exam draws its questions from; the system's generator unless a test sets one.
+    RandomBelow random = SystemRandom();
+
+    QMenu *mnuStudy = nullptr;
+    QAction *mnuStudyExam = nullptr, *mnuStudyNext = nullptr, *mnuStudyProgress = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void record(const std::vector<ProgressRow> &rows);
+    void studyMissed(const QStringList &numbers);
+
+    frmMarro &m_form;
+    std::unique_ptr<StudySession> m_session;
+    // Whether a click on the current question was judged already: later ones are retries.
+    bool m_judged = false;
+    QPointer<ExamWindow> m_exam;
+    QPointer<ProgressWindow> m_progress;
+};
+
+} // namespace corvane

@@ -1,0 +1,122 @@
+// A trainer killed while it writes a finished exam's rows leaves all of them or none: the child
+// (tests/study/examwriter.cpp) reports each exam as soon as its rows are stored, and after every
+// SIGKILL the pool is opened and its progress log counted.
+
+#include "data/poolstore.h"
+#include "data/sqlite.h"
+#include "study/progresslog.h"
+#include "support/poolfixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <map>
+#include <thread>
+
+using namespace corvane;
+using corvane::test::PoolFixture;
+
+class TestExamCrash : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void killedWhileWritingAnExam();
+};
+
+void TestExamCrash::killedWhileWritingAnExam()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int kills = 12;
+#else
+    const int kills = 40;
+#endif
+    constexpr int kGroups = 35;
+    PoolFixture pool;
+    {
+        Transaction transaction(pool.store()->db());
+        for (int g = 0; g < kGroups; ++g) {
+            const QString group = QStringLiteral("T%1%2").arg(g / 10).arg(QChar(QLatin1Char('A').unicode() + g % 10));
+            pool.question(group + QStringLiteral("01"), QStringLiteral("2"));
+            pool.question(group + QStringLiteral("02"), QStringLiteral("3"));
+        }
+        transaction.commit();
+    }
+    const QString journal = pool.path() + QStringLiteral("-journal");
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int reportedExams = 0;
+    int midTransaction = 0;
+    int unreported = 0;
+    qint64 examTime = 20000; // microseconds, measured as the children report
+    for (int run = 0; run < kills; ++run) {
+        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(seed);
+        QProcess child;
+        child.setWorkingDirectory(pool.folder());
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(CORVANE_EXAM_WRITER), QStringList());
+        QVERIFY2(child.waitForStarted(), qPrintable(context));
+        const int waitFor = static_cast<int>(random.bounded(3u));
+        QElapsedTimer sinceReady;
+        int lines = 0;
+        QByteArray pending;
+        auto readLines = [&] {
+            pending += child.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(pending.left(end));
+                pending.remove(0, end + 1);
+                if (line.startsWith(QLatin1String("exam "))) {
+                    QCOMPARE(line.section(QLatin1Char(' '), 2), QString::number(kGroups));
+                    ++reportedExams;
+                } else {
+                    QVERIFY2(line == QLatin1String("ready"), qPrintable(context + QStringLiteral(": ") + line));
+                }
+                if (++lines == 1)
+                    sinceReady.start();
+            }
+        };
+        while (lines < waitFor + 1 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(30000);
+            readLines();
+        }
+        if (lines > 1)
+            examTime = sinceReady.nsecsElapsed() / 1000 / (lines - 1);
+        // Anywhere in an exam: drawing, answering, or writing its rows.
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(quint64(examTime) + 1)));
+        child.kill();
+        QVERIFY2(child.waitForFinished(30000), qPrintable(context));
+        readLines();
+        if (QFile::exists(journal) && QFileInfo(journal).size() > 0)
+            ++midTransaction;
+
+        const auto store = PoolStore::open(pool.path());
+        Statement check(store->db(), QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check.step());
+        QCOMPARE(check.text(0), QStringLiteral("ok"));
+        const std::vector<ProgressRow> rows = ProgressLog::read(store->db());
+        // Whole exams only, each one row per question, all of one moment.
+        QVERIFY2(rows.size() % kGroups == 0, qPrintable(context + QStringLiteral(": %1 rows").arg(rows.size())));
+        for (size_t first = 0; first < rows.size(); first += kGroups) {
+            for (size_t i = first; i < first + kGroups; ++i) {
+                QCOMPARE(rows[i].mode, AnswerMode::Exam);
+                QCOMPARE(rows[i].answeredAt, rows[first].answeredAt);
+                QCOMPARE(rows[i].number.left(3), rows[i - first].number.left(3));
+            }
+        }
+        const int stored = static_cast<int>(rows.size()) / kGroups;
+        // Every reported exam is stored; at most the one under way at each kill besides.
+        QVERIFY2(stored >= reportedExams, qPrintable(context));
+        QVERIFY2(stored <= reportedExams + run + 1, qPrintable(context));
+        unreported = stored - reportedExams;
+    }
+    qInfo("%d kills, %d exams reported, %d kills left a hot rollback journal, %d unreported exams "
+          "found stored (seed %u)",
+          kills, reportedExams, midTransaction, unreported, seed);
+}
+
+QTEST_GUILESS_MAIN(TestExamCrash)
+#include "tst_examcrash.moc"

@@ -1,0 +1,347 @@
+// Readiness: the exact pass probability, the whole percent shown, the pass marks, what counts as
+// known, and the report that the tool prints and the progress window shows.
+
+#include "study/readiness.h"
+#include "study/studymodel.h"
+#include "study/studyrules.h"
+#include "study/studysession.h"
+
+#include "studypool.h"
+
+#include <QTest>
+
+#include <ctime>
+
+#include <sqlite3.h>
+
+using namespace corvane;
+using corvane::test::StudyPool;
+
+namespace {
+
+// "NUMBER MODE RIGHT TIME [changed]": a log row; "changed" gives the digest of the question
+// before its answer was corrected.
+std::vector<ProgressRow> parseRows(const QStringList &lines)
+{
+    std::vector<ProgressRow> rows;
+    for (const QString &line : lines) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        const bool changed = words.size() > 4 && words.at(4) == QLatin1String("changed");
+        rows.push_back({words.at(0), words.at(3), ModeOf(words.at(1)).value(), words.at(2) == QLatin1String("1"),
+                        QuestionDigest(StudyPool::fields(words.at(0), changed ? QStringLiteral("2")
+                                                                              : QStringLiteral("1")))});
+    }
+    return rows;
+}
+
+QStringList rightAnswers(const QStringList &numbers, const QString &mode = QStringLiteral("quiz"))
+{
+    QStringList lines;
+    for (const QString &number : numbers)
+        lines << number + QLatin1Char(' ') + mode + QStringLiteral(" 1 2026-12-01T10:00:00Z");
+    return lines;
+}
+
+} // namespace
+
+class TestReadiness : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void passProbability_data();
+    void passProbability();
+    void percent_data();
+    void percent();
+    void passMark_data();
+    void passMark();
+    void elementOrderAndNames();
+    void readiness_data();
+    void readiness();
+    void report();
+    void nextToLearn_data();
+    void nextToLearn();
+    void historyByLocalDay();
+    void answerUpdatesGroupCounts();
+    void unsavedAnswersStayInMemory();
+};
+
+void TestReadiness::initTestCase()
+{
+    // Calendar days are local: the history test counts them in UTC.
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+void TestReadiness::passProbability_data()
+{
+    QTest::addColumn<QList<double>>("chances");
+    QTest::addColumn<int>("passMark");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("one coin") << QList<double>{0.5} << 1 << 0.5;
+    QTest::newRow("two coins, one needed") << QList<double>{0.5, 0.5} << 1 << 0.75;
+    QTest::newRow("two coins, both needed") << QList<double>{0.5, 0.5} << 2 << 0.25;
+    QTest::newRow("mixed, two of three") << QList<double>{0.5, 0.5, 0.25} << 2 << 0.375;
+    QTest::newRow("certain ones suffice") << QList<double>{1, 1, 0} << 2 << 1.0;
+    QTest::newRow("more needed than trials") << QList<double>{1, 1} << 3 << 0.0;
+    QTest::newRow("nothing needed") << QList<double>{0, 0} << 0 << 1.0;
+}
+
+void TestReadiness::passProbability()
+{
+    QFETCH(QList<double>, chances);
+    QFETCH(int, passMark);
+    QFETCH(double, expected);
+    QCOMPARE(PassProbability(std::vector<double>(chances.begin(), chances.end()), passMark), expected);
+}
+
+void TestReadiness::percent_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("0.57 is 57, not 56") << 0.57 << 57;
+    QTest::newRow("0.29 is 29, not 28") << 0.29 << 29;
+    QTest::newRow("rounded down") << 0.999 << 99;
+    QTest::newRow("certain") << 1.0 << 100;
+    QTest::newRow("within the tolerance of certain") << 1.0 - 1e-12 << 100;
+    QTest::newRow("hopeless") << 0.0 << 0;
+}
+
+void TestReadiness::percent()
+{
+    QFETCH(double, probability);
+    QFETCH(int, percent);
+    QCOMPARE(ReadinessPercent(probability), percent);
+}
+
+void TestReadiness::passMark_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("passMark");
+    QTest::newRow("Technician") << "T" << 35 << 26;
+    QTest::newRow("General") << "G" << 35 << 26;
+    QTest::newRow("Amateur Extra") << "E" << 50 << 37;
+    QTest::newRow("Technician with other groups") << "T" << 34 << 26; // ceil(25.16)
+    QTest::newRow("Extra with other groups") << "E" << 49 << 37;      // ceil(36.26)
+    QTest::newRow("Pool A of 20 groups") << "A" << 20 << 15;          // ceil(14.8)
+    QTest::newRow("Pool N of 10 groups") << "N" << 10 << 8;           // ceil(7.4)
+    QTest::newRow("exactly 74 of 100") << "N" << 100 << 74;
+    QTest::newRow("one group") << "N" << 1 << 1;
+    QTest::newRow("two groups") << "N" << 2 << 2;
+}
+
+void TestReadiness::passMark()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, groups);
+    QFETCH(int, passMark);
+    QCOMPARE(PassMark(letter, groups), passMark);
+}
+
+void TestReadiness::elementOrderAndNames()
+{
+    QStringList letters{"A", "E", "N", "G", "T", "B"};
+    std::sort(letters.begin(), letters.end(), ElementBefore);
+    QCOMPARE(letters, QStringList({"T", "G", "E", "A", "B", "N"}));
+    QStringList names;
+    for (const QString &letter : letters)
+        names << ElementName(letter);
+    QCOMPARE(names, QStringList({"Technician", "General", "Amateur Extra", "Pool A", "Pool B", "Pool N"}));
+}
+
+void TestReadiness::readiness_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("perGroup");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("known");
+
+    const QStringList technician = StudyPool::numbers("T", 35, 2);
+    QTest::newRow("all known") << "T" << 35 << 2 << rightAnswers(technician) << 100 << 70;
+    QTest::newRow("nothing known") << "T" << 35 << 2 << QStringList() << 0 << 0;
+    QTest::newRow("26 of 35 groups fully known: a pass is certain")
+        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 52)) << 100 << 52;
+    QTest::newRow("25 of 35 groups fully known: no pass possible")
+        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 50)) << 0 << 50;
+    QTest::newRow("exam answers count") << "T" << 35 << 2 << rightAnswers(technician, "exam") << 100 << 70;
+
+    // One group of two, pass mark = groups = 1.
+    const QString at10 = QStringLiteral(" 2026-12-01T10:00:00Z");
+    const QString at11 = QStringLiteral(" 2026-12-01T11:00:00Z");
+    QTest::newRow("one group half known, pass mark = groups")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10} << 50 << 1;
+    QTest::newRow("two groups, one known and one half known")
+        << "N" << 2 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A02 exam 1" + at10, "N0B02 quiz 1" + at10}
+        << 50 << 3;
+    QTest::newRow("Poisson-binomial: 1, 1/2, 1/2, 1/4, three of four needed")
+        << "N" << 4 << 4
+        << QStringList{"N0A01 quiz 1" + at10, "N0A02 quiz 1" + at10, "N0A03 quiz 1" + at10,
+                       "N0A04 quiz 1" + at10, "N0B01 quiz 1" + at10, "N0B02 quiz 1" + at10,
+                       "N0C03 quiz 1" + at10, "N0C04 quiz 1" + at10, "N0D01 quiz 1" + at10}
+        << 37 << 9; // 0.375
+    QTest::newRow("changed digest: answered before the question was corrected")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed"} << 0 << 0;
+    QTest::newRow("drill and retry answers never count")
+        << "N" << 1 << 2 << QStringList{"N0A01 drill 1" + at10, "N0A02 retry 1" + at10} << 0 << 0;
+    QTest::newRow("a later wrong answer")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 quiz 0" + at11} << 0 << 0;
+    QTest::newRow("a later wrong drill answer changes nothing")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 drill 0" + at11} << 50 << 1;
+    QTest::newRow("latest by time, not by the order written")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at11, "N0A01 quiz 1" + at10} << 0 << 0;
+    QTest::newRow("within one second, the order written decides")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at10, "N0A01 exam 1" + at10} << 50 << 1;
+    QTest::newRow("a right answer to the corrected question after a stale one")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed", "N0A01 quiz 1" + at11} << 50 << 1;
+    QTest::newRow("answers to questions no longer in the pool")
+        << "N" << 1 << 2 << QStringList{"N0Z01 quiz 1" + at10} << 0 << 0;
+}
+
+void TestReadiness::readiness()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, groups);
+    QFETCH(int, perGroup);
+    QFETCH(QStringList, log);
+    QFETCH(int, percent);
+    QFETCH(int, known);
+    StudyPool pool;
+    pool.element(letter, groups, perGroup).rows(parseRows(log));
+    const StudyModel model = StudyModel::load(pool.db());
+    QCOMPARE(int(model.elements().size()), 1);
+    const ElementSummary summary = model.summary(0);
+    QCOMPARE(summary.percent, percent);
+    QCOMPARE(summary.known, known);
+    QCOMPARE(summary.questions, groups * perGroup);
+    QCOMPARE(summary.groups, groups);
+}
+
+void TestReadiness::report()
+{
+    StudyPool pool;
+    pool.question("A1A01").question("G1A01").question("G1A02");
+    pool.question("T1A01").question("T1A02").question("T1B01").question("T2A01");
+    pool.question("T3A01"); // not in the Syllabus: in no exam
+    pool.syllabus("T1", "Commission's Rules").syllabus("T1A", "Licences").syllabus("T1B", "Call signs");
+    pool.syllabus("T2", "Operating Procedures").syllabus("T2A", "Repeaters");
+    pool.syllabus("T9", "Unused").syllabus("T9Z", "A group without questions");
+    pool.answer("T1A01", AnswerMode::Quiz, true).answer("T3A01", AnswerMode::Quiz, true);
+    pool.answer("G1A01", AnswerMode::Exam, true).answer("G1A02", AnswerMode::Quiz, true);
+    const StudyModel model = StudyModel::load(pool.db());
+    const QStringList expected{
+        "Technician (T): 0% ready; 1 of 4 questions known; 3 of 3 needed",
+        "  T1 Commission's Rules: 1 of 3 known",
+        "  T2 Operating Procedures: 0 of 1 known",
+        "General (G): 100% ready; 2 of 2 questions known; 1 of 1 needed",
+        "  G1 Commission's Rules: 2 of 2 known",
+        "Pool A (A): 0% ready; 0 of 1 questions known; 1 of 1 needed",
+        "  A1 Commission's Rules: 0 of 1 known",
+    };
+    QCOMPARE(ProgressReport(model), expected);
+}
+
+void TestReadiness::nextToLearn_data()
+{
+    QTest::addColumn<QStringList>("known");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("next"); // empty: every question is known
+    QTest::newRow("the next one not known") << QStringList{"T1A02"} << "T1A01" << "T1A03";
+    QTest::newRow("wraps around, skipping another element") << QStringList{} << "T1B02" << "T1A01";
+    QTest::newRow("the current one, last") << QStringList{"T1A01", "T1A02", "T1B01", "T1B02"} << "T1A03" << "T1A03";
+    QTest::newRow("all known") << QStringList{"T1A01", "T1A02", "T1A03", "T1B01", "T1B02"} << "T1A02" << "";
+    QTest::newRow("other element") << QStringList{} << "G1A01" << "G1A01";
+}
+
+void TestReadiness::nextToLearn()
+{
+    QFETCH(QStringList, known);
+    QFETCH(QString, current);
+    QFETCH(QString, next);
+    StudyPool pool;
+    pool.question("T1A01").question("T1A02").question("T1A03").question("G1A01").question("T1B01").question("T1B02");
+    for (const QString &number : known)
+        pool.answer(number, AnswerMode::Quiz, true);
+    const StudyModel model = StudyModel::load(pool.db());
+    const std::optional<int> found = model.nextToLearn(current);
+    QCOMPARE(found ? model.questions().at(size_t(*found)).number : QString(), next);
+}
+
+void TestReadiness::historyByLocalDay()
+{
+    StudyPool pool;
+    pool.element("N", 1, 2);
+    pool.answer("N0A01", AnswerMode::Quiz, true, "2026-12-01T08:00:00Z");
+    pool.answer("N0A02", AnswerMode::Quiz, false, "2026-12-01T09:00:00Z");
+    pool.answer("N0A02", AnswerMode::Quiz, true, "2026-12-03T23:59:59Z");
+    pool.answer("N0A01", AnswerMode::Drill, false, "2026-12-05T00:00:00Z"); // a day with answers
+    StudyModel model = StudyModel::load(pool.db());
+    QList<QPair<QDate, int>> points;
+    for (const HistoryPoint &point : model.history())
+        points << qMakePair(point.day, point.percents.at(0));
+    const QList<QPair<QDate, int>> expected{{QDate(2026, 12, 1), 50}, {QDate(2026, 12, 3), 100},
+                                            {QDate(2026, 12, 5), 100}};
+    QCOMPARE(points, expected);
+
+    // A new answer moves the point of its day.
+    model.apply({"N0A02", "2026-12-05T10:00:00Z", AnswerMode::Quiz, false,
+                 QuestionDigest(StudyPool::fields("N0A02"))});
+    QCOMPARE(int(model.history().size()), 3);
+    QCOMPARE(model.history().back().percents.at(0), 50);
+}
+
+void TestReadiness::answerUpdatesGroupCounts()
+{
+    StudyPool pool;
+    pool.element("T", 35, 2);
+    pool.rows(parseRows(rightAnswers(StudyPool::numbers("T", 35, 2).mid(0, 51))));
+    StudyModel model = StudyModel::load(pool.db());
+    QCOMPARE(model.summary(0).percent, 50); // 25 groups known, the 26th half
+    const QString digest = QuestionDigest(StudyPool::fields("T2F02"));
+    const QList<ProgressRow> answers{{"T2F02", "2026-12-02T10:00:00Z", AnswerMode::Drill, true, digest},
+                                     {"T2F02", "2026-12-02T10:00:01Z", AnswerMode::Quiz, true, digest},
+                                     {"T2F02", "2026-12-02T10:00:02Z", AnswerMode::Quiz, false, digest}};
+    const QList<int> percents{50, 100, 50};
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        pool.rows({answers.at(i)});
+        model.apply(answers.at(i));
+        QCOMPARE(model.summary(0).percent, percents.at(i));
+        if (i == 1)
+            QCOMPARE(model.groups().at(size_t(model.questions().at(51).group)).known, 2);
+        // What the log says after each answer is what the model says.
+        QCOMPARE(StudyModel::load(pool.db()).summary(0).known, model.summary(0).known);
+    }
+    QCOMPARE(model.summary(0).known, 51);
+}
+
+void TestReadiness::unsavedAnswersStayInMemory()
+{
+    StudyPool pool;
+    pool.element("N", 1, 2);
+    auto store = PoolStore::open(pool.path());
+    StudySession session(store);
+    QCOMPARE(session.model().summary(0).percent, 0);
+    // Another program holds the pool: the answer cannot be stored.
+    SqliteDb other(pool.path(), SqliteDb::Mode::ReadWrite);
+    other.exec("BEGIN EXCLUSIVE");
+    sqlite3_busy_timeout(store->db().handle(), 10);
+    const ProgressRow row{"N0A01", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Quiz, true,
+                          QuestionDigest(StudyPool::fields("N0A01"))};
+    const std::optional<QString> message = session.record({row});
+    QVERIFY(message);
+    QVERIFY2(message->startsWith("Your progress cannot be saved: another program holds the file locked")
+                 && message->endsWith(". It is kept until Corvane closes."),
+             qPrintable(*message));
+    other.exec("ROLLBACK");
+    QCOMPARE(session.model().summary(0).percent, 50);
+    // Said once; the session keeps its answers in memory from then on, also when read afresh.
+    QVERIFY(!session.record({row}));
+    QCOMPARE(int(session.unsaved().size()), 2);
+    QCOMPARE(session.reloadModel().summary(0).percent, 50);
+    QVERIFY(!ProgressLog::exists(pool.db()) || ProgressLog::read(pool.db()).empty());
+}
+
+QTEST_GUILESS_MAIN(TestReadiness)
+#include "tst_readiness.moc"
