@@ -214,6 +214,12 @@ std::vector<std::int64_t> PoolStore::find(const TableSpec &table, int field, con
     return ids;
 }
 
+void PoolStore::reloadOptionalTables()
+{
+    m_statements.clear();
+    m_hasFigures = HasTable(m_db, FiguresTable());
+}
+
 std::optional<QString> PoolStore::figureFile(const QString &number)
 {
     if (!m_hasFigures)

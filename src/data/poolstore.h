@@ -61,6 +61,8 @@ public:
     // Whether the pool carries table Figures: then it alone decides which questions have a
     // figure, and the built-in catalogue is not consulted.
     bool hasFiguresTable() const { return m_hasFigures; }
+    // Looks at the optional tables again, after another program (an import) changed the file.
+    void reloadOptionalTables();
 
     // Appends many records in one transaction each, reusing one statement.
     class Appender

@@ -1,5 +1,7 @@
 #include "trainer/officialimport.h"
 
+#include "trainer/toolprocess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -69,10 +71,7 @@ OfficialImport::~OfficialImport()
 
 QString OfficialImport::DefaultToolPath()
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(kToolName);
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(kToolName);
+    return ToolProcess::toolPath();
 }
 
 QStringList OfficialImport::arguments(const QString &document, const QString &pool) const

@@ -40,7 +40,7 @@ public:
     explicit OfficialImport(const QString &toolPath = DefaultToolPath(), QObject *parent = nullptr);
     ~OfficialImport() override;
 
-    // corvane-pool beside the running program, else the one on PATH; empty when there is none.
+    // The maker's tool as ToolProcess finds it; empty when there is none.
     static QString DefaultToolPath();
 
     // Runs the dry run and waits for it (it only reads). On failure, `error` gets the tool's

@@ -58,6 +58,9 @@ TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
 {
     mnuStudy = menuBar->addMenu(QStringLiteral("&Study"));
     mnuStudy->setObjectName(QStringLiteral("mnuStudy"));
+    mnuStudyImport = mnuStudy->addAction(QStringLiteral("&Import Official Pool..."));
+    mnuStudyImport->setObjectName(QStringLiteral("mnuStudyImport"));
+    mnuStudy->addSeparator();
     mnuStudyExam = mnuStudy->addAction(QStringLiteral("Practice &Exam..."));
     mnuStudyExam->setObjectName(QStringLiteral("mnuStudyExam"));
     mnuStudyNext = mnuStudy->addAction(QStringLiteral("&Next Question to Learn"));
@@ -65,6 +68,7 @@ TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
     mnuStudyNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mnuStudyProgress = mnuStudy->addAction(QStringLiteral("&Progress..."));
     mnuStudyProgress->setObjectName(QStringLiteral("mnuStudyProgress"));
+    connect(mnuStudyImport, &QAction::triggered, this, Guarded([this](bool) { mnuStudyImport_Click(); }));
     connect(mnuStudyExam, &QAction::triggered, this, Guarded([this](bool) { mnuStudyExam_Click(); }));
     connect(mnuStudyNext, &QAction::triggered, this, Guarded([this](bool) { mnuStudyNext_Click(); }));
     connect(mnuStudyProgress, &QAction::triggered, this, Guarded([this](bool) { mnuStudyProgress_Click(); }));

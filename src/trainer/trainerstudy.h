@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -33,6 +34,7 @@ public:
     // A click on a choice that the answer check judged, right or wrong.
     void Judged(bool right);
 
+    void mnuStudyImport_Click();
     void mnuStudyExam_Click();
     void mnuStudyNext_Click();
     void mnuStudyProgress_Click();
@@ -46,6 +48,9 @@ public:
     RandomBelow random = SystemRandom();
 
     QMenu *mnuStudy = nullptr;
+    // The release document to import, asked with a file dialog unless a test answers.
+    std::function<QString()> chooseDocument;
+    QAction *mnuStudyImport = nullptr;
     QAction *mnuStudyExam = nullptr, *mnuStudyNext = nullptr, *mnuStudyProgress = nullptr;
 
 protected:
@@ -53,6 +58,8 @@ protected:
 
 private:
     void record(const std::vector<ProgressRow> &rows);
+    // The first question of an element in pool order, or empty.
+    QString firstQuestionOf(QChar element);
     void studyMissed(const QStringList &numbers);
 
     frmMarro &m_form;
