@@ -35,6 +35,16 @@ bool mayWrite(const QString &path)
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
+// Byte 18 of a SQLite file is 2 in write-ahead-log mode.
+bool isInWalMode(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(20);
+    return head.size() == 20 && head.at(18) == 2;
+}
+
 // Keeps a pass over a whole table or index from filling SQLite's page cache for as long as it
 // lives: the pages are read once, and on a large pool megabytes of memory new to the process
 // would cost more than the reading itself.
@@ -81,10 +91,22 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
         readOnlyReason = QStringLiteral("the file is write-protected");
     else if (!mayWrite(QFileInfo(path).absolutePath()))
         readOnlyReason = QStringLiteral("its folder is write-protected");
+    SqliteDb::Mode mode = readOnlyReason.isEmpty() ? SqliteDb::Mode::ReadWrite : SqliteDb::Mode::ReadOnly;
+    // A pool left in write-ahead-log mode (an import that was stopped) needs lock files beside
+    // it even to be read; in a write-protected folder it is read as a file nothing can change,
+    // unless its log still holds changes, which only a writable folder lets SQLite take in.
+    if (!readOnlyReason.isEmpty() && !mayWrite(QFileInfo(path).absolutePath()) && isInWalMode(path)) {
+        const QFileInfo wal(path + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() > 0)
+            throw openError(path, QStringLiteral("its changes in \"%1\" cannot be read while its folder is "
+                                                 "write-protected; make the folder writable and start "
+                                                 "Corvane once")
+                                      .arg(wal.fileName()));
+        mode = SqliteDb::Mode::ReadOnlyImmutable;
+    }
     std::shared_ptr<PoolStore> store;
     try {
-        store.reset(new PoolStore(path, readOnlyReason.isEmpty() ? SqliteDb::Mode::ReadWrite
-                                                                 : SqliteDb::Mode::ReadOnly));
+        store.reset(new PoolStore(path, mode));
         store->m_readOnlyReason = readOnlyReason;
         CheckPoolSchema(store->m_db);
     } catch (const RuntimeError &error) {

@@ -1,5 +1,8 @@
 #include "data/sqlite.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include "core/runtimeerror.h"
 
 #include <QFileInfo>
@@ -19,11 +22,18 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
         break;
+    case Mode::ReadOnlyImmutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        break;
     case Mode::Create:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    const QByteArray name = mode == Mode::ReadOnlyImmutable
+                                ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+                                      + "?immutable=1"
+                                : path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                     : QString::fromUtf8(sqlite3_errstr(rc));
@@ -68,8 +78,9 @@ QString failureReason(sqlite3 *db)
 
 void SqliteDb::fail(const QString &doing) const
 {
-    throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.")
-                           .arg(doing, QFileInfo(m_path).fileName(), failureReason(m_db)));
+    const QString reason = failureReason(m_db);
+    throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.").arg(doing, QFileInfo(m_path).fileName(), reason),
+                       m_path, reason);
 }
 
 void SqliteDb::exec(const char *sql)

@@ -15,7 +15,9 @@ namespace corvane {
 class SqliteDb
 {
 public:
-    enum class Mode { ReadWrite, ReadOnly, Create };
+    // ReadOnlyImmutable: read-only for a file that nothing can change meanwhile (its folder is
+    // write-protected), so SQLite needs no lock files beside it.
+    enum class Mode { ReadWrite, ReadOnly, ReadOnlyImmutable, Create };
     SqliteDb(const QString &path, Mode mode);
     ~SqliteDb();
     SqliteDb(const SqliteDb &) = delete;

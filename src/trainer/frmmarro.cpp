@@ -312,10 +312,17 @@ bool frmMarro::Start()
         return false;
     try {
         store = PoolStore::open(path);
+    } catch (const RuntimeError &error) {
+        MsgBox(error.message());
+        return false;
+    }
+    try {
         // A pool damaged past its first page shows it only when the first records are read.
         openCursors(std::move(store));
     } catch (const RuntimeError &error) {
-        MsgBox(error.message());
+        const QFileInfo info(path);
+        MsgBox(QStringLiteral("Cannot open the question pool \"%1\" in %2: %3.")
+                   .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), error.reason()));
         return false;
     }
     return true;

@@ -136,6 +136,7 @@ void TestBadInput::refusedPool_data()
     QTest::newRow("missing") << "missing" << "the file does not exist";
     QTest::newRow("empty") << "empty" << "the file is empty";
     QTest::newRow("truncated") << "truncated" << "the file is damaged";
+    QTest::newRow("damaged past its first pages") << "truncated late" << "the file is damaged";
     QTest::newRow("a text file") << "text" << "it is not a question pool database";
     QTest::newRow("SQLite without the tables") << "no tables" << "it has no table pool";
     QTest::newRow("tables without some fields") << "no field" << "table Hints has no field hints";
@@ -155,6 +156,8 @@ void TestBadInput::readOnlyPool_data()
     QTest::addColumn<QString>("said");   // the reason the message or notice gives
     QTest::newRow("file read-only") << "read-only file" << "the file is write-protected";
     QTest::newRow("folder read-only") << "read-only folder" << "its folder is write-protected";
+    QTest::newRow("folder read-only, pool left in write-ahead-log mode")
+        << "read-only folder, WAL" << "its folder is write-protected";
 }
 
 void TestBadInput::readOnlyPool()
@@ -267,6 +270,18 @@ void TestBadInput::checkRefusedPool(TrainerFixture &t, const QString &damage, co
         t.pool.copySample(QStringLiteral("tolvin2.mdb"));
         QFile sample(path);
         QVERIFY(sample.resize(sample.size() / 2));
+    } else if (damage == QLatin1String("truncated late")) {
+        // Schema and first pages whole: the damage shows only when the cursors first read.
+        {
+            auto store = PoolStore::create(path);
+            store->db().exec("BEGIN");
+            PoolStore::Appender appender(*store, PoolTable());
+            for (int i = 0; i < 3000; ++i)
+                appender.append({QStringLiteral("G1A%1").arg(i), QString(200, QLatin1Char('q')), "a", "b", "c", "d", "1"});
+            store->db().exec("COMMIT");
+        }
+        QFile pool(path);
+        QVERIFY(pool.resize(8 * 4096));
     } else if (damage == QLatin1String("text")) {
         write(path, "G1A01: Which is not a pool? 1\nA. this\nB. that\nC. other\nD. none\n");
     } else if (damage == QLatin1String("no tables")) {
@@ -297,6 +312,10 @@ void TestBadInput::checkRefusedPool(TrainerFixture &t, const QString &damage, co
 void TestBadInput::checkReadOnlyPool(TrainerFixture &t, const QString &damage, const QString &said)
 {
     t.pool.question(QStringLiteral("G1A01")).question(QStringLiteral("G1A02")).hint(QStringLiteral("G1A01"), QStringLiteral("old"));
+    if (damage.endsWith(QLatin1String("WAL"))) {
+        SqliteDb db(t.pool.path(), SqliteDb::Mode::ReadWrite);
+        db.exec("PRAGMA journal_mode = WAL");
+    }
     const QString target = damage == QLatin1String("read-only file") ? t.pool.path() : t.pool.folder();
     const RestoreMode restore{target};
     QVERIFY(::chmod(QFile::encodeName(target).constData(), damage == QLatin1String("read-only file") ? 0444 : 0555) == 0);
@@ -430,6 +449,18 @@ void TestBadInput::checkBadBitmap(TrainerFixture &t, const QString &damage, cons
         t.pool.copySample(QStringLiteral("N6-2.bmp"));
         QFile bitmap(path);
         QVERIFY(bitmap.resize(40)); // inside its header
+    } else if (damage == QLatin1String("truncated late")) {
+        // Schema and first pages whole: the damage shows only when the cursors first read.
+        {
+            auto store = PoolStore::create(path);
+            store->db().exec("BEGIN");
+            PoolStore::Appender appender(*store, PoolTable());
+            for (int i = 0; i < 3000; ++i)
+                appender.append({QStringLiteral("G1A%1").arg(i), QString(200, QLatin1Char('q')), "a", "b", "c", "d", "1"});
+            store->db().exec("COMMIT");
+        }
+        QFile pool(path);
+        QVERIFY(pool.resize(8 * 4096));
     } else if (damage == QLatin1String("text")) {
         write(path, "this is text, not a bitmap");
     }
