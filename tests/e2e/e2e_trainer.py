@@ -358,8 +358,9 @@ def run_study(trainer):
                          lambda: session.capture(exam).differs_from(before) > 0)
     before = session.capture(exam)
     session.key(exam, "alt+f")
+    # The pressed button alone changes a few pixels; the result page changes thousands.
     trainer.wait("the result page to replace the last question",
-                 lambda: session.capture(exam).differs_from(before) > 0)
+                 lambda: session.capture(exam).differs_from(before) > 3000)
     save(session.capture(exam), "exam-result.png")
     session.key(exam, "alt+c")
     trainer.wait("the exam window to close", lambda: not session.windows("Practice Exam - .*"))
@@ -426,18 +427,38 @@ def run_current_pools(session, work):
         print("current pools: skipped, no --pools folder or --tool")
         return
     general = import_pool(work, "general-2023-2027")
-    trainer = Trainer(session, general, "trainer-general.log")
+    trainer = Trainer(session, general, "trainer-general.log", CORVANE_POOL_TOOL=ARGS.tool)
     trainer.focus()
     number = trainer.rect(360, 1560, 615, 285)
     trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
     search(trainer, "G1B06", number)
     save(trainer.picture(), "main-g1b06.png")
-    exit_trainer(trainer)
 
-    technician = import_pool(work, "technician-2026-2030")
-    trainer = Trainer(session, technician, "trainer-technician.log")
-    trainer.focus()
-    trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
+    # The Technician release document through the window: Study > Import Official Pool...,
+    # its file dialog answered with the document's path, then the summary.
+    document = os.path.join(ARGS.pools, "originals", "technician-2026-2030-errata-2026-02-19.pdf")
+    if os.path.exists(document):
+        trainer.focus()
+        session.xdotool("key", "--clearmodifiers", "alt+s")
+        wait_popup(trainer)
+        session.xdotool("key", "i")
+        trainer.wait("the file dialog", lambda: session.windows("Import Official Pool"))
+        time.sleep(0.5)  # the modal dialog takes the keyboard once it is up
+        session.xdotool("type", "--delay", 20, document)
+        session.xdotool("key", "--clearmodifiers", "Return")
+        # The progress box is titled "Corvane" too: the summary is the one left after it.
+        trainer.wait("the import summary", lambda: session.windows("Corvane"), timeout=120)
+        time.sleep(1.0)
+        box = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
+        save(session.capture(box), "import-summary.png")
+        session.key(box, "Return")
+        trainer.wait("the summary to close", lambda: not session.windows("Corvane"))
+        print("import: the Technician PDF imported through the window")
+    else:
+        exit_trainer(trainer)
+        trainer = Trainer(session, import_pool(work, "technician-2026-2030"), "trainer-technician.log")
+        trainer.focus()
+        trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
     search(trainer, "T6C02", number)  # figure T-1
     button = trainer.rect(1560, 1440, 855, 615)
     trainer.wait("\"Show Picture\" to show", lambda: trainer.region(button).count(is_red) > 100)

@@ -59,7 +59,7 @@ void TestStudyTrainer::menu()
     QStringList items;
     for (QAction *action : form.Study->mnuStudy->actions())
         items << action->text();
-    QCOMPARE(items, QStringList({"Practice &Exam...", "&Next Question to Learn", "&Progress..."}));
+    QCOMPARE(items, QStringList({"&Import Official Pool...", "", "Practice &Exam...", "&Next Question to Learn", "&Progress..."}));
     QCOMPARE(form.Study->mnuStudyNext->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
 }
 
