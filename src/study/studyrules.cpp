@@ -1,6 +1,6 @@
 #include "study/studyrules.h"
 
-#include <QLocale>
+#include "core/text.h"
 
 namespace corvane {
 
@@ -16,17 +16,6 @@ int rankOf(const QString &letter)
     if (letter == QLatin1String("E"))
         return 2;
     return 3;
-}
-
-QString spaceTrimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -68,22 +57,19 @@ int PassMark(const QString &letter, int groups)
 
 QString StudyNumber(const QString &number)
 {
-    return spaceTrimmed(number);
+    return Trim(number);
 }
 
 QString GroupOf(const QString &number)
 {
-    const QString trimmed = spaceTrimmed(number);
+    const QString trimmed = Trim(number);
     return trimmed.size() >= 3 ? trimmed.left(3) : QString();
 }
 
 std::optional<double> JudgedAnswer(const QString &answer)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(spaceTrimmed(answer), &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    // As the answer check reads it, so that a logged verdict is the window's verdict.
+    return NumberOf(answer);
 }
 
 int RightChoice(const QString &answer)
