@@ -12,15 +12,15 @@
 // Prints "RESULT <label>.<name> <median> us" lines and a few more quantiles.
 
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "platform/dialogs.h"
 #include "platform/label.h"
 #include "platform/runtime.h"
 #include "platform/textbox.h"
 #include "core/text.h"
 #include "study/progresslog.h"
-#include "study/progresswindow.h"
+#include "studywindows/progresswindow.h"
 #include "study/studymodel.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"

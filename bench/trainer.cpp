@@ -10,8 +10,8 @@
 //   corvane-bench-trainer LABEL [REPEATS] [--only NAME]
 
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
-#include "data/questionnumber.h"
+#include "pool/poolstore.h"
+#include "pool/questionnumber.h"
 #include "platform/dialogs.h"
 #include "platform/runtime.h"
 #include "trainer/frmmarro.h"

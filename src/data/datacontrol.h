@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/recordcursor.h"
+#include "pool/recordcursor.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/figurecatalogue.h"
+#include "pool/figurecatalogue.h"
 
 #include <QPixmap>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "study/exam.h"
 
-#include "data/sqlite.h"
+#include "pool/sqlite.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 

@@ -1,6 +1,6 @@
 #include "study/progresslog.h"
 
-#include "data/sqlite.h"
+#include "pool/sqlite.h"
 
 #include <QCryptographicHash>
 #include <QTimeZone>

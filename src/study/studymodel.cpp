@@ -1,7 +1,7 @@
 #include "study/studymodel.h"
 
-#include "data/questionnumber.h"
-#include "data/sqlite.h"
+#include "pool/questionnumber.h"
+#include "pool/sqlite.h"
 #include "study/readiness.h"
 #include "study/studyrules.h"
 

@@ -66,20 +66,4 @@ QString GroupOf(const QString &number)
     return trimmed.size() >= 3 ? trimmed.left(3) : QString();
 }
 
-std::optional<double> JudgedAnswer(const QString &answer)
-{
-    // As the answer check reads it, so that a logged verdict is the window's verdict.
-    return NumberOf(answer);
-}
-
-int RightChoice(const QString &answer)
-{
-    const std::optional<double> value = JudgedAnswer(answer);
-    for (int choice = 1; choice <= 4; ++choice) {
-        if (value && *value == choice)
-            return choice;
-    }
-    return 0;
-}
-
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "study/answerrules.h"
+
 #include <QString>
 
 #include <optional>
@@ -23,9 +25,5 @@ QString StudyNumber(const QString &number);
 // The group of a number ("T1A" of "T1A01"), or empty for a number too short to have one.
 QString GroupOf(const QString &number);
 
-// The answer field as the trainer judges it: a number, or nothing when it is empty or not one.
-std::optional<double> JudgedAnswer(const QString &answer);
-// The choice (1 to 4) that the answer field marks right, or 0 when none.
-int RightChoice(const QString &answer);
 
 } // namespace corvane

@@ -1,7 +1,6 @@
 #include "study/studysession.h"
 
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
 #include "core/runtimeerror.h"
 
 namespace corvane {
@@ -31,10 +30,7 @@ std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows
             // Once refused, the rest of the session stays in memory: every retry would wait for
             // the busy timeout again.
             m_inMemory = true;
-            QString reason = error.message().section(QStringLiteral(": "), -1);
-            if (reason.endsWith(QLatin1Char('.')))
-                reason.chop(1);
-            message = CannotSaveProgressMessage(reason);
+            message = CannotSaveProgressMessage(error.reason());
         }
     }
     if (m_inMemory)
@@ -43,23 +39,21 @@ std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows
         for (const ProgressRow &row : rows)
             m_model->apply(row);
     }
+    emit changed();
     return message;
 }
 
-namespace {
-
-// Changes when another connection commits to the file; not by this connection's own writes.
-std::int64_t dataVersion(SqliteDb &db)
+std::optional<QString> StudySession::record(const Answer &answer, const QDateTime &when)
 {
-    Statement query(db, QStringLiteral("PRAGMA data_version"));
-    return query.step() ? query.integer(0) : -1;
+    if (answer.number.isEmpty())
+        return std::nullopt;
+    return record({{answer.number, LogTimestamp(when), answer.mode, answer.right, answer.digest}});
 }
 
-} // namespace
 
 StudyModel &StudySession::model()
 {
-    const std::int64_t version = dataVersion(m_store->db());
+    const std::int64_t version = m_store->dataVersion();
     if (!m_model || version != m_dataVersion) {
         m_model = StudyModel::load(m_store->db(), m_unsaved);
         m_dataVersion = version;

@@ -3,6 +3,8 @@
 #include "study/progresslog.h"
 #include "study/studymodel.h"
 
+#include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -13,11 +15,22 @@ namespace corvane {
 
 class PoolStore;
 
+// One judged answer, as a window hands it over: which question (its number and the digest of
+// its text as answered), how it was given, and whether it was right.
+struct Answer
+{
+    QString number;
+    QString digest;
+    AnswerMode mode = AnswerMode::Quiz;
+    bool right = false;
+};
+
 // The student's progress on one pool for as long as the trainer runs: answers are appended to
 // the pool's log, or kept in memory when the pool cannot store them, and the model, once read,
-// follows every answer.
-class StudySession
+// follows every answer. Windows that show progress listen to changed().
+class StudySession : public QObject
 {
+    Q_OBJECT
 public:
     explicit StudySession(std::shared_ptr<PoolStore> store);
 
@@ -27,6 +40,9 @@ public:
     // they are kept in memory from then on, and the first time the message for the student is
     // returned.
     std::optional<QString> record(const std::vector<ProgressRow> &rows);
+    // Records one answer given at the time given.
+    std::optional<QString> record(const Answer &answer,
+                                  const QDateTime &when = QDateTime::currentDateTimeUtc());
 
     // The model, read on first use and then kept up to date with every answer recorded here;
     // read afresh when another program has changed the pool since (an import, another trainer).
@@ -35,6 +51,10 @@ public:
     bool hasModel() const { return m_model.has_value(); }
 
     const std::vector<ProgressRow> &unsaved() const { return m_unsaved; }
+
+signals:
+    // Answers were recorded: what the model says has changed.
+    void changed();
 
 private:
     std::shared_ptr<PoolStore> m_store;

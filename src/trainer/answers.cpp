@@ -2,25 +2,84 @@
 
 #include "trainer/frmmarro.h"
 
-#include "trainer/answerrules.h"
+#include "study/answerrules.h"
+#include "study/studysession.h"
 
 #include "data/datacontrol.h"
 #include "figures/frmpicture.h"
 #include "platform/dialogs.h"
+#include "platform/guarded.h"
 #include "core/text.h"
 #include "platform/label.h"
 #include "platform/textbox.h"
 #include "trainer/trainerstudy.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextEdit>
 
 namespace corvane {
 
 namespace {
 const QColor kHighlight(0, 0, 255);
 const QColor kNormal(0, 0, 0);
+
+// Keys typed into a field are text, not answers, also where the field takes no typing.
+bool isTextField(QObject *object)
+{
+    return qobject_cast<QLineEdit *>(object) || qobject_cast<QPlainTextEdit *>(object)
+           || qobject_cast<QTextEdit *>(object);
+}
+
+bool isReadOnlyField(QObject *object)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(object))
+        return line->isReadOnly();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(object))
+        return plain->isReadOnly();
+    if (auto *rich = qobject_cast<QTextEdit *>(object))
+        return rich->isReadOnly();
+    return false;
+}
+
+int choiceOfKeyEvent(const QKeyEvent *key)
+{
+    return key->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(key->key());
+}
+
 } // namespace
+
+void frmMarro::watchAnswerKeys()
+{
+    // A key pressed in a field that takes no typing would reach the window too.
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (isTextField(widget))
+            widget->installEventFilter(this);
+    }
+}
+
+bool frmMarro::isAnswerKeyInField(QObject *watched, QEvent *event) const
+{
+    // A read-only field would pass the key on to the window; it is still typing.
+    return event->type() == QEvent::KeyPress && isTextField(watched) && isReadOnlyField(watched)
+           && choiceOfKeyEvent(static_cast<QKeyEvent *>(event)) != 0;
+}
+
+void frmMarro::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that no control of the window took come here: 1-4 and A-D answer with the choice in
+    // that row.
+    const int choice = choiceOfKeyEvent(event);
+    if (choice && !isTextField(QApplication::focusWidget())) {
+        Guarded([this, choice] { answerRow(choice - 1); })();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
 
 void frmMarro::Text4_Change()
 {
@@ -41,18 +100,62 @@ void frmMarro::checkAnswer(int choice)
     const Verdict verdict = JudgeClick(Text4->text(), choice);
     if (verdict == Verdict::NothingToJudge)
         return;
-    Study->Judged(verdict == Verdict::Right);
+    Study->Answered(judgedAnswer(verdict == Verdict::Right));
     if (verdict == Verdict::Right) {
         MsgBox(QStringLiteral("    Correct"));
-        if (Trim(Text1->text()) != QLatin1String(kLastQuestionNumber))
+        if (currentNumber() != QLatin1String(kLastQuestionNumber))
             Data1->MoveNext();
         Picture().hide();
     } else {
         MsgBox(QStringLiteral("    Sorry, try again."));
-        // The list grows, but the box keeps reading "Missed".
-        const QString shown = Combo2->currentText();
-        Combo2->addItem(Trim(Text1->text()));
-        Combo2->setEditText(shown);
+        addToMissed(currentNumber());
+    }
+}
+
+Answer frmMarro::judgedAnswer(bool right)
+{
+    const QStringList fields = Data1->cursor().values();
+    const AnswerMode mode = m_judgedHere ? AnswerMode::Retry
+                                         : (Option2->isChecked() ? AnswerMode::Drill : AnswerMode::Quiz);
+    m_judgedHere = true;
+    return {currentNumber(), fields.isEmpty() ? QString() : QuestionDigest(fields), mode, right};
+}
+
+QString frmMarro::currentNumber() const
+{
+    return Trim(Text1->text());
+}
+
+void frmMarro::showQuestion(const QString &number)
+{
+    Data1->FindFirst(QStringLiteral("GNumber"), number);
+}
+
+void frmMarro::reloadPool()
+{
+    Data2->Refresh();
+    Data1->Refresh();
+}
+
+void frmMarro::addToMissed(const QString &number)
+{
+    const QString shown = Combo2->currentText();
+    Combo2->addItem(number);
+    Combo2->setEditText(shown);
+}
+
+void frmMarro::answerRow(int row)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (m_choiceRows[static_cast<size_t>(i)] != row)
+            continue;
+        switch (i) {
+        case 0: Text5_Click(); break;
+        case 1: Text6_Click(); break;
+        case 2: Text7_Click(); break;
+        case 3: Text8_Click(); break;
+        }
+        return;
     }
 }
 

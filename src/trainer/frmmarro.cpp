@@ -1,14 +1,14 @@
 #include "trainer/frmmarro.h"
 
-#include "trainer/answerrules.h"
+#include "study/answerrules.h"
 
 #include "about/frmabout.h"
 #include "core/text.h"
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
-#include "data/poolswap.h"
-#include "data/poolwriter.h"
-#include "data/questionnumber.h"
+#include "pool/poolstore.h"
+#include "pool/poolswap.h"
+#include "pool/poolwriter.h"
+#include "pool/questionnumber.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
 #include "platform/dialogs.h"
@@ -74,6 +74,7 @@ frmMarro::frmMarro(QWidget *parent)
     createControls();
     createMenus();
     connectHandlers();
+    watchAnswerKeys();
     // The client area below the menu bar opens at its design place and size.
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(TwipsToPx(1500), TwipsToPx(1815) - menuHeight, TwipsToPx(8040),
@@ -263,6 +264,8 @@ void frmMarro::connectHandlers()
     connect(Command11, &QPushButton::clicked, this, Guarded([this](bool) { Command11_Click(); }));
     connect(Data1, &DataControl::Validate, this, [this](int &action, int &save) { Data1_Validate(action, save); });
     connect(Data1, &DataControl::Reposition, this, &frmMarro::nameChoicesForScreenReaders);
+    // Another question became current: its first judged click counts again.
+    connect(Data1, &DataControl::Reposition, this, [this] { m_judgedHere = false; });
 
     connect(Command1, &QPushButton::clicked, this, Guarded([this](bool) { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, Guarded([this](bool) { Command2_Click(); }));
@@ -277,9 +280,10 @@ void frmMarro::connectHandlers()
 void frmMarro::nameChoicesForScreenReaders()
 {
     const Label *rowLetters[] = {Label1, Label2, Label3, Label4};
-    for (Label *choice : {Label8, Label9, Label10, Label11}) {
-        const int row = (TwipsGeometry(choice).top() - 2520) / 600;
-        const QString letter = row >= 0 && row < 4 ? rowLetters[row]->text() : QString();
+    Label *choices[] = {Label8, Label9, Label10, Label11};
+    for (size_t i = 0; i < 4; ++i) {
+        Label *choice = choices[i];
+        const QString letter = rowLetters[m_choiceRows[i]]->text();
         choice->setAccessibleName(letter.isEmpty() ? choice->text()
                                                    : QStringLiteral("Answer %1: %2").arg(letter, choice->text()));
     }
@@ -287,6 +291,8 @@ void frmMarro::nameChoicesForScreenReaders()
 
 bool frmMarro::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isAnswerKeyInField(watched, event))
+        return true;
     if (watched == Combo1 && event->type() == QEvent::Wheel)
         return true;
     if (watched == Combo1->lineEdit() && event->type() == QEvent::KeyPress) {
@@ -441,6 +447,7 @@ void frmMarro::Form_Load()
     Option2->setChecked(false);
     Randomize();
     const int layout = AnswerLayoutFor(Rnd());
+    m_choiceRows = AnswerLayoutRows(layout);
     const std::array<int, 4> tops = AnswerLayoutTops(layout);
     SetTwipsTop(Text5, tops[0]);
     SetTwipsTop(Text6, tops[1]);

@@ -18,6 +18,7 @@ class QRadioButton;
 
 namespace corvane {
 
+struct Answer;
 class DataControl;
 class Label;
 class PoolStore;
@@ -43,6 +44,18 @@ public:
     bool Start();
     // The same on a pool that is already open (tests).
     void Start(std::shared_ptr<PoolStore> store);
+
+    // What the rest of the trainer may ask of the window; nothing else reads its controls.
+    // The number of the question shown, without the spaces around it.
+    QString currentNumber() const;
+    // Moves to the first question of the number (ignoring letter case).
+    void showQuestion(const QString &number);
+    // Reads the pool again after another program changed it (an import).
+    void reloadPool();
+    // Adds a number to the Missed list; the box keeps reading "Missed".
+    void addToMissed(const QString &number);
+    // Answers with the choice shown in a row, 0 being the top row.
+    void answerRow(int row);
 
     // How long converting an Access pool at start may take before it is stopped.
     std::chrono::milliseconds AccessConversionLimit{std::chrono::minutes(2)};
@@ -121,20 +134,30 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createControls();
     void createMenus();
     void connectHandlers();
     void checkAnswer(int choice);
+    // The click being judged, as the study log takes it: the first click on a question is a
+    // quiz or drill answer, every later one a retry.
+    Answer judgedAnswer(bool right);
     void selectFigure();
     void openCursors(std::shared_ptr<PoolStore> store);
     bool convertAccessPool(const QString &path);
     // Stores a typed hint and ends the program; false when the student chose to stay.
     bool exitProgram();
     void nameChoicesForScreenReaders();
+    void watchAnswerKeys();
+    bool isAnswerKeyInField(QObject *watched, QEvent *event) const;
 
     std::shared_ptr<PoolStore> m_store;
+    // The row (0 = top) of each of the choices A..D, as Form_Load laid them out.
+    std::array<int, 4> m_choiceRows{0, 1, 2, 3};
+    // Whether a click on the current question was judged already.
+    bool m_judgedHere = false;
     frmPicture *m_frmPicture = nullptr;
     frmTable *m_frmTable = nullptr;
     frmAbout *m_frmAbout = nullptr;

@@ -4,8 +4,8 @@
 #include "trainer/frmmarro.h"
 
 #include "data/datacontrol.h"
-#include "data/questionnumber.h"
-#include "data/figurecatalogue.h"
+#include "pool/questionnumber.h"
+#include "pool/figurecatalogue.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
 #include "core/text.h"
@@ -56,14 +56,8 @@ void frmMarro::Text1_Change()
 
 void frmMarro::selectFigure()
 {
-    const QString key = Trim(Text1->text());
-    // A pool with its own table Figures decides its figures alone: its numbering need not be
-    // the catalogue's. Other pools take the built-in catalogue.
-    const bool ownFigures = m_store->hasFiguresTable();
-    const std::optional<QString> file =
-        ownFigures && !key.isEmpty() ? m_store->figureFile(key) : std::nullopt;
-    const FigureRow *figure = ownFigures ? nullptr : FigureOf(key);
-    if (!file && !figure) {
+    const std::optional<QuestionFigure> figure = FigureFor(*m_store, Text1->text());
+    if (!figure) {
         Command11->hide();
         Picture().hide();
         Table().hide();
@@ -71,11 +65,11 @@ void frmMarro::selectFigure()
     }
 
     frmPicture &picture = Picture();
-    if (file) {
-        picture.showWholePicture(LoadPicture(*file));
+    if (figure->placement) {
+        picture.placeFor(*figure->placement);
+        picture.showBitmap(LoadPicture(figure->file));
     } else {
-        picture.placeFor(figure->placement);
-        picture.showBitmap(LoadPicture(figure->bitmap));
+        picture.showWholePicture(LoadPicture(figure->file));
     }
     FigureIsPicture = true;
     Command11->setVisible(true);

@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "data/datacontrol.h"
-#include "data/questionnumber.h"
+#include "pool/questionnumber.h"
 #include "platform/dialogs.h"
 #include "platform/textbox.h"
 

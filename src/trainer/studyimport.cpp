@@ -5,8 +5,8 @@
 
 #include "core/text.h"
 #include "data/datacontrol.h"
-#include "data/poolschema.h"
-#include "data/poolstore.h"
+#include "pool/poolschema.h"
+#include "pool/poolstore.h"
 #include "platform/dialogs.h"
 #include "platform/textbox.h"
 #include "study/studyrules.h"
@@ -101,26 +101,15 @@ void TrainerStudy::mnuStudyImport_Click()
     }
     // The tool may have stored part of a text layout's records; the window shows what is there.
     store.reloadOptionalTables();
-    m_form.Data2->Refresh();
-    m_form.Data1->Refresh();
-    const QString first = firstQuestionOf(preview->element);
+    m_form.reloadPool();
+    const QString first = store.firstNumberOfElement(preview->element);
     if (!first.isEmpty())
-        m_form.Data1->FindFirst(QStringLiteral("GNumber"), first);
+        m_form.showQuestion(first);
     if (exitCode != 0) {
         MsgBox(QStringLiteral("Cannot import \"%1\": %2").arg(shownDocument, errors.join(QLatin1Char('\n'))));
         return;
     }
     MsgBox(QStringLiteral("Imported the %1 pool from \"%2\":\n%3").arg(element, shownDocument, report.join(QLatin1Char('\n'))));
-}
-
-QString TrainerStudy::firstQuestionOf(QChar element)
-{
-    Statement first(m_session->store().db(),
-                    QStringLiteral("SELECT %1 FROM %2 WHERE upper(substr(%1, 1, 1)) = ?1 ORDER BY rowid LIMIT 1")
-                        .arg(QuoteIdentifier(PoolTable().fields.at(FieldIndex(PoolField::GNumber))),
-                             QuoteIdentifier(PoolTable().name)));
-    first.bind(1, QString(element.toUpper()));
-    return first.step() ? first.text(0) : QString();
 }
 
 } // namespace corvane

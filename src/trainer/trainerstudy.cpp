@@ -1,8 +1,8 @@
 #include "trainer/trainerstudy.h"
 
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
-#include "data/figurecatalogue.h"
+#include "pool/poolstore.h"
+#include "pool/figurecatalogue.h"
 #include "platform/dialogs.h"
 #include "platform/label.h"
 #include "platform/runtime.h"
@@ -10,9 +10,9 @@
 #include "core/text.h"
 #include "platform/guarded.h"
 #include "platform/twips.h"
-#include "study/examwindow.h"
-#include "study/progresswindow.h"
-#include "study/studydialogs.h"
+#include "studywindows/examwindow.h"
+#include "studywindows/progresswindow.h"
+#include "studywindows/studydialogs.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"
@@ -29,28 +29,6 @@
 #include <QTextEdit>
 
 namespace corvane {
-
-namespace {
-
-// Keys typed into a field are text, not answers, also where the field takes no typing.
-bool isTextField(QWidget *widget)
-{
-    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
-           || qobject_cast<QTextEdit *>(widget);
-}
-
-bool isReadOnlyField(QObject *object)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(object))
-        return line->isReadOnly();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(object))
-        return plain->isReadOnly();
-    if (auto *rich = qobject_cast<QTextEdit *>(object))
-        return rich->isReadOnly();
-    return false;
-}
-
-} // namespace
 
 TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
     : QObject(&form)
@@ -72,14 +50,6 @@ TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
     connect(mnuStudyExam, &QAction::triggered, this, Guarded([this](bool) { mnuStudyExam_Click(); }));
     connect(mnuStudyNext, &QAction::triggered, this, Guarded([this](bool) { mnuStudyNext_Click(); }));
     connect(mnuStudyProgress, &QAction::triggered, this, Guarded([this](bool) { mnuStudyProgress_Click(); }));
-    // Another question became current: its first judged click counts again.
-    connect(form.Data1, &DataControl::Reposition, this, [this] { m_judged = false; });
-    form.installEventFilter(this);
-    // A key pressed in a field that takes no typing would reach the window too.
-    for (QWidget *widget : form.findChildren<QWidget *>()) {
-        if (isTextField(widget))
-            widget->installEventFilter(this);
-    }
 }
 
 TrainerStudy::~TrainerStudy()
@@ -103,26 +73,18 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     m_session = std::make_unique<StudySession>(std::move(store));
 }
 
-void TrainerStudy::Judged(bool right)
+void TrainerStudy::Answered(const Answer &answer)
 {
     if (!m_session)
         return;
-    const QStringList fields = m_form.Data1->cursor().values();
-    const QString number = fields.isEmpty() ? QString() : StudyNumber(fields.first());
-    if (number.isEmpty())
-        return;
-    const AnswerMode mode = m_judged ? AnswerMode::Retry
-                                     : (m_form.Option2->isChecked() ? AnswerMode::Drill : AnswerMode::Quiz);
-    m_judged = true;
-    record({{number, LogTimestamp(QDateTime::currentDateTimeUtc()), mode, right, QuestionDigest(fields)}});
+    if (const std::optional<QString> message = m_session->record(answer))
+        MsgBox(*message);
 }
 
 void TrainerStudy::record(const std::vector<ProgressRow> &rows)
 {
     if (const std::optional<QString> message = m_session->record(rows))
         MsgBox(*message);
-    if (m_progress && m_progress->isVisible())
-        m_progress->show(m_session->model());
 }
 
 void TrainerStudy::mnuStudyExam_Click()
@@ -146,10 +108,8 @@ void TrainerStudy::mnuStudyExam_Click()
     Exam exam = DrawExam(m_session->store().db(), model, element, random);
     // The diagram of a question is found as Show Picture finds it.
     for (ExamQuestion &question : exam.questions) {
-        if (const FigureRow *row = FigureOf(question.number))
-            question.figure = row->bitmap;
-        else
-            question.figure = m_session->store().figureFile(question.number).value_or(QString());
+        if (std::optional<QuestionFigure> figure = FigureFor(m_session->store(), question.number))
+            question.figure = figure->file;
     }
     delete m_exam;
     m_exam = new ExamWindow(std::move(exam));
@@ -164,12 +124,9 @@ void TrainerStudy::mnuStudyExam_Click()
 
 void TrainerStudy::studyMissed(const QStringList &numbers)
 {
-    // Added as a wrong click adds them; the box keeps reading "Missed".
-    const QString shown = m_form.Combo2->currentText();
     for (const QString &number : numbers)
-        m_form.Combo2->addItem(number);
-    m_form.Combo2->setEditText(shown);
-    m_form.Data1->FindFirst(QStringLiteral("GNumber"), numbers.first());
+        m_form.addToMissed(number);
+    m_form.showQuestion(numbers.first());
     m_form.show();
     m_form.raise();
     m_form.activateWindow();
@@ -180,7 +137,7 @@ void TrainerStudy::mnuStudyNext_Click()
     if (!m_session)
         return;
     const StudyModel &model = m_session->model();
-    const QString current = StudyNumber(m_form.Text1->text());
+    const QString current = m_form.currentNumber();
     if (current.isEmpty())
         return;
     const std::optional<int> next = model.nextToLearn(current);
@@ -188,7 +145,7 @@ void TrainerStudy::mnuStudyNext_Click()
         MsgBox(QStringLiteral("You know every question of %1 in this pool.").arg(ElementName(current.left(1))));
         return;
     }
-    m_form.Data1->FindFirst(QStringLiteral("GNumber"), model.questions().at(size_t(*next)).number);
+    m_form.showQuestion(model.questions().at(size_t(*next)).number);
 }
 
 void TrainerStudy::mnuStudyProgress_Click()
@@ -198,45 +155,15 @@ void TrainerStudy::mnuStudyProgress_Click()
     if (!m_progress) {
         m_progress = new ProgressWindow();
         m_progress->setWindowIcon(m_form.windowIcon());
+        // The window follows every answer while it is open.
+        connect(m_session.get(), &StudySession::changed, m_progress, [this] {
+            if (m_progress->isVisible())
+                m_progress->show(m_session->model());
+        });
     }
     m_progress->show(m_session->model());
     m_progress->raise();
     m_progress->activateWindow();
-}
-
-void TrainerStudy::AnswerRow(int row)
-{
-    const int top = 2520 + 600 * row;
-    TextBox *boxes[] = {m_form.Text5, m_form.Text6, m_form.Text7, m_form.Text8};
-    for (int i = 0; i < 4; ++i) {
-        if (TwipsGeometry(boxes[i]).top() != top)
-            continue;
-        switch (i) {
-        case 0: m_form.Text5_Click(); break;
-        case 1: m_form.Text6_Click(); break;
-        case 2: m_form.Text7_Click(); break;
-        case 3: m_form.Text8_Click(); break;
-        }
-        return;
-    }
-}
-
-bool TrainerStudy::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    const int choice = key->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(key->key());
-    if (watched != &m_form) {
-        // A field that takes no typing would pass the key on to the window; it is still typing.
-        return choice != 0 && isReadOnlyField(watched);
-    }
-    // Keys that no control of the window took come here.
-    if (choice && !isTextField(QApplication::focusWidget())) {
-        Guarded([this, choice] { AnswerRow(choice - 1); })();
-        return true;
-    }
-    return false;
 }
 
 } // namespace corvane

@@ -14,6 +14,7 @@ class QMenuBar;
 
 namespace corvane {
 
+struct Answer;
 class ExamWindow;
 class PoolStore;
 class ProgressWindow;
@@ -31,15 +32,13 @@ public:
     ~TrainerStudy() override;
 
     void setStore(std::shared_ptr<PoolStore> store);
-    // A click on a choice that the answer check judged, right or wrong.
-    void Judged(bool right);
+    // An answer the trainer's answer check judged: recorded in the progress log.
+    void Answered(const Answer &answer);
 
     void mnuStudyImport_Click();
     void mnuStudyExam_Click();
     void mnuStudyNext_Click();
     void mnuStudyProgress_Click();
-    // Answers with the choice shown in a row of the window (0 = A, the top row).
-    void AnswerRow(int row);
 
     StudySession *session() const { return m_session.get(); }
     ExamWindow *examWindow() const;
@@ -53,19 +52,12 @@ public:
     QAction *mnuStudyImport = nullptr;
     QAction *mnuStudyExam = nullptr, *mnuStudyNext = nullptr, *mnuStudyProgress = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void record(const std::vector<ProgressRow> &rows);
-    // The first question of an element in pool order, or empty.
-    QString firstQuestionOf(QChar element);
     void studyMissed(const QStringList &numbers);
 
     frmMarro &m_form;
     std::unique_ptr<StudySession> m_session;
-    // Whether a click on the current question was judged already: later ones are retries.
-    bool m_judged = false;
     QPointer<ExamWindow> m_exam;
     QPointer<ProgressWindow> m_progress;
 };

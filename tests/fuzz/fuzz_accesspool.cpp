@@ -9,9 +9,9 @@
 // Input: the bytes of the Access file. Every table is read, then the file is converted; a
 // conversion either makes a pool holding what was read or fails leaving nothing behind.
 
-#include "data/accessreader.h"
-#include "data/poolwriter.h"
-#include "data/poolstore.h"
+#include "access/accessreader.h"
+#include "pool/poolwriter.h"
+#include "pool/poolstore.h"
 #include "core/runtimeerror.h"
 
 #include <QDir>

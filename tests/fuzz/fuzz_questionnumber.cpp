@@ -7,8 +7,8 @@
  student may type into Search, the topic what the topic list may hold.
 */
 
-#include "data/poolstore.h"
-#include "data/questionnumber.h"
+#include "pool/poolstore.h"
+#include "pool/questionnumber.h"
 
 #include <QStringList>
 

@@ -8,8 +8,8 @@
 #include "platform/runtime.h"
 #include "platform/textbox.h"
 #include "core/text.h"
-#include "study/examwindow.h"
-#include "study/studydialogs.h"
+#include "studywindows/examwindow.h"
+#include "studywindows/studydialogs.h"
 #include "trainer/frmmarro.h"
 #include "trainer/trainerstudy.h"
 

@@ -3,8 +3,8 @@
 // A pool for the study tests, written straight into SQLite: questions whose texts say what they
 // are, an optional Syllabus, and progress rows.
 
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "study/progresslog.h"
 
 #include <QStringList>

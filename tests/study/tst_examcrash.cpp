@@ -2,8 +2,8 @@
 // (tests/study/examwriter.cpp) reports each exam as soon as its rows are stored, and after every
 // SIGKILL the pool is opened and its progress log counted.
 
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "study/progresslog.h"
 #include "support/poolfixture.h"
 

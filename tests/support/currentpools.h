@@ -4,7 +4,7 @@
 // way a student builds them: corvane-pool import-official with --figures on the pool's folder,
 // each into a folder of its own. Tests that need them skip, saying why, when they are absent.
 
-#include "data/poolschema.h"
+#include "pool/poolschema.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

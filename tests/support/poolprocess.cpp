@@ -18,7 +18,7 @@
 #include "support/poolrecords.h"
 
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 #include "platform/dialogs.h"
 #include "platform/runtime.h"
 #include "platform/textbox.h"

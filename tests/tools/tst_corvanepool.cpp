@@ -1,6 +1,6 @@
-#include "data/poolstore.h"
-#include "data/sqlite.h"
-#include "data/figurecatalogue.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
+#include "pool/figurecatalogue.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,9 +2,9 @@
 // edition, --dry-run, the figure files, and documents it must refuse.
 
 #include "authoring/officialpool.h"
-#include "data/optionaltables.h"
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/optionaltables.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 
 #include "../documents/docxfixture.h"
 #include "toolrun.h"

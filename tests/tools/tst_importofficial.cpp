@@ -1,6 +1,6 @@
 #include "authoring/officialpool.h"
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 
 #include <QDir>
 #include <QFile>

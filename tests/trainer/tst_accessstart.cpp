@@ -2,7 +2,7 @@
 // which a time limit stops; every failure names the file, its folder and the reason, and leaves
 // the original as it was.
 
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 #include "support/trainerfixture.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // written to the bad file.
 
 #include "data/datacontrol.h"
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "figures/frmtable.h"
 #include "support/trainerfixture.h"
 

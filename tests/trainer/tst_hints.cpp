@@ -1,5 +1,5 @@
 #include "data/datacontrol.h"
-#include "data/sqlite.h"
+#include "pool/sqlite.h"
 #include "support/trainerfixture.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 
 #include "trainer/officialimport.h"
 
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "data/datacontrol.h"
 #include "platform/twips.h"
 #include "support/trainerfixture.h"
-#include "trainer/answerrules.h"
+#include "study/answerrules.h"
 
 #include <QComboBox>
 #include <QPushButton>

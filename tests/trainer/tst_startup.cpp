@@ -1,7 +1,7 @@
 #include "about/frmabout.h"
 #include "data/datacontrol.h"
-#include "data/questionnumber.h"
-#include "data/sqlite.h"
+#include "pool/questionnumber.h"
+#include "pool/sqlite.h"
 #include "platform/twips.h"
 #include "support/trainerfixture.h"
 

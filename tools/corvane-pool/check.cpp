@@ -2,10 +2,10 @@
 #include "command.h"
 #include "commands.h"
 
-#include "data/poolstore.h"
-#include "data/questionnumber.h"
-#include "data/sqlite.h"
-#include "data/figurecatalogue.h"
+#include "pool/poolstore.h"
+#include "pool/questionnumber.h"
+#include "pool/sqlite.h"
+#include "pool/figurecatalogue.h"
 #include "core/runtimeerror.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "cli.h"
 
-#include "data/poolstore.h"
-#include "data/poolwriter.h"
+#include "pool/poolstore.h"
+#include "pool/poolwriter.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 

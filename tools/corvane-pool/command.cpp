@@ -2,7 +2,7 @@
 
 #include "cli.h"
 
-#include "data/poolschema.h"
+#include "pool/poolschema.h"
 
 #include <algorithm>
 

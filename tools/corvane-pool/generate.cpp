@@ -3,8 +3,8 @@
 #include "cli.h"
 #include "command.h"
 
-#include "data/poolstore.h"
-#include "data/questionnumber.h"
+#include "pool/poolstore.h"
+#include "pool/questionnumber.h"
 #include "core/runtimeerror.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "cli.h"
 #include "command.h"
 
-#include "data/accessreader.h"
-#include "data/poolwriter.h"
+#include "access/accessreader.h"
+#include "pool/poolwriter.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 

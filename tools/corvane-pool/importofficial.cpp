@@ -4,12 +4,12 @@
 #include "command.h"
 
 #include "authoring/officialpool.h"
-#include "data/poolschema.h"
-#include "data/optionaltables.h"
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolschema.h"
+#include "pool/optionaltables.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "documents/officialdocument.h"
-#include "data/figurecatalogue.h"
+#include "pool/figurecatalogue.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 

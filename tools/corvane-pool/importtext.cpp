@@ -4,7 +4,7 @@
 
 #include "authoring/pooltextcutter.h"
 #include "core/text.h"
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 
 #include <QFileInfo>
 

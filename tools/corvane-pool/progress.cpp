@@ -2,10 +2,10 @@
 #include "command.h"
 #include "commands.h"
 
-#include "data/poolstore.h"
-#include "data/sqlite.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "core/runtimeerror.h"
-#include "data/poolschema.h"
+#include "pool/poolschema.h"
 #include "study/studymodel.h"
 
 #include <QFileInfo>

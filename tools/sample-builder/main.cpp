@@ -3,7 +3,7 @@
 //
 //   corvane-sample-builder SOURCE_DIR OUTPUT_DIR
 
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 
 #include <QDir>
 #include <QFile>

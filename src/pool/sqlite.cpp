@@ -1,0 +1,195 @@
+#include "pool/sqlite.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include "core/runtimeerror.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+SqliteDb::SqliteDb(const QString &path, Mode mode)
+    : m_path(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::ReadOnlyImmutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        break;
+    case Mode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const QByteArray name = mode == Mode::ReadOnlyImmutable
+                                ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+                                      + "?immutable=1"
+                                : path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                    : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw RuntimeError(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Another trainer or the maker's tool may be writing the shared file for a moment.
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqliteDb::~SqliteDb()
+{
+    sqlite3_close_v2(m_db);
+}
+
+namespace {
+
+// SQLite's own words, led by what they mean for the student or the pool maker. The reason holds
+// no ": ", so that a caller can take it as the last part of the message.
+QString failureReason(sqlite3 *db)
+{
+    const QString said = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("another program holds the file locked (%1)").arg(said);
+    case SQLITE_READONLY:
+        return QStringLiteral("the file or its folder is write-protected (%1)").arg(said);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("the file is damaged (%1)").arg(said);
+    case SQLITE_FULL:
+        return QStringLiteral("the disk is full (%1)").arg(said);
+    default:
+        return said;
+    }
+}
+
+} // namespace
+
+void SqliteDb::fail(const QString &doing) const
+{
+    const QString reason = failureReason(m_db);
+    throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.").arg(doing, QFileInfo(m_path).fileName(), reason),
+                       m_path, reason);
+}
+
+void SqliteDb::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("run \"%1\"").arg(QString::fromUtf8(sql)));
+}
+
+bool SqliteDb::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+Statement::Statement(SqliteDb &db, const QString &sql)
+    : m_db(db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt,
+                           nullptr)
+        != SQLITE_OK)
+        db.fail(QStringLiteral("read the tables"));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                          SQLITE_TRANSIENT)
+        != SQLITE_OK)
+        m_db.fail(QStringLiteral("prepare a query"));
+    return *this;
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        m_db.fail(QStringLiteral("prepare a query"));
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_db.fail(QStringLiteral("read or write the pool"));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!data)
+        return QString();
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+Transaction::Transaction(SqliteDb &db)
+    : m_db(db)
+{
+    // Inside a caller's transaction this one is part of it: the caller commits or rolls back.
+    if (!sqlite3_get_autocommit(m_db.handle())) {
+        m_done = true;
+        return;
+    }
+    // A writer that holds the file longer than the busy timeout makes this fail, and then
+    // nothing of the record is written.
+    if (sqlite3_exec(m_db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_db.fail(QStringLiteral("store the change"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m_db.fail(QStringLiteral("store the change"));
+    m_done = true;
+}
+
+QString QuoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace corvane

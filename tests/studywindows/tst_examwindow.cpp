@@ -1,0 +1,285 @@
+// The practice exam and progress windows driven through their widgets from the trainer's Study
+// menu: a whole exam answered k right, its result, its log rows, the missed questions, and the
+// progress window.
+
+#include "data/datacontrol.h"
+#include "studywindows/examwindow.h"
+#include "study/progresslog.h"
+#include "studywindows/progresswindow.h"
+#include "support/trainerfixture.h"
+#include "trainer/trainerstudy.h"
+
+#include "scriptedstudydialogs.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace corvane;
+using corvane::test::ScriptedStudyDialogs;
+using corvane::test::TrainerFixture;
+
+namespace {
+
+QString groupCode(const QString &letter, int group)
+{
+    return letter + QString::number(group / 10) + QChar(QLatin1Char('A').unicode() + group % 10);
+}
+
+// `groups` groups of two questions; the answer of every question is C (3).
+void addElement(TrainerFixture &t, const QString &letter, int groups)
+{
+    for (int g = 0; g < groups; ++g) {
+        t.pool.question(groupCode(letter, g) + QStringLiteral("01"), QStringLiteral("3"));
+        t.pool.question(groupCode(letter, g) + QStringLiteral("02"), QStringLiteral("3"));
+    }
+}
+
+QStringList tableRows(const QTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << table->item(row, column)->text();
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestExamWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void wholeExam_data();
+    void wholeExam();
+    void unansweredAreConfirmed();
+    void chooseTheElement();
+    void keysAndNavigation();
+    void progressWindow();
+};
+
+void TestExamWindow::wholeExam_data()
+{
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("all right") << 35 << "You answered 35 of 35 correctly: passed (26 needed).";
+    QTest::newRow("just passed") << 26 << "You answered 26 of 35 correctly: passed (26 needed).";
+    QTest::newRow("one short") << 25 << "You answered 25 of 35 correctly: not passed (26 needed).";
+    QTest::newRow("none right") << 0 << "You answered 0 of 35 correctly: not passed (26 needed).";
+}
+
+void TestExamWindow::wholeExam()
+{
+    QFETCH(int, right);
+    QFETCH(QString, line);
+    TrainerFixture t;
+    addElement(t, "T", 35);
+    ScriptedStudyDialogs studyDialogs;
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32 bound) { return bound - 1; }; // the second of each group
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    QVERIFY(exam);
+    QVERIFY(studyDialogs.prompts.isEmpty()); // one element: nothing to ask
+    QCOMPARE(exam->windowTitle(), QString("Practice Exam - Technician"));
+
+    // The first `right` questions get C, the rest B, clicked as the student does.
+    for (int i = 0; i < 35; ++i) {
+        QCOMPARE(exam->position->text(), QStringLiteral("Question %1 of 35").arg(i + 1));
+        const QString number = groupCode("T", i) + "02";
+        QCOMPARE(exam->number->text(), number);
+        QCOMPARE(exam->question->text(), "q of " + number);
+        QCOMPARE(exam->choices[0]->text(), "A. A of " + number);
+        QCOMPARE(exam->choices[3]->accessibleName(), "D. D of " + number);
+        QRadioButton *choice = exam->choices[i < right ? 2 : 1];
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(8, choice->height() / 2)); // on the circle
+        if (i < 34)
+            QTest::mouseClick(exam->nextButton, Qt::LeftButton);
+    }
+    QVERIFY(!exam->nextButton->isEnabled());
+    QVERIFY2(ProgressLog::read(t.pool.reopen()->db()).empty(), "nothing is written before Finish");
+    QTest::mouseClick(exam->finishButton, Qt::LeftButton);
+    QVERIFY(studyDialogs.prompts.isEmpty()); // all answered: no question asked
+
+    QCOMPARE(exam->resultLine->text(), line);
+    QCOMPARE(exam->resultLine->accessibleName(), line);
+    // Subelements T0 (groups 0-9), T1, T2 and T3 (groups 30-34); right answers come first.
+    const QStringList titles{"T0 RF Safety", "T1 Commission's Rules", "T2 Operating Procedures",
+                             "T3 Radio Wave Propagation"};
+    QStringList parts;
+    for (int s = 0; s < 4; ++s) {
+        const int asked = s < 3 ? 10 : 5;
+        const int rightHere = std::clamp(right - s * 10, 0, asked);
+        parts << QStringLiteral("%1 | %2 | %3").arg(titles.at(s)).arg(rightHere).arg(asked);
+    }
+    QCOMPARE(tableRows(exam->subelements), parts);
+    QCOMPARE(exam->missed->rowCount(), 35 - right);
+    if (right < 35) {
+        const QString first = groupCode("T", right) + "02";
+        QCOMPARE(tableRows(exam->missed).first(),
+                 QStringLiteral("%1: q of %1 | B. B of %1 | C. C of %1").arg(first));
+    }
+
+    // One exam row for each question, right as answered, digest of the question as stored.
+    const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
+    QCOMPARE(int(rows.size()), 35);
+    for (int i = 0; i < 35; ++i) {
+        const QString number = groupCode("T", i) + "02";
+        QCOMPARE(rows[size_t(i)].number, number);
+        QCOMPARE(rows[size_t(i)].mode, AnswerMode::Exam);
+        QCOMPARE(rows[size_t(i)].correct, i < right);
+        QCOMPARE(rows[size_t(i)].digest,
+                 QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
+                                 "C of " + number, "D of " + number, "3"}));
+        QCOMPARE(rows[size_t(i)].answeredAt, rows[0].answeredAt);
+    }
+
+    // The missed questions go to the Missed list, and the trainer shows the first.
+    QCOMPARE(exam->studyMissedButton->isEnabled(), right < 35);
+    if (right < 35) {
+        QTest::mouseClick(exam->studyMissedButton, Qt::LeftButton);
+        QStringList missed;
+        for (int i = 0; i < form.Combo2->count(); ++i)
+            missed << form.Combo2->itemText(i);
+        QCOMPARE(missed.size(), 35 - right);
+        QCOMPARE(missed.first(), groupCode("T", right) + "02");
+        QCOMPARE(form.Combo2->currentText(), QString("Missed"));
+        QCOMPARE(form.Text1->text(), groupCode("T", right) + "02");
+    }
+}
+
+void TestExamWindow::unansweredAreConfirmed()
+{
+    TrainerFixture t;
+    addElement(t, "N", 3);
+    ScriptedStudyDialogs studyDialogs;
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32) { return 0u; };
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    exam->choose(3);
+    studyDialogs.confirmations << false << true;
+    exam->finishButton->click();
+    QCOMPARE(studyDialogs.prompts, QStringList({"2 questions are not answered. Finish the exam anyway?"}));
+    QVERIFY(!exam->isFinished());
+    QVERIFY(ProgressLog::read(t.pool.reopen()->db()).empty());
+    exam->finishButton->click();
+    QVERIFY(exam->isFinished());
+    QCOMPARE(exam->resultLine->text(), QString("You answered 1 of 3 correctly: not passed (3 needed)."));
+    QCOMPARE(tableRows(exam->missed), QStringList({"N0B01: q of N0B01 | none | C. C of N0B01",
+                                                   "N0C01: q of N0C01 | none | C. C of N0C01"}));
+    // Only the answered question leaves a row.
+    const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(rows[0].number, QString("N0A01"));
+}
+
+void TestExamWindow::chooseTheElement()
+{
+    TrainerFixture t;
+    addElement(t, "E", 2);
+    addElement(t, "G", 2);
+    addElement(t, "N", 2);
+    ScriptedStudyDialogs studyDialogs;
+    frmMarro &form = t.start();
+    studyDialogs.choices << -1 << 1;
+    form.Study->mnuStudyExam->trigger(); // cancelled
+    QVERIFY(!form.Study->examWindow());
+    form.Study->mnuStudyExam->trigger();
+    QCOMPARE(studyDialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
+    QVERIFY(form.Study->examWindow());
+    QCOMPARE(form.Study->examWindow()->windowTitle(), QString("Practice Exam - Amateur Extra"));
+    QCOMPARE(form.Study->examWindow()->position->text(), QString("Question 1 of 2"));
+}
+
+void TestExamWindow::keysAndNavigation()
+{
+    TrainerFixture t;
+    addElement(t, "N", 3);
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32) { return 0u; };
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    exam->show();
+    QVERIFY(QTest::qWaitForWindowActive(exam));
+    QVERIFY(!exam->previousButton->isEnabled());
+    QTest::keyClick(exam, Qt::Key_2);
+    QVERIFY(exam->choices[1]->isChecked());
+    QTest::keyClick(exam, Qt::Key_D);
+    QVERIFY(exam->choices[3]->isChecked());
+    QTest::mouseClick(exam->nextButton, Qt::LeftButton);
+    // A question not answered shows no choice; going back shows the one made.
+    for (QRadioButton *choice : exam->choices)
+        QVERIFY(!choice->isChecked());
+    exam->choices[0]->setFocus();
+    QTest::keyClick(exam->choices[0], Qt::Key_C); // keys reach the window from a focused choice
+    QVERIFY(exam->choices[2]->isChecked());
+    QTest::mouseClick(exam->previousButton, Qt::LeftButton);
+    QCOMPARE(exam->position->text(), QString("Question 1 of 3"));
+    QVERIFY(exam->choices[3]->isChecked());
+    QCOMPARE(exam->chosen(), (std::vector<int>{4, 3, 0}));
+    for (QWidget *control : exam->findChildren<QWidget *>()) {
+        if (!control->objectName().isEmpty() && !qobject_cast<QLabel *>(control)
+            && (qobject_cast<QAbstractButton *>(control) || qobject_cast<QTableWidget *>(control)))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+}
+
+void TestExamWindow::progressWindow()
+{
+    qputenv("TZ", "UTC");
+    TrainerFixture t;
+    addElement(t, "N", 2);
+    addElement(t, "T", 2);
+    frmMarro &form = t.start();
+    {
+        const auto store = t.pool.reopen();
+        const auto digest = [](const QString &number) {
+            return QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
+                                   "C of " + number, "D of " + number, "3"});
+        };
+        ProgressLog::append(store->db(), {{"N0A01", "2026-12-01T10:00:00Z", AnswerMode::Quiz, true, digest("N0A01")},
+                                          {"N0B01", "2026-12-02T10:00:00Z", AnswerMode::Exam, true, digest("N0B01")},
+                                          {"N0B02", "2026-12-02T11:00:00Z", AnswerMode::Quiz, true, digest("N0B02")}});
+    }
+    form.Study->mnuStudyProgress->trigger();
+    ProgressWindow *progress = form.Study->progressWindow();
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(progress->summaries.size(), size_t(2));
+    QCOMPARE(progress->summaries[0]->accessibleName(),
+             QString("Technician (T): 0% ready; 0 of 4 questions known; 2 of 2 needed"));
+    QCOMPARE(progress->summaries[1]->accessibleName(),
+             QString("Pool N (N): 50% ready; 3 of 4 questions known; 2 of 2 needed"));
+    QCOMPARE(progress->bars.size(), size_t(2));
+    QCOMPARE(progress->bars[1]->accessibleName(), QString("N0 RF Safety: 3 of 4 known"));
+    QCOMPARE(progress->bars[1]->value(), 3);
+    QCOMPARE(progress->bars[1]->maximum(), 4);
+
+    auto *chart = qobject_cast<QChartView *>(progress->chart);
+    QVERIFY(chart);
+    const QList<QAbstractSeries *> series = chart->chart()->series();
+    QCOMPARE(series.size(), 2);
+    QList<qreal> pool;
+    for (const QPointF &point : static_cast<QLineSeries *>(series[1])->points())
+        pool << point.y();
+    QCOMPARE(pool, QList<qreal>({0, 50})); // day 1: half of one group; day 2: 1 and 1/2
+
+    // An answer in the trainer updates the open window.
+    form.Data1->FindFirst("GNumber", "N0A02");
+    form.Label10_Click();
+    QCOMPARE(form.Study->progressWindow()->summaries[1]->accessibleName(),
+             QString("Pool N (N): 100% ready; 4 of 4 questions known; 2 of 2 needed"));
+}
+
+QTEST_MAIN(TestExamWindow)
+#include "tst_examwindow.moc"
