@@ -33,6 +33,17 @@ void QtDialogs::messageBox(const QString &prompt)
     box.exec();
 }
 
+void QtDialogs::detailsBox(const QString &prompt, const QString &details)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), prompt,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    box.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    box.setAccessibleDescription(prompt);
+    box.exec();
+}
+
 QString QtDialogs::inputBox(const QString &prompt)
 {
     QInputDialog dialog(QApplication::activeWindow());
@@ -60,6 +71,14 @@ bool QtDialogs::questionBox(const QString &prompt)
 void MsgBox(const QString &prompt)
 {
     Dialogs::current().messageBox(prompt);
+}
+
+void MsgBoxWithDetails(const QString &prompt, const QString &details)
+{
+    if (details.isEmpty())
+        Dialogs::current().messageBox(prompt);
+    else
+        Dialogs::current().detailsBox(prompt, details);
 }
 
 QString InputBox(const QString &prompt)

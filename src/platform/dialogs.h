@@ -13,6 +13,8 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
     virtual void messageBox(const QString &prompt) = 0;
+    // A message with more behind a "Show Details..." button (a tool's own lines, say).
+    virtual void detailsBox(const QString &prompt, const QString &details) { messageBox(prompt); (void)details; }
     // The typed text, or the empty text on Cancel.
     virtual QString inputBox(const QString &prompt) = 0;
     // A question with Yes and No; No is the default button. True for Yes.
@@ -28,11 +30,13 @@ class QtDialogs : public Dialogs
 {
 public:
     void messageBox(const QString &prompt) override;
+    void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
 };
 
 void MsgBox(const QString &prompt);
+void MsgBoxWithDetails(const QString &prompt, const QString &details);
 QString InputBox(const QString &prompt);
 bool AskYesNo(const QString &prompt);
 

@@ -39,7 +39,7 @@ std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows
         for (const ProgressRow &row : rows)
             m_model->apply(row);
     }
-    emit changed();
+    Q_EMIT changed();
     return message;
 }
 

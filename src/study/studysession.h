@@ -52,7 +52,7 @@ public:
 
     const std::vector<ProgressRow> &unsaved() const { return m_unsaved; }
 
-signals:
+Q_SIGNALS:
     // Answers were recorded: what the model says has changed.
     void changed();
 

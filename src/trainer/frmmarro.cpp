@@ -34,7 +34,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 
 namespace corvane {
 
@@ -344,9 +343,9 @@ bool frmMarro::convertAccessPool(const QString &path)
     const QString partial = PartialName(info.absoluteFilePath());
     ToolProcess tool(QStringLiteral("Converting the Microsoft Access question pool %1 for Corvane...").arg(where),
                      AccessConversionLimit);
-    const ToolRun run = tool.run({QStringLiteral("import-access"), info.absoluteFilePath(),
-                                  QStringLiteral("--db"), partial},
-                                 this);
+    const ToolResult run = tool.run({QStringLiteral("import-access"), info.absoluteFilePath(),
+                                     QStringLiteral("--db"), partial},
+                                    this);
     const auto fail = [&](const QString &reason) {
         RemoveDatabaseFiles(partial);
         MsgBox(QStringLiteral("Cannot convert the Microsoft Access question pool %1: %2. The original "
@@ -355,29 +354,23 @@ bool frmMarro::convertAccessPool(const QString &path)
         return false;
     };
     switch (run.end) {
-    case ToolRun::End::TimedOut:
+    case ToolResult::End::TimedOut:
         return fail(QStringLiteral("the conversion took longer than %1 and was stopped; the file may "
                                    "be damaged")
                         .arg(Plural(std::chrono::duration_cast<std::chrono::seconds>(AccessConversionLimit).count(),
                                     "second")));
-    case ToolRun::End::Cancelled:
+    case ToolResult::End::Cancelled:
         return fail(QStringLiteral("the conversion was cancelled"));
-    case ToolRun::End::FailedToStart:
-        return fail(run.err.join(QStringLiteral("; ")));
-    case ToolRun::End::Finished:
+    case ToolResult::End::FailedToStart:
+    case ToolResult::End::Crashed:
+        return fail(run.reason());
+    case ToolResult::End::Finished:
         break;
     }
-    if (run.exitCode != 0 || !QFileInfo::exists(partial)) {
-        // The tool's line names the file and the reason: "corvane-pool: Cannot convert "...": why."
-        QString reason = run.err.isEmpty() ? QStringLiteral("the converter ended with status %1").arg(run.exitCode)
-                                           : run.err.last();
-        const qsizetype colon = reason.indexOf(QStringLiteral("\": "));
-        if (colon >= 0)
-            reason = reason.mid(colon + 3);
-        if (reason.endsWith(QLatin1Char('.')))
-            reason.chop(1);
-        return fail(reason);
-    }
+    if (!run.succeeded())
+        return fail(run.reason());
+    if (!QFileInfo::exists(partial))
+        return fail(QStringLiteral("the converter wrote no pool"));
     QString kept;
     try {
         kept = ReplaceKeepingOriginal(info.absoluteFilePath(), partial);
@@ -385,11 +378,9 @@ bool frmMarro::convertAccessPool(const QString &path)
         return fail(error.reason());
     }
     QString counts;
-    static const QRegularExpression summary(QStringLiteral(": (\\d+ questions?, \\d+ hints?)$"));
-    if (!run.out.isEmpty()) {
-        const QRegularExpressionMatch match = summary.match(run.out.last());
-        if (match.hasMatch())
-            counts = QStringLiteral(" (%1)").arg(match.captured(1));
+    if (run.report.converted) {
+        counts = QStringLiteral(" (%1, %2)").arg(Plural(run.report.converted->questions, "question"),
+                                                 Plural(run.report.converted->hints, "hint"));
     }
     MsgBox(QStringLiteral("\"%1\" was a Microsoft Access question pool. It has been converted for "
                           "Corvane%2. The original is kept as \"%3\".")

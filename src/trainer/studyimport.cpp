@@ -12,16 +12,28 @@
 #include "study/studyrules.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"
-#include "trainer/officialimport.h"
+#include "trainer/toolprocess.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QStandardPaths>
 
 namespace corvane {
+
+namespace {
+
+// What the tool said, for "Show Details...".
+QString toolDetails(const ToolResult &run)
+{
+    QStringList lines = run.report.details;
+    lines += run.errors;
+    if (run.end != ToolResult::End::Finished || !run.succeeded())
+        lines << run.reason();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 void TrainerStudy::mnuStudyImport_Click()
 {
@@ -49,67 +61,79 @@ void TrainerStudy::mnuStudyImport_Click()
         return;
     const QString shownDocument = QFileInfo(document).fileName();
 
-    OfficialImport import;
-    QString error;
-    const std::optional<OfficialPreview> preview = import.preview(document, pool.absoluteFilePath(), &error);
-    if (!preview) {
-        MsgBox(QStringLiteral("Cannot import \"%1\": %2").arg(shownDocument, error));
+    ToolRunner dryRun;
+    const ToolResult previewRun = dryRun.run(OfficialImportArguments(document, pool.absoluteFilePath(), true),
+                                             std::chrono::minutes(2));
+    if (!previewRun.succeeded() || !previewRun.report.preview) {
+        const QString reason = previewRun.succeeded()
+                                   ? QStringLiteral("corvane-pool gave an answer that this trainer does not understand")
+                                   : previewRun.reason();
+        MsgBoxWithDetails(QStringLiteral("\"%1\" cannot be imported: %2. Your pool is unchanged.").arg(shownDocument, reason),
+                          toolDetails(previewRun));
         return;
     }
-    const QString element = ElementName(QString(preview->element));
-    if (preview->held > 0
+    const ImportLine &preview = *previewRun.report.preview;
+    const QString element = ElementName(QString(preview.element));
+    if (preview.held > 0
         && !AskYesNo(QStringLiteral("The pool holds %1 %2 questions. Replace them with the %3 of this "
                                     "document? Your hints stay.")
-                         .arg(preview->held)
+                         .arg(preview.held)
                          .arg(element)
-                         .arg(preview->questions)))
+                         .arg(preview.questions)))
         return;
 
-    QProgressDialog progress(QStringLiteral("Importing the %1 pool from \"%2\"...").arg(element, shownDocument),
-                             QStringLiteral("Cancel"), 0, 100, &m_form);
-    progress.setWindowTitle(QStringLiteral("Corvane"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QEventLoop loop;
-    int exitCode = -1;
-    QStringList report;
-    QStringList errors;
-    bool cancelled = false;
-    connect(&import, &OfficialImport::progress, &progress, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-    });
-    connect(&progress, &QProgressDialog::canceled, &import, &OfficialImport::cancel);
-    connect(&import, &OfficialImport::finished, &loop,
-            [&](int code, const QStringList &lines, const QStringList &problems, bool wasCancelled) {
-                exitCode = code;
-                report = lines;
-                errors = problems;
-                cancelled = wasCancelled;
-                loop.quit();
-            });
-    import.start(document, pool.absoluteFilePath());
-    if (import.isRunning())
-        loop.exec();
-    progress.close();
+    const std::int64_t before = store.dataVersion();
+    ToolProcess tool(QStringLiteral("Importing the %1 pool from \"%2\"...").arg(element, shownDocument), {});
+    const ToolResult run = tool.run(OfficialImportArguments(document, pool.absoluteFilePath(), false), &m_form);
+    // Only the pool itself can say whether the tool got to store anything before it ended.
+    const bool unchanged = store.dataVersion() == before;
+    if (!unchanged) {
+        store.reloadOptionalTables();
+        m_form.reloadPool();
+        const QString first = store.firstNumberOfElement(preview.element);
+        if (!first.isEmpty())
+            m_form.showQuestion(first);
+    }
+    if (run.end == ToolResult::End::Cancelled && unchanged) {
+        MsgBox(QStringLiteral("The import of \"%1\" was cancelled. Your pool is unchanged.").arg(shownDocument));
+        return;
+    }
+    if (!run.succeeded() || !run.report.imported) {
+        const QString reason = run.succeeded() ? QStringLiteral("corvane-pool did not say what it stored")
+                                               : run.reason();
+        MsgBoxWithDetails(QStringLiteral("\"%1\" cannot be imported: %2. %3")
+                              .arg(shownDocument, reason,
+                                   unchanged ? QStringLiteral("Your pool is unchanged.")
+                                             : QStringLiteral("Part of it was stored; the trainer shows what is there.")),
+                          toolDetails(run));
+        return;
+    }
+    MsgBoxWithDetails(ImportSummary(*run.report.imported), toolDetails(run));
+}
 
-    if (cancelled) {
-        MsgBox(QStringLiteral("The import of \"%1\" was cancelled. The pool is as it was.").arg(shownDocument));
-        return;
-    }
-    // The tool may have stored part of a text layout's records; the window shows what is there.
-    store.reloadOptionalTables();
-    m_form.reloadPool();
-    const QString first = store.firstNumberOfElement(preview->element);
-    if (!first.isEmpty())
-        m_form.showQuestion(first);
-    if (exitCode != 0) {
-        MsgBox(QStringLiteral("Cannot import \"%1\": %2").arg(shownDocument, errors.join(QLatin1Char('\n'))));
-        return;
-    }
-    MsgBox(QStringLiteral("Imported the %1 pool from \"%2\":\n%3").arg(element, shownDocument, report.join(QLatin1Char('\n'))));
+QStringList OfficialImportArguments(const QString &document, const QString &pool, bool dryRun)
+{
+    QStringList arguments{QStringLiteral("import-official"), document, QStringLiteral("--db"), pool};
+    arguments << (dryRun ? QStringLiteral("--dry-run") : QStringLiteral("--replace"));
+    return arguments;
+}
+
+QString ImportSummary(const ImportLine &imported)
+{
+    const QString element = ElementName(QString(imported.element));
+    const QString years = imported.years.isEmpty() ? QString() : QLatin1Char(' ') + imported.years;
+    QString text = QStringLiteral("The %1 pool%2 is imported: %3, %4.")
+                       .arg(element, years, Plural(imported.questions, "question"), Plural(imported.figures, "figure"));
+    if (imported.held > 0)
+        text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
+                    .arg(imported.held)
+                    .arg(element)
+                    .arg(imported.added)
+                    .arg(imported.changed)
+                    .arg(imported.gone);
+    if (imported.sampleReplaced)
+        text += QStringLiteral(" Corvane's sample questions were replaced by the official %1 pool.").arg(element);
+    return text;
 }
 
 } // namespace corvane

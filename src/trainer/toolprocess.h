@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolprotocol/toolrunner.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,30 +12,16 @@ class QWidget;
 
 namespace corvane {
 
-// What a run of the maker's tool gave.
-struct ToolRun
-{
-    enum class End { Finished, FailedToStart, TimedOut, Cancelled };
-    End end = End::Finished;
-    int exitCode = -1;
-    QStringList out; // lines of standard output
-    QStringList err; // lines of standard error
-};
-
-// Runs corvane-pool in a child process, so that nothing it does (a library looping on a
-// damaged file, say) can hold the trainer: a progress box with Cancel shows while it runs, and
-// the child is killed on Cancel or when the time limit passes.
+// Runs the maker's tool and waits for it, with a progress box and Cancel over the window (shown
+// once the run takes longer than a moment); the tool is killed on Cancel or when the time limit
+// passes.
 class ToolProcess
 {
 public:
-    // The tool: $CORVANE_POOL_TOOL when set, else corvane-pool beside the trainer, else on PATH;
-    // empty when there is none.
-    static QString toolPath();
-
     ToolProcess(QString label, std::chrono::milliseconds timeLimit);
-    // Called with each "progress DONE TOTAL" line the tool prints (--progress).
+    // Called with each progress line the tool prints.
     void onProgress(std::function<void(qint64 done, qint64 total)> progress);
-    ToolRun run(const QStringList &arguments, QWidget *parent);
+    ToolResult run(const QStringList &arguments, QWidget *parent);
 
 private:
     QString m_label;

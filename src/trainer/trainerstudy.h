@@ -1,6 +1,7 @@
 #pragma once
 
 #include "study/exam.h"
+#include "toolprotocol/toollines.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,5 +62,12 @@ private:
     QPointer<ExamWindow> m_exam;
     QPointer<ProgressWindow> m_progress;
 };
+
+// The arguments of `corvane-pool import-official` for a document and a pool: a dry run, which
+// only reads, or the import replacing the element.
+QStringList OfficialImportArguments(const QString &document, const QString &pool, bool dryRun);
+// What the student reads after an import: "The Amateur Extra pool 2024-2028 is imported: 599
+// questions, 10 figures." and what it replaced.
+QString ImportSummary(const ImportLine &imported);
 
 } // namespace corvane

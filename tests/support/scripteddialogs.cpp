@@ -14,7 +14,13 @@ ScriptedDialogs::~ScriptedDialogs()
 
 void ScriptedDialogs::messageBox(const QString &prompt)
 {
+    detailsBox(prompt, QString());
+}
+
+void ScriptedDialogs::detailsBox(const QString &prompt, const QString &shownDetails)
+{
     messages << prompt;
+    details << shownDetails;
     if (onMessage)
         onMessage(prompt);
 }

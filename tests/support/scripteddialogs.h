@@ -18,6 +18,7 @@ public:
     ~ScriptedDialogs() override;
 
     void messageBox(const QString &prompt) override;
+    void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
 
@@ -25,6 +26,7 @@ public:
     QQueue<bool> questionAnswers; // Yes is true; No when none is left
     QStringList questions;
     QStringList messages;
+    QStringList details; // behind "Show Details...", one entry per message (empty for none)
     QStringList inputPrompts;
     // Runs while a message box is "open", to act as a student would meanwhile.
     std::function<void(const QString &)> onMessage;

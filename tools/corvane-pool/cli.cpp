@@ -4,6 +4,7 @@
 #include "pool/poolwriter.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
+#include "toolprotocol/toollines.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,27 @@ void Print(std::FILE *stream, const QString &line)
     const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+namespace {
+bool toolLines = false;
+} // namespace
+
+void SetToolLines(bool on)
+{
+    toolLines = on;
+}
+
+void PrintToolLine(const QString &line)
+{
+    if (toolLines)
+        Print(stdout, line);
+}
+
+void Complain(const QString &message, const QString &reason)
+{
+    Print(stderr, QStringLiteral("corvane-pool: ") + message);
+    PrintToolLine(FormatToolLine(FailedLine{reason.isEmpty() ? message : reason}));
 }
 
 QString OneLine(const QString &text)

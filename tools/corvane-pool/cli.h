@@ -52,6 +52,15 @@ private:
 
 void Print(std::FILE *stream, const QString &line);
 
+// With --progress the tool also prints typed lines for the trainer on standard output (their
+// format: src/toolprotocol/toollines.h); the sentences for people stay as they are.
+void SetToolLines(bool on);
+// Prints a typed line when they were asked for.
+void PrintToolLine(const QString &line);
+// A refusal: "corvane-pool: MESSAGE" on standard error, and with --progress a "failed" line
+// carrying the bare reason (the message when none is given).
+void Complain(const QString &message, const QString &reason = QString());
+
 // A field shown on one line: line breaks and tabs as escapes.
 QString OneLine(const QString &text);
 

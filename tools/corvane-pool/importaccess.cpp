@@ -7,6 +7,7 @@
 #include "pool/poolwriter.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
+#include "toolprotocol/toollines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +38,13 @@ int RunImportAccess(const CommandLine &line)
     try {
         done = inPlace ? ConvertAccessPoolInPlace(accessPath) : ConvertAccessPool(accessPath, dbPath);
     } catch (const RuntimeError &error) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + error.message());
+        Complain(error.message(), error.reason());
         return kExitProblems;
     }
     Print(stdout, QStringLiteral("converted %1 into %2: %3, %4")
                       .arg(QDir::toNativeSeparators(accessPath), QDir::toNativeSeparators(dbPath),
                            Plural(done.questions, "question"), Plural(done.hints, "hint")));
+    PrintToolLine(FormatToolLine(ConvertedLine{done.questions, done.hints}));
     if (!done.hadHints)
         Print(stdout, QStringLiteral("the Access file has no table Hints; the pool's is empty"));
     if (!done.keptOriginal.isEmpty())
@@ -56,7 +58,9 @@ Command ImportAccessCommand()
     Command command;
     command.name = kCommand;
     command.arguments = {QStringLiteral("ACCESSFILE")};
-    command.options = {DatabaseOption(QStringLiteral("the question pool to create"))};
+    command.options = {DatabaseOption(QStringLiteral("the question pool to create")),
+                       Option{QStringLiteral("--progress"), QString(),
+                              QStringLiteral("also print typed lines for the trainer (\"converted ...\", \"failed ...\")")}};
     command.summary = QStringLiteral("convert a Microsoft Access pool");
     command.description = QString::fromUtf8(R"(Converts the Microsoft Access question pool ACCESSFILE into a Corvane pool
 (SQLite) at FILE, by default tolvin2.mdb in the working directory.

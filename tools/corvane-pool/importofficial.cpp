@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "cli.h"
+#include "toolprotocol/toollines.h"
 #include "command.h"
 
 #include "authoring/officialpool.h"
@@ -54,7 +55,7 @@ public:
         if (!m_enabled || done <= m_last)
             return;
         m_last = done;
-        Print(stdout, QStringLiteral("progress %1 %2").arg(done).arg(kTotal));
+        Print(stdout, FormatToolLine(ProgressLine{done, kTotal}));
     }
     static constexpr int kTotal = 100;
     static constexpr int kRead = 80;
@@ -325,6 +326,22 @@ QString replacementText(const Replacement &r)
         .arg(r.gone);
 }
 
+ImportLine importLine(ImportLine::Kind kind, QChar element, qsizetype questions, qsizetype figures,
+                      qsizetype groups, const Replacement &replacement)
+{
+    ImportLine line;
+    line.kind = kind;
+    line.element = element;
+    line.questions = static_cast<int>(questions);
+    line.figures = static_cast<int>(figures);
+    line.groups = static_cast<int>(groups);
+    line.held = static_cast<int>(replacement.replaced);
+    line.added = static_cast<int>(replacement.added);
+    line.changed = static_cast<int>(replacement.changed);
+    line.gone = static_cast<int>(replacement.gone);
+    return line;
+}
+
 QList<SyllabusRow> syllabusRows(const QList<SyllabusEntry> &entries, QChar element)
 {
     QList<SyllabusRow> rows;
@@ -394,8 +411,8 @@ int importOfficial(const CommandLine &line)
                           .arg(input.document.pageOfLine(duplicate.firstLine - 1))
                           .arg(input.document.pageOfLine(duplicate.line - 1))
                     : QStringLiteral("lines %1 and %2").arg(duplicate.firstLine).arg(duplicate.line);
-            Print(stderr, QStringLiteral("corvane-pool: %1: %2 comes twice, on %3; nothing was stored")
-                              .arg(path, number, places));
+            Complain(QStringLiteral("%1: %2 comes twice, on %3; nothing was stored").arg(path, number, places),
+                     QStringLiteral("%1 comes twice, on %2").arg(number, places));
         }
         return kExitProblems;
     }
@@ -409,8 +426,8 @@ int importOfficial(const CommandLine &line)
     }
     if (pool.questions.isEmpty()) {
         // Most likely the wrong file: no database is created or changed for it.
-        Print(stderr, QStringLiteral("corvane-pool: %1: no question could be read; nothing was stored")
-                          .arg(path));
+        Complain(QStringLiteral("%1: no question could be read; nothing was stored").arg(path),
+                 QStringLiteral("no question could be read"));
         return kExitProblems;
     }
     const QChar element = pool.questions.first().number.at(0).toUpper();
@@ -463,8 +480,11 @@ int importOfficial(const CommandLine &line)
                           .arg(QString(element), Plural(pool.questions.size(), "question"),
                                Plural(storedFigures, "figure"),
                                Plural(groups, "group")));
+        const Replacement replacement = compareWith(stored, pool.questions);
         if (!stored.isEmpty())
-            Print(stdout, QStringLiteral("replaces ") + replacementText(compareWith(stored, pool.questions)));
+            Print(stdout, QStringLiteral("replaces ") + replacementText(replacement));
+        PrintToolLine(FormatToolLine(importLine(ImportLine::Kind::Preview, element, pool.questions.size(),
+                                                storedFigures, groups, replacement)));
         return pool.problems.isEmpty() ? 0 : kExitProblems;
     }
 
@@ -589,9 +609,10 @@ int importOfficial(const CommandLine &line)
     Print(stdout, summary);
     if (replacement.replaced > 0)
         Print(stdout, QStringLiteral("replaced ") + replacementText(replacement));
+    PrintToolLine(FormatToolLine(importLine(ImportLine::Kind::Imported, element, pool.questions.size(),
+                                            figureRows, groups, replacement)));
     if (!pool.problems.isEmpty()) {
-        Print(stderr, QStringLiteral("corvane-pool: %1 could not be read")
-                          .arg(Plural(pool.problems.size(), "record")));
+        Complain(QStringLiteral("%1 could not be read").arg(Plural(pool.problems.size(), "record")));
         return kExitProblems;
     }
     return 0;
@@ -604,7 +625,7 @@ int RunImportOfficial(const CommandLine &line)
     try {
         return importOfficial(line);
     } catch (const DocumentProblem &problem) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + problem.message + QStringLiteral("; nothing was stored"));
+        Complain(problem.message + QStringLiteral("; nothing was stored"), problem.message);
         return kExitProblems;
     }
 }

@@ -1,6 +1,7 @@
 // corvane-pool: the question-pool maker's command-line tool.
 
 #include "cli.h"
+#include "toolprotocol/toollines.h"
 #include "command.h"
 #include "commands.h"
 
@@ -49,6 +50,7 @@ int usage(const UsageError &error)
     const QString tool = QStringLiteral("corvane-pool");
     const QString who = error.command.isEmpty() ? tool : tool + QLatin1Char(' ') + error.command;
     Print(stderr, QStringLiteral("%1: %2 (see \"%1 --help\")").arg(who, error.message));
+    PrintToolLine(FormatToolLine(FailedLine{error.message}));
     return kExitCannotRun;
 }
 
@@ -85,18 +87,19 @@ int run(const QStringList &args)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    SetToolLines(app.arguments().contains(QStringLiteral("--progress")));
     try {
         return run(app.arguments().mid(1));
     } catch (const UsageError &error) {
         return usage(error);
     } catch (const FileError &error) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + error.message);
+        Complain(error.message);
         return kExitCannotRun;
     } catch (const corvane::RuntimeError &error) {
-        Print(stderr, QStringLiteral("corvane-pool: ") + error.message());
+        Complain(error.message(), error.reason());
         return kExitCannotRun;
     } catch (const std::exception &error) {
-        Print(stderr, QStringLiteral("corvane-pool: unexpected error: ") + QString::fromLocal8Bit(error.what()));
+        Complain(QStringLiteral("unexpected error: ") + QString::fromLocal8Bit(error.what()));
         return kExitCannotRun;
     }
 }

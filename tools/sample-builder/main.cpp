@@ -85,7 +85,7 @@ void buildPool(const QDir &source, const QDir &output)
     QFile::remove(partial);
     {
         auto store = PoolStore::create(partial);
-        store->db().exec("BEGIN");
+        Transaction whole(store->db());
         {
             PoolStore::Appender poolRows(*store, PoolTable());
             for (const QStringList &row : questions)
@@ -94,7 +94,7 @@ void buildPool(const QDir &source, const QDir &output)
             for (const QStringList &row : hints)
                 hintRows.append(row);
         }
-        store->db().exec("COMMIT");
+        whole.commit();
     }
     QFile::remove(target);
     if (!QFile::rename(partial, target))
