@@ -94,7 +94,7 @@ frmAbout::frmAbout(QWidget *parent)
     Label1 = whiteLabel(Picture1, QStringLiteral("Label1"),
                         QStringLiteral("Also from the Corvane project: corvane-pool, the pool "
                                        "maker's tool. It imports your own question pools and checks "
-                                       "them. See the README to get it going."),
+                                       "them. Its README is in " CORVANE_DOC_DIR "."),
                         Qt::AlignHCenter, 1920, 1440, 3615, 975);
 
     Command1 = new QPushButton(QStringLiteral("OK"), Picture1);

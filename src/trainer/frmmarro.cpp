@@ -116,6 +116,10 @@ void frmMarro::createControls()
     Label12 = place(new Label(QStringLiteral("Lab12"), c), "Label12", 120, 720, 3495, 495);
     Label12->setBoxed();
     Label12->setAccessibleDescription(QStringLiteral("Question number"));
+    // It looks like a field: a click on it looks a question up, as Search does, so that a
+    // number typed after it is never taken for answer keys.
+    Label12->setCursor(Qt::PointingHandCursor);
+    Label12->setToolTip(QStringLiteral("Click to look up a question by its number"));
     Text3 = place(new TextBox(c, true, true), "Text3", 2520, 1200, 5175, 975, false);
     Label13 = place(new Label(QStringLiteral("Lab13"), c), "Label13", 120, 720, 3495, 495);
     Label13->setBoxed();
@@ -250,6 +254,7 @@ void frmMarro::connectHandlers()
     connect(Text7, &TextBox::Click, this, Guarded([this] { Text7_Click(); }));
     connect(Text8, &TextBox::Click, this, Guarded([this] { Text8_Click(); }));
     connect(Label8, &Label::Click, this, Guarded([this] { Label8_Click(); }));
+    connect(Label12, &Label::Click, this, Guarded([this] { Label12_Click(); }));
     connect(Label9, &Label::Click, this, Guarded([this] { Label9_Click(); }));
     connect(Label10, &Label::Click, this, Guarded([this] { Label10_Click(); }));
     connect(Label11, &Label::Click, this, Guarded([this] { Label11_Click(); }));
@@ -302,6 +307,12 @@ bool frmMarro::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+const QString kStartInStudyFolder = QStringLiteral(
+    "\n\nCorvane reads the question pool of the folder it is started in. Start it from its menu "
+    "entry, or run corvane-launch, which opens your study folder ~/Corvane.");
+} // namespace
+
 bool frmMarro::Start()
 {
     Form_Load();
@@ -318,7 +329,8 @@ bool frmMarro::Start()
     try {
         store = PoolStore::open(path);
     } catch (const RuntimeError &error) {
-        MsgBox(error.message());
+        // Most often the program was started in another folder than the student's.
+        MsgBox(QFileInfo::exists(path) ? error.message() : error.message() + kStartInStudyFolder);
         return false;
     }
     try {

@@ -77,6 +77,7 @@ public:
     void Label9_Click();
     void Label10_Click();
     void Label11_Click();
+    void Label12_Click();
     void Option1_Click();
     void Option2_Click();
 

@@ -43,6 +43,11 @@ void frmMarro::Command7_NewItem(QString number)
         MsgBox(kNoRecord);
 }
 
+void frmMarro::Label12_Click()
+{
+    Command6_Click();
+}
+
 void frmMarro::Command6_Click()
 {
     const QString number = Trim(InputBox(QStringLiteral("Enter Question Number To Search For")));

@@ -12,6 +12,7 @@ Exit status 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or xwd are not install
 import argparse
 import contextlib
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -63,6 +64,8 @@ class Trainer:
         self.scale = scale
         self.log_name = log_name
         RUNNING.append(self)
+        # The study windows say what they show on their log, for the waits below.
+        env.setdefault("QT_LOGGING_RULES", "qt.qpa.*=false;corvane.*.info=true")
         self.process = session.start([ARGS.app], folder, log_name, **env)
         self.window = self.wait("the trainer window \"Vellacor\"",
                                 lambda: session.windows("Vellacor"))[0]
@@ -91,6 +94,24 @@ class Trainer:
 
     def wait(self, what, condition, timeout=WINDOW_TIMEOUT):
         return wait_until(what, lambda: self.alive() and condition(), timeout)
+
+    def log_lines(self):
+        with open(os.path.join(self.session.workdir, self.log_name), errors="replace") as log:
+            return log.read().splitlines()
+
+    def wait_log(self, what, pattern, after=0, timeout=WINDOW_TIMEOUT):
+        """Waits for a line of the trainer's log, later than line `after`, that matches pattern;
+        returns its match and its line number."""
+        expression = re.compile(pattern)
+
+        def found():
+            lines = self.log_lines()
+            for number in range(after, len(lines)):
+                match = expression.search(lines[number])
+                if match:
+                    return match, number + 1
+            return None
+        return self.wait(what, found, timeout)
 
     # Positions: a rectangle in the window's own picture, a point on the screen.
     def rect(self, left, top, width, height):
@@ -344,23 +365,24 @@ def run_study(trainer):
     chooser = trainer.dialog()  # the sample pool holds several elements
     session.key(chooser, "Return")
     exam = trainer.wait("the exam window", lambda: session.windows("Practice Exam - .*"))[0]
-    trainer.wait("the first question to be drawn", lambda: session.capture(exam).count(is_dark) > 500)
+    _, seen = trainer.wait_log("the first question to show",
+                               r"exam: showing question 1 of %d\b" % questions)
+    rows_before = progress_rows(trainer)
     for i in range(questions):
-        # Each key waits for the window to show what the last one did.
-        before = session.capture(exam)
+        # The answer key comes at once after Next: it must answer the question Next showed.
         session.key(exam, "1")
-        trainer.wait("question %d to be answered" % (i + 1),
-                     lambda: session.capture(exam).differs_from(before) > 0)
+        _, seen = trainer.wait_log("question %d to be answered" % (i + 1),
+                                   r"exam: question %d of %d answered with 1$" % (i + 1, questions), seen)
         if i + 1 < questions:
-            before = session.capture(exam)
             session.key(exam, "alt+n")
-            trainer.wait("question %d to show" % (i + 2),
-                         lambda: session.capture(exam).differs_from(before) > 0)
-    before = session.capture(exam)
+            _, seen = trainer.wait_log("question %d to show" % (i + 2),
+                                       r"exam: showing question %d of %d\b" % (i + 2, questions), seen)
     session.key(exam, "alt+f")
-    # The pressed button alone changes a few pixels; the result page changes thousands.
-    trainer.wait("the result page to replace the last question",
-                 lambda: session.capture(exam).differs_from(before) > 3000)
+    result, seen = trainer.wait_log("the result line", r"exam: finished: (.+)$", seen)
+    check(re.match(r"You answered \d+ of %d correctly: (passed|not passed)" % questions,
+                   result.group(1)) is not None, "the result line reads %r" % result.group(1))
+    trainer.wait("the exam's answers in the log",
+                 lambda: progress_rows(trainer) - rows_before == questions or None)
     save(session.capture(exam), "exam-result.png")
     session.key(exam, "alt+c")
     trainer.wait("the exam window to close", lambda: not session.windows("Practice Exam - .*"))
@@ -378,6 +400,15 @@ def run_study(trainer):
     trainer.wait("the progress window to close", lambda: not session.windows("Progress"))
     print("progress: shown and closed")
     return questions
+
+
+def progress_rows(trainer):
+    """Rows of mode exam in the pool's progress log."""
+    with sqlite3.connect("file:%s?mode=ro" % os.path.join(trainer.folder, "tolvin2.mdb"), uri=True) as db:
+        try:
+            return db.execute("SELECT count(*) FROM Progress WHERE Mode = 'exam'").fetchone()[0]
+        except sqlite3.OperationalError:
+            return 0  # no log yet
 
 
 def search(trainer, number, number_rect):

@@ -91,7 +91,9 @@ def step_contents():
                 "/usr/share/man/man1/corvane-launch.1.gz",
                 "/usr/share/corvane/sample/tolvin2.mdb", "/usr/share/corvane/sample/NTO-1.rtf",
                 "/usr/share/corvane/sample/E6-1.bmp",
-                "/usr/share/doc/corvane/copyright", "/usr/share/doc/corvane/changelog.gz"]
+                "/usr/share/doc/corvane/copyright", "/usr/share/doc/corvane/changelog.gz",
+                "/usr/share/doc/corvane/README.md",
+                "/usr/share/doc/corvane/docs/screenshots/exam-result.png"]
     expected += ["/usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app) for s in ICON_SIZES]
     missing = [path for path in expected if path not in paths]
     check(not missing, "the package lacks %s" % ", ".join(missing))

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void typingRunsNothing();
     void search_data();
     void search();
+    void clickOnNumberSearches();
 };
 
 void TestSearch::topicJump_data()
@@ -125,6 +126,22 @@ void TestSearch::search()
     QCOMPARE(form.Text1->text(), shown);
     QCOMPARE(t.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(t.pool.reopen()->rowids(PoolTable()).size(), size_t(4)); // nothing the student types changes the pool
+}
+
+void TestSearch::clickOnNumberSearches()
+{
+    // The number looks like a field: a student clicks it and types a number, which must look
+    // the question up, never answer the shown one.
+    TrainerFixture t;
+    t.pool.question("G1A01", "1").question("E9B04", "2");
+    frmMarro &form = t.start();
+    form.show();
+    t.dialogs.inputAnswers.enqueue("E9B04");
+    QTest::mouseClick(form.Label12, Qt::LeftButton);
+    QCOMPARE(t.dialogs.inputPrompts, QStringList({"Enter Question Number To Search For"}));
+    QCOMPARE(form.Text1->text(), QStringLiteral("E9B04"));
+    QCOMPARE(form.Combo2->count(), 0); // nothing answered, nothing missed
+    QCOMPARE(t.dialogs.messages, QStringList());
 }
 
 QTEST_MAIN(TestSearch)

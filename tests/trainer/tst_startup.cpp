@@ -194,6 +194,8 @@ void TestStartup::unusablePool()
     QVERIFY2(message.contains("\"tolvin2.mdb\"") && message.contains(QDir::toNativeSeparators(t.pool.folder())),
              qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // A missing pool most often means the wrong folder: the box names the cure.
+    QCOMPARE(message.contains("corvane-launch") && message.contains("~/Corvane"), content == "missing");
     // Nothing created, nothing overwritten.
     if (content == "missing") {
         QVERIFY(!QFile::exists(path));
