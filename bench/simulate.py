@@ -12,17 +12,21 @@ recall of every question at exam time, with a right guess 1 in 4 when nothing is
 The memory laws (times in days; delta is how hard the question is for this student, A the
 student's ability; nothing of it is the tutor's own model):
 
-  exponential  R = exp(-t / S). First answer: S = 0.6 A e^(-delta/2). Recalled: S grows by
+  exponential  R = exp(-t / S). First answer: S = 14 A e^(-0.6 delta). Recalled: S grows by
                the factor 1 + gamma A e^(-0.3 delta) (1 - R)^0.8 (little from a review that was
                easy, much from one nearly forgotten). Not recalled: S = max(S0, 0.4 S).
-  power        R = (1 + t / S)^(-d), d from 0.5 to 1.0 per student. First answer: S = 0.4 A
-               e^(-delta/2). Recalled: S grows by kappa A e^(-0.3 delta) t (1 - R)^0.5, in
+  power        R = (1 + t / S)^(-d), d from 0.5 to 1.0 per student. First answer: S = 7 A
+               e^(-0.6 delta). Recalled: S grows by kappa A e^(-0.3 delta) t (1 - R)^0.5, in
                proportion to the time since the last review. Not recalled: S = S0 + S / 4.
   act-r        Activation m = ln(B + sum of w (t - t_j)^(-d_j)) over the answers j (w = 1 after a
-               recall, 0.7 after a failure, which the feedback teaches), with the decay of each
+               recall, 0.8 after a failure, which the feedback teaches), with the decay of each
                trace set when it is made, d_j = c e^(m(t_j)) + alpha, so that massed answers fade
                fast (Pavlik and Anderson's spacing model); R = 1 / (1 + e^((tau - m) / s)), tau
                higher for harder questions and weaker students.
+
+The three are set alike for an average student on a question of average difficulty: answered once,
+it is recalled a week later about 6 times in 10; they differ in how that changes with time, spacing
+and success.
 
 Per question a difficulty shared by all students plus a part of each student's own; some questions
 are known at first sight (the harder the question, the fewer students know it), recalled then with
@@ -31,6 +35,8 @@ never seen and not known is never recalled. Per student: the family, ability, pr
 the family's parameters. Every draw is keyed by the seed, the student, the plan, the question and
 how often it was answered before, so all strategies meet the same student with the same luck, and
 a run gives the same figures every time.
+
+A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to check the harness.
 
 Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
 (07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
@@ -180,7 +186,7 @@ class Student:
         self.decay = rng.uniform(0.5, 1.0)      # power: the exponent
         self.alpha = rng.uniform(0.25, 0.45)    # act-r: least decay of a trace
         self.c = rng.uniform(0.08, 0.15)        # act-r: extra decay of a trace made when strong
-        self.tau = -1.0 - 0.6 * math.log(self.ability)
+        self.tau = -1.2 - 0.6 * math.log(self.ability)
         self.s = 0.35
         knowledge = rng.gauss(-1.3, 0.5)        # how much they know at first sight
         n = len(pool.numbers)
@@ -218,7 +224,7 @@ class ExponentialMemory:
                 self.S[q], self.last[q], self.seen[q] = s, s * math.log(p0), True
 
     def first(self, q):
-        return 25 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
+        return 14 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
 
     def recall(self, q, t):
         if not self.seen[q]:
@@ -252,7 +258,7 @@ class PowerMemory:
                 self.S[q], self.last[q], self.seen[q] = s, -s * (p0 ** (-1 / d) - 1), True
 
     def first(self, q):
-        return 12 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
+        return 7 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
 
     def recall(self, q, t):
         if not self.seen[q]:
@@ -303,7 +309,7 @@ class ActrMemory:
 
     def review(self, q, t, recalled):
         decay = self.st.c * self.strength(q, t) + self.st.alpha
-        self.traces[q].append((t, 1.0 if recalled else 0.7, min(decay, 5.0)))
+        self.traces[q].append((t, 1.0 if recalled else 0.8, min(decay, 5.0)))
 
 
 def truth(pool, memory, t):
@@ -423,7 +429,7 @@ class Leitner(PoolOrder):
         return min(pool, key=lambda q: (self.due[q], self.box[q], q))
 
     def told(self, q, choice, correct, now, day):
-        box = min(5, self.box.get(q, 0) + 1) if correct else 1
+        box = min(5, self.box.get(q, 1) + 1) if correct else 1
         self.box[q], self.last_day[q] = box, day
         self.due[q] = day + self.INTERVALS[box - 1]
 
