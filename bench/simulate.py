@@ -75,9 +75,11 @@ METHOD = """
 Each simulated student studies the current Technician pool under three plans, the exam at 12:00
 UTC on the plan's last day, once with each strategy: pool order; round robin over the groups; a
 random order, shuffled again after each pass; a five-box Leitner system (boxes every 1, 2, 4, 8 and
-16 days, due cards first, then new ones in pool order); and the tutor, `corvane-pool tutor` on a
-fresh copy of the pool, driven through its pipe (`next`, `answer`, and `readiness` after each
-day's session). A session is one a day in the evening, the exam day's in the morning, answers some
+16 days, due cards first, then new ones in pool order, so that in two weeks it reaches only a fifth
+to a third of the pool); and the tutor, `corvane-pool tutor` on a fresh copy of the pool, driven
+through its pipe (`next`, `answer`, and `readiness` after each day's session). The oracle, where
+shown, sees the student's true memory and greedily picks the question whose answer raises the
+exam-day chance most: what choosing could do knowing the student, a reference and no target. A session is one a day in the evening, the exam day's in the morning, answers some
 seconds apart. The students' memory follows laws of the simulation's own, three families in turn:
 exponential forgetting whose stability multiplies after a recall, more after a harder one; a power
 law with a decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with
@@ -211,7 +213,17 @@ class Student:
             self.family](self)
 
 
-class ExponentialMemory:
+class StabilityMemory:
+    def after(self, q, t, recalled, later):
+        """Recall at `later` had the question been answered at t; changes nothing."""
+        saved = self.S[q], self.last[q], self.seen[q]
+        self.review(q, t, recalled)
+        r = self.recall(q, later)
+        self.S[q], self.last[q], self.seen[q] = saved
+        return r
+
+
+class ExponentialMemory(StabilityMemory):
     def __init__(self, student):
         self.st = student
         n = len(student.prior)
@@ -244,7 +256,7 @@ class ExponentialMemory:
         self.last[q], self.seen[q] = t, True
 
 
-class PowerMemory:
+class PowerMemory(StabilityMemory):
     def __init__(self, student):
         self.st = student
         n = len(student.prior)
@@ -310,6 +322,12 @@ class ActrMemory:
     def review(self, q, t, recalled):
         decay = self.st.c * self.strength(q, t) + self.st.alpha
         self.traces[q].append((t, 1.0 if recalled else 0.8, min(decay, 5.0)))
+
+    def after(self, q, t, recalled, later):
+        self.review(q, t, recalled)
+        r = self.recall(q, later)
+        self.traces[q].pop()
+        return r
 
 
 def truth(pool, memory, t):
@@ -554,8 +572,42 @@ class Tutor:
         return self.times
 
 
+class Oracle(PoolOrder):
+    """Not a strategy anyone can follow: it sees the student's true memory, and picks the question
+    whose answer now raises the exam-day chance most (the expected gain of its group's chance
+    times what that group is worth to passing). What choosing could do with perfect knowledge of the
+    student, greedily; a reference, not a target."""
+    name = "oracle"
+
+    def __init__(self, pool, student, plan, memory, exam_day):
+        self.pool, self.memory, self.exam_day, self.previous = pool, memory, exam_day, None
+
+    def pick(self, now, day):
+        pool, memory, t = self.pool, self.memory, now / 86400
+        chance = [memory.recall(q, self.exam_day) for q in range(len(pool.numbers))]
+        groups = [sum(chance[q] + (1 - chance[q]) * GUESS for q in g) / len(g) for g in pool.groups]
+        worth = []
+        for skip in range(len(groups)):  # the chance of passing by just this group
+            dist = [1.0]
+            for g, p in enumerate(groups):
+                if g != skip:
+                    dist = [a * (1 - p) + b * p for a, b in zip(dist + [0.0], [0.0] + dist)]
+            worth.append(dist[pool.pass_mark - 1] if pool.pass_mark - 1 < len(dist) else 0.0)
+        best, choice = None, None
+        for q in pool.askable:
+            if q == self.previous and len(pool.askable) > 1:
+                continue
+            r = memory.recall(q, t)
+            expected = r * memory.after(q, t, True, self.exam_day) + (1 - r) * memory.after(q, t, False, self.exam_day)
+            gain = (expected - chance[q]) * (1 - GUESS) / len(pool.groups[pool.group[q]]) * worth[pool.group[q]]
+            if best is None or gain > best:
+                best, choice = gain, q
+        self.previous = choice
+        return choice
+
+
 STRATEGIES = {"pool order": PoolOrder, "round robin": RoundRobin, "random": Shuffled,
-              "leitner": Leitner, "tutor": Tutor}
+              "leitner": Leitner, "tutor": Tutor, "oracle": Oracle}
 
 
 # ---- One run -----------------------------------------------------------------------------------
@@ -568,6 +620,8 @@ def run(pool, student, plan, strategy, options):
     if strategy == "tutor":
         exam_date = (START + timedelta(days=days - 1)).strftime("%Y-%m-%d")
         chooser = Tutor(pool, student, name, exam_date=exam_date, **options)
+    elif strategy == "oracle":
+        chooser = Oracle(pool, student, name, memory, exam_day)
     else:
         chooser = STRATEGIES[strategy](pool, student, name)
     result = {"answers": 0, "reached": None, "days": [], "failure": None, "times": None}
@@ -671,7 +725,10 @@ def report(pool, labels, results, strategies, plans, tutor_note):
     lines.append("Students: " + "; ".join(labels) + ".")
     if tutor_note:
         lines.append("")
-        lines.append("The tutor was not run: %s." % tutor_note)
+        lines.append("The tutor was not run: %s. Its targets: on the tight plan at least 1.2x pool order's "
+                     "chance; on the tight and medium plans at least the best simple strategy's; on the generous "
+                     "plan no more answers than pool order; its readiness within 5 points of the truth on average "
+                     "over the days, and never 95%% or more while the truth is below 85%%." % tutor_note)
     targets = []
     if "tutor" in strategies and not tutor_note:
         simple = [s for s in SIMPLE if s in strategies]
@@ -771,7 +828,7 @@ def tutor_problem(command, pool, folder, element, env):
                 os.remove(copy + suffix)
     if done.returncode != 0 or done.stdout:
         return "\"%s tutor\" on an empty input left with exit %d%s" % (
-            " ".join(command), done.returncode,
+            " ".join([os.path.basename(command[0])] + command[1:]), done.returncode,
             ": " + done.stderr.decode(errors="replace").strip().splitlines()[0] if done.stderr.strip() else "")
     return None
 
@@ -791,7 +848,10 @@ def main():
     parser.add_argument("--quick", action="store_true", help="3 students, one of each memory law")
     parser.add_argument("--seed", default="corvane")
     parser.add_argument("--plans", default=",".join(p[0] for p in PLANS))
-    parser.add_argument("--strategies", default=",".join(SIMPLE + ["tutor"]))
+    parser.add_argument("--strategies", default=",".join(SIMPLE + ["tutor"]),
+                        help="which to run, of: %s, oracle (sees the true memory: a bound, slow)"
+                        % ", ".join(SIMPLE + ["tutor"]))
+    parser.add_argument("--oracle", action="store_true", help="also the oracle (slow)")
     parser.add_argument("--skip-missing-tutor", action="store_true",
                         help="when the tutor cannot run, report the other strategies instead of failing")
     parser.add_argument("--preload", help="a library to preload into the tutor (e.g. the bench's nosync shim)")
@@ -804,7 +864,8 @@ def main():
     if args.quick:
         args.students = 3
     plans = [p for p in PLANS if p[0] in args.plans.split(",")]
-    strategies = [s for s in SIMPLE + ["tutor"] if s in args.strategies.split(",")]
+    chosen = args.strategies.split(",") + (["oracle"] if args.oracle else [])
+    strategies = [s for s in SIMPLE + ["tutor", "oracle"] if s in chosen]
     if not plans or not strategies or args.students < 1:
         parser.error("no plans, strategies or students to run")
 
