@@ -52,6 +52,7 @@ import hashlib
 import math
 import os
 import random
+import re
 import selectors
 import shutil
 import sqlite3
@@ -536,11 +537,8 @@ class Tutor:
         line = "readiness " + stamp(now)
         reply = self.say(line)
         parts = reply.split(" ")
-        try:
-            if len(parts) != 2 or parts[0] != "readiness" or "." not in parts[1] \
-                    or len(parts[1].split(".")[1]) < 4 or not 0 <= float(parts[1]) <= 1:
-                raise ValueError
-        except ValueError:
+        if len(parts) != 2 or parts[0] != "readiness" or not re.fullmatch(r"[01]\.[0-9]{4,}", parts[1]) \
+                or float(parts[1]) > 1:
             self.fail("a readiness that is not a decimal from 0 to 1 with four digits: \"%s\"" % reply, line)
         return float(parts[1])
 
