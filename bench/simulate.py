@@ -674,7 +674,7 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(math.ceil(p / 100 * len(values))) - 1)]
 
 
-def report(pool, labels, results, strategies, plans, tutor_note):
+def report(labels, results, strategies, plans, tutor_note):
     """The tables and the verdicts as Markdown lines, and whether every run completed."""
     lines = []
     failures = [r["failure"] for per in results for r in per.values() if r["failure"]]
@@ -931,7 +931,7 @@ def main():
                     print("student %s | %s | %s | exam-day %.1f%% | 95%% after %s | readiness %s" % (
                         label, plan, strategy, 100 * r["chance"], r["reached"],
                         " ".join("%.0f/%.0f" % (100 * t, 100 * s) for t, s in r["days"] if s is not None) or "-"))
-    lines, targets, complete = report(pool, labels, results, strategies, plans,
+    lines, targets, complete = report(labels, results, strategies, plans,
                                       tutor_note if "tutor" in strategies else None)
     header = ("Simulated %d students on %d questions in %d groups (pass mark %d), seed \"%s\", in %.0f s."
               % (args.students, len(pool.numbers), len(pool.groups), pool.pass_mark, args.seed, elapsed))
