@@ -869,6 +869,14 @@ def main():
 
     workdir = args.workdir or tempfile.mkdtemp(prefix="corvane-sim-")
     os.makedirs(workdir, exist_ok=True)
+    try:
+        return simulate(args, plans, strategies, workdir, shared)
+    finally:
+        if not args.workdir and not args.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+def simulate(args, plans, strategies, workdir, shared):
     tool = os.path.abspath(args.tool) if os.sep in args.tool else shutil.which(args.tool) or args.tool
     if args.pool:
         pool_path = os.path.abspath(args.pool)
@@ -940,8 +948,6 @@ def main():
     if args.markdown:
         with open(args.markdown, "w") as f:
             f.write(METHOD.strip() + "\n\n" + header + "\n" + "\n".join(lines) + "\n")
-    if not args.workdir and not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
     return 0 if complete else 1
 
 
