@@ -1,0 +1,955 @@
+#!/usr/bin/env python3
+"""Simulated students on the Technician pool: how far each way of choosing questions gets them.
+
+Every student studies the same pool under several plans (answers a day, days, the exam at 12:00
+UTC on the last day) with each strategy: pool order, round robin over the groups, random, a
+five-box Leitner system and the tutor (corvane-pool tutor, driven through its pipe). The student's
+memory is the simulation's own; the strategies see only right or wrong, as a real student's trainer
+does. The truth is the student's chance of passing an exam drawn on the exam date, computed
+exactly (Poisson-binomial over the groups, one question a group drawn uniformly) from the true
+recall of every question at exam time, with a right guess 1 in 4 when nothing is recalled.
+
+The memory laws (times in days; delta is how hard the question is for this student, A the
+student's ability; nothing of it is the tutor's own model):
+
+  exponential  R = exp(-t / S). First answer: S = 14 A e^(-0.6 delta). Recalled: S grows by
+               the factor 1 + gamma A e^(-0.3 delta) (1 - R)^0.8 (little from a review that was
+               easy, much from one nearly forgotten). Not recalled: S = max(S0, 0.4 S).
+  power        R = (1 + t / S)^(-d), d from 0.5 to 1.0 per student. First answer: S = 7 A
+               e^(-0.6 delta). Recalled: S grows by kappa A e^(-0.3 delta) t (1 - R)^0.5, in
+               proportion to the time since the last review. Not recalled: S = S0 + S / 4.
+  act-r        Activation m = ln(B + sum of w (t - t_j)^(-d_j)) over the answers j (w = 1 after a
+               recall, 0.8 after a failure, which the feedback teaches), with the decay of each
+               trace set when it is made, d_j = c e^(m(t_j)) + alpha, so that massed answers fade
+               fast (Pavlik and Anderson's spacing model); R = 1 / (1 + e^((tau - m) / s)), tau
+               higher for harder questions and weaker students.
+
+The three are set alike for an average student on a question of average difficulty: answered once,
+it is recalled a week later about 6 times in 10; they differ in how that changes with time, spacing
+and success.
+
+Per question a difficulty shared by all students plus a part of each student's own; some questions
+are known at first sight (the harder the question, the fewer students know it), recalled then with
+a chance of 0.8 to 0.98 and a long stability (act-r: a lasting background strength B). A question
+never seen and not known is never recalled. Per student: the family, ability, prior knowledge,
+the family's parameters. Every draw is keyed by the seed, the student, the plan, the question and
+how often it was answered before, so all strategies meet the same student with the same luck, and
+a run gives the same figures every time.
+
+A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to check the harness.
+
+Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
+(07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
+
+The figures: tight and medium plans, the true chance of passing on exam day (mean over the
+students); generous plan, the answers until the true exam-day chance first reaches 95% (checked
+after every 10 answers; a student who never gets there counts as the plan's whole budget); the
+tutor's readiness after each day's session against the truth at that moment.
+"""
+
+import argparse
+import hashlib
+import math
+import os
+import random
+import re
+import selectors
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from datetime import datetime, timedelta, timezone
+
+GUESS = 0.25
+START = datetime(2027, 1, 4, tzinfo=timezone.utc)  # day 0 of every plan
+PLANS = [  # name, answers a day, days; the exam at 12:00 UTC on the last day
+    ("tight", 20, 14),
+    ("medium", 30, 14),
+    ("generous", 40, 30),
+]
+SIMPLE = ["pool order", "round robin", "random", "leitner"]
+FAMILIES = ["exponential", "power", "act-r"]
+REPLY_TIMEOUT = 60.0  # seconds for one reply of the tutor
+METHOD = """
+Each simulated student studies the current Technician pool under three plans, the exam at 12:00
+UTC on the plan's last day, once with each strategy: pool order; round robin over the groups; a
+random order, shuffled again after each pass; a five-box Leitner system (boxes every 1, 2, 4, 8 and
+16 days, due cards first, then new ones in pool order, so that in two weeks it reaches only a fifth
+to a third of the pool); and the tutor, `corvane-pool tutor` on a fresh copy of the pool, driven
+through its pipe (`next`, `answer`, and `readiness` after each day's session). The oracle, where
+shown, sees the student's true memory and greedily picks the question whose answer raises the
+exam-day chance most: what choosing could do knowing the student, a reference and no target. A session is one a day in the evening, the exam day's in the morning, answers some
+seconds apart. The students' memory follows laws of the simulation's own, three families in turn:
+exponential forgetting whose stability multiplies after a recall, more after a harder one; a power
+law with a decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with
+a decay per trace that makes massed answers fade fast (Pavlik and Anderson). Questions have a
+difficulty shared by all students plus each student's own part; some are known at first sight;
+students differ in ability and prior knowledge; with nothing recalled the answer is a guess, right
+1 time in 4. The truth is the student's chance of passing an exam drawn on the exam date, exact
+(Poisson-binomial over the groups, one question a group) from the true recall at exam time, as if
+they studied no more. Every draw is keyed by the seed, the student, the plan, the question and
+its answers so far: all strategies meet the same students with the same luck, and a run repeats
+exactly. Figures: tight (20 a day, 14 days) and medium (30 a day, 14 days), the mean exam-day
+chance; generous (40 a day, 30 days), the answers until the exam-day chance first reaches 95%,
+checked every 10 answers (a student who never gets there counts as 1,200); the tutor's readiness
+after each session against the truth at that moment. The laws are described at the top of
+bench/simulate.py.
+"""
+
+
+# ---- The pool ----------------------------------------------------------------------------------
+
+class Pool:
+    """The element's exam questions in pool order and its groups, read from the pool file."""
+
+    def __init__(self, path, element):
+        con = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+        try:
+            tables = {r[0] for r in con.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+            syllabus = set()
+            if "Syllabus" in tables:
+                syllabus = {r[0].strip().upper() for r in con.execute("SELECT Code FROM Syllabus")
+                            if r[0] and len(r[0].strip()) == 3}
+            rows = con.execute("SELECT GNumber, answer FROM pool ORDER BY rowid").fetchall()
+        finally:
+            con.close()
+        letter = element.upper()
+        syllabus = {g for g in syllabus if g[0] == letter}
+        self.numbers, self.right, group_of = [], [], []
+        codes = {}
+        for number, answer in rows:
+            number = (number or "").strip()
+            if len(number) < 3 or number[0].upper() != letter:
+                continue
+            code = number[:3].upper()
+            if syllabus and code not in syllabus:
+                continue
+            try:
+                value = float((answer or "").strip())
+            except ValueError:
+                value = 0
+            self.numbers.append(number)
+            self.right.append(int(value) if value in (1, 2, 3, 4) else 0)
+            group_of.append(codes.setdefault(code, len(codes)))
+        if not self.numbers:
+            raise SystemExit("simulate: the pool %s has no questions of element %s" % (path, letter))
+        order = sorted(codes, key=lambda c: c)
+        remap = {codes[c]: k for k, c in enumerate(order)}
+        self.group_codes = order
+        self.group = [remap[g] for g in group_of]
+        self.groups = [[] for _ in order]
+        for q, g in enumerate(self.group):
+            self.groups[g].append(q)
+        self.by_number = {n.upper(): q for q, n in enumerate(self.numbers)}
+        self.askable = [q for q in range(len(self.numbers)) if self.right[q]]
+        n = len(self.groups)
+        self.pass_mark = 26 if letter in "TG" and n == 35 else (37 if letter == "E" and n == 50
+                                                                  else math.ceil(0.74 * n))
+
+
+def pass_chance(group_chances, pass_mark):
+    """Exact chance of at least pass_mark right answers, one a group."""
+    dist = [1.0]
+    for p in group_chances:
+        nxt = [0.0] * (len(dist) + 1)
+        for k, v in enumerate(dist):
+            nxt[k] += v * (1 - p)
+            nxt[k + 1] += v * p
+        dist = nxt
+    return min(1.0, max(0.0, sum(dist[pass_mark:])))
+
+
+# ---- Draws -------------------------------------------------------------------------------------
+
+def uniforms(*key):
+    """Two uniform numbers in [0, 1) fixed by the key."""
+    digest = hashlib.blake2b("\x1f".join(map(str, key)).encode(), digest_size=16).digest()
+    return (int.from_bytes(digest[:8], "little") / 2.0 ** 64,
+            int.from_bytes(digest[8:], "little") / 2.0 ** 64)
+
+
+def sigmoid(x):
+    return 1 / (1 + math.exp(-x))
+
+
+# ---- Students ----------------------------------------------------------------------------------
+
+class Student:
+    """One simulated student: the memory law's parameters and what they know at the start."""
+
+    def __init__(self, seed, index, pool):
+        self.seed, self.index = seed, index
+        self.family = FAMILIES[index % len(FAMILIES)]
+        rng = random.Random("%s:student:%d" % (seed, index))
+        self.ability = math.exp(max(-0.8, min(0.8, rng.gauss(0, 0.35))))
+        self.gamma = rng.uniform(3, 8)          # exponential: growth on a recall
+        self.kappa = rng.uniform(1.5, 4)        # power: growth per day of interval
+        self.decay = rng.uniform(0.5, 1.0)      # power: the exponent
+        self.alpha = rng.uniform(0.25, 0.45)    # act-r: least decay of a trace
+        self.c = rng.uniform(0.08, 0.15)        # act-r: extra decay of a trace made when strong
+        self.tau = -1.2 - 0.6 * math.log(self.ability)
+        self.s = 0.35
+        knowledge = rng.gauss(-1.3, 0.5)        # how much they know at first sight
+        n = len(pool.numbers)
+        self.delta = []
+        self.prior = []  # None, or (recall at day 0, stability in days)
+        for q in range(n):
+            base = random.Random("%s:question:%s" % (seed, pool.numbers[q])).gauss(0, 1)
+            d = base + 0.5 * rng.gauss(0, 1)
+            self.delta.append(d)
+            if rng.random() < sigmoid(knowledge - 1.2 * d):
+                self.prior.append((rng.uniform(0.8, 0.98), rng.uniform(60, 400)))
+            else:
+                self.prior.append(None)
+        self.known_share = sum(p is not None for p in self.prior) / n
+
+    def label(self):
+        return "%d %s (ability %.2f, %.0f%% known at first sight)" % (
+            self.index + 1, self.family, self.ability, 100 * self.known_share)
+
+    def memory(self):
+        return {"exponential": ExponentialMemory, "power": PowerMemory, "act-r": ActrMemory}[
+            self.family](self)
+
+
+class StabilityMemory:
+    def after(self, q, t, recalled, later):
+        """Recall at `later` had the question been answered at t; changes nothing."""
+        saved = self.S[q], self.last[q], self.seen[q]
+        self.review(q, t, recalled)
+        r = self.recall(q, later)
+        self.S[q], self.last[q], self.seen[q] = saved
+        return r
+
+
+class ExponentialMemory(StabilityMemory):
+    def __init__(self, student):
+        self.st = student
+        n = len(student.prior)
+        self.S = [0.0] * n
+        self.last = [0.0] * n
+        self.seen = [False] * n
+        for q, prior in enumerate(student.prior):
+            if prior:
+                p0, s = prior
+                self.S[q], self.last[q], self.seen[q] = s, s * math.log(p0), True
+
+    def first(self, q):
+        return 14 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
+
+    def recall(self, q, t):
+        if not self.seen[q]:
+            return 0.0
+        return math.exp(-max(0.0, t - self.last[q]) / self.S[q])
+
+    def review(self, q, t, recalled):
+        if not self.seen[q]:
+            self.S[q] = self.first(q)
+        elif recalled:
+            r = self.recall(q, t)
+            self.S[q] *= 1 + self.st.gamma * self.st.ability * math.exp(-0.3 * self.st.delta[q]) \
+                * (1 - r) ** 0.8
+        else:
+            self.S[q] = max(self.first(q), 0.4 * self.S[q])
+        self.S[q] = min(self.S[q], 36500.0)
+        self.last[q], self.seen[q] = t, True
+
+
+class PowerMemory(StabilityMemory):
+    def __init__(self, student):
+        self.st = student
+        n = len(student.prior)
+        self.S = [0.0] * n
+        self.last = [0.0] * n
+        self.seen = [False] * n
+        d = student.decay
+        for q, prior in enumerate(student.prior):
+            if prior:
+                p0, s = prior
+                self.S[q], self.last[q], self.seen[q] = s, -s * (p0 ** (-1 / d) - 1), True
+
+    def first(self, q):
+        return 7 * self.st.ability * math.exp(-0.6 * self.st.delta[q])
+
+    def recall(self, q, t):
+        if not self.seen[q]:
+            return 0.0
+        return (1 + max(0.0, t - self.last[q]) / self.S[q]) ** -self.st.decay
+
+    def review(self, q, t, recalled):
+        if not self.seen[q]:
+            self.S[q] = self.first(q)
+        elif recalled:
+            r = self.recall(q, t)
+            self.S[q] += self.st.kappa * self.st.ability * math.exp(-0.3 * self.st.delta[q]) \
+                * max(0.0, t - self.last[q]) * (1 - r) ** 0.5
+        else:
+            self.S[q] = self.first(q) + self.S[q] / 4
+        self.S[q] = min(self.S[q], 36500.0)
+        self.last[q], self.seen[q] = t, True
+
+
+class ActrMemory:
+    MIN_AGE = 60 / 86400  # a trace younger than a minute counts as a minute old
+
+    def __init__(self, student):
+        self.st = student
+        n = len(student.prior)
+        self.B = [0.0] * n
+        self.traces = [[] for _ in range(n)]  # (time, weight, decay)
+        for q, prior in enumerate(student.prior):
+            if prior:
+                p0 = prior[0]
+                self.B[q] = math.exp(self.tau(q) + self.st.s * math.log(p0 / (1 - p0)))
+
+    def tau(self, q):
+        return self.st.tau + 0.4 * self.st.delta[q]
+
+    def strength(self, q, t):
+        total = self.B[q]
+        for when, weight, decay in self.traces[q]:
+            total += weight * max(self.MIN_AGE, t - when) ** -decay
+        return total
+
+    def recall(self, q, t):
+        total = self.strength(q, t)
+        if total <= 0:
+            return 0.0
+        x = (self.tau(q) - math.log(total)) / self.st.s
+        return 0.0 if x > 700 else 1 / (1 + math.exp(x))
+
+    def review(self, q, t, recalled):
+        decay = self.st.c * self.strength(q, t) + self.st.alpha
+        self.traces[q].append((t, 1.0 if recalled else 0.8, min(decay, 5.0)))
+
+    def after(self, q, t, recalled, later):
+        self.review(q, t, recalled)
+        r = self.recall(q, later)
+        self.traces[q].pop()
+        return r
+
+
+def truth(pool, memory, t):
+    """The student's true chance of passing an exam drawn at time t (days), studying no more."""
+    chances = []
+    for questions in pool.groups:
+        total = 0.0
+        for q in questions:
+            r = memory.recall(q, t)
+            total += r + (1 - r) * GUESS
+        chances.append(total / len(questions))
+    return pass_chance(chances, pool.pass_mark)
+
+
+# ---- Time --------------------------------------------------------------------------------------
+
+def stamp(seconds):
+    return (START + timedelta(seconds=seconds)).strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def session(seed, student, plan, day, count, last_day):
+    """(shown, answered) seconds since day 0 for each answer of one day's session."""
+    rng = random.Random("%s:session:%d:%s:%d" % (seed, student, plan, day))
+    if last_day:
+        t = day * 86400 + int(7.5 * 3600) + rng.randrange(3600)
+    else:
+        t = day * 86400 + 18 * 3600 + rng.randrange(3 * 3600)
+    times = []
+    for _ in range(count):
+        shown = t
+        t += max(3, int(round(math.exp(rng.gauss(math.log(14), 0.5)))))
+        times.append((shown, t))
+        t += 1 + rng.randrange(3)
+        if rng.random() < 0.04:
+            t += rng.randrange(60, 600)
+    return times
+
+
+# ---- Strategies --------------------------------------------------------------------------------
+
+class PoolOrder:
+    name = "pool order"
+
+    def __init__(self, pool, student, plan):
+        self.order, self.k = pool.askable, 0
+
+    def pick(self, now, day):
+        q = self.order[self.k % len(self.order)]
+        self.k += 1
+        return q
+
+    def told(self, q, choice, correct, now, day):
+        pass
+
+    def readiness(self, now):
+        return None
+
+    def close(self):
+        return None
+
+
+class RoundRobin(PoolOrder):
+    """One question of each group in turn, each group's own in pool order."""
+    name = "round robin"
+
+    def __init__(self, pool, student, plan):
+        self.groups = [[q for q in g if pool.right[q]] for g in pool.groups]
+        self.groups = [g for g in self.groups if g]
+        self.next = [0] * len(self.groups)
+        self.k = 0
+
+    def pick(self, now, day):
+        g = self.k % len(self.groups)
+        self.k += 1
+        q = self.groups[g][self.next[g] % len(self.groups[g])]
+        self.next[g] += 1
+        return q
+
+
+class Shuffled(PoolOrder):
+    """A random order of the whole pool, shuffled again after each pass."""
+    name = "random"
+
+    def __init__(self, pool, student, plan):
+        self.rng = random.Random("%s:random:%d:%s" % (student.seed, student.index, plan))
+        self.questions, self.deck, self.previous = pool.askable, [], None
+
+    def pick(self, now, day):
+        if not self.deck:
+            self.deck = list(self.questions)
+            self.rng.shuffle(self.deck)
+            if len(self.deck) > 1 and self.deck[-1] == self.previous:
+                self.deck[0], self.deck[-1] = self.deck[-1], self.deck[0]
+        self.previous = self.deck.pop()
+        return self.previous
+
+
+class Leitner(PoolOrder):
+    """Five boxes reviewed every 1, 2, 4, 8 and 16 days; right moves a card up a box, wrong back
+    to the first. Due cards first (lowest box first), then new cards in pool order, then the
+    cards due soonest; no card twice a day while another is left."""
+    name = "leitner"
+    INTERVALS = [1, 2, 4, 8, 16]
+
+    def __init__(self, pool, student, plan):
+        self.new = list(reversed(pool.askable))
+        self.box, self.due, self.last_day = {}, {}, {}
+
+    def pick(self, now, day):
+        fresh = [q for q in self.box if self.last_day[q] != day]
+        due = [q for q in fresh if self.due[q] <= day]
+        if due:
+            return min(due, key=lambda q: (self.box[q], self.due[q], q))
+        if self.new:
+            return self.new.pop()
+        pool = fresh or list(self.box)
+        return min(pool, key=lambda q: (self.due[q], self.box[q], q))
+
+    def told(self, q, choice, correct, now, day):
+        box = min(5, self.box.get(q, 1) + 1) if correct else 1
+        self.box[q], self.last_day[q] = box, day
+        self.due[q] = day + self.INTERVALS[box - 1]
+
+
+class TutorFailure(Exception):
+    pass
+
+
+class Tutor:
+    """corvane-pool tutor on a fresh copy of the pool, one command a line through its pipes."""
+    name = "tutor"
+
+    def __init__(self, pool, student, plan, *, command, source, workdir, element, exam_date, env, keep):
+        self.pool, self.keep = pool, keep
+        tag = "s%d-%s" % (student.index + 1, plan)
+        self.db = os.path.join(workdir, tag + ".mdb")
+        shutil.copyfile(source, self.db)
+        self.err_path = os.path.join(workdir, tag + ".stderr")
+        self.err = open(self.err_path, "wb")
+        self.argv = command + ["tutor", "--db", self.db, "--element", element, "--exam-date", exam_date]
+        self.proc = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=self.err, env=env, cwd=workdir)
+        self.selector = selectors.DefaultSelector()
+        self.selector.register(self.proc.stdout, selectors.EVENT_READ)
+        self.buffer = b""
+        self.asked = None
+        self.times = {"next": [], "answer": [], "readiness": []}
+
+    def say(self, line):
+        start = time.perf_counter()
+        try:
+            self.proc.stdin.write((line + "\n").encode())
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            self.fail("the tutor closed its input", line)
+        fd = self.proc.stdout.fileno()
+        deadline = time.monotonic() + REPLY_TIMEOUT
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self.selector.select(left):
+                self.fail("no reply within %d s" % REPLY_TIMEOUT, line)
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                self.fail("the tutor ended (exit %s)" % self.proc.wait(), line)
+            self.buffer += chunk
+        reply, self.buffer = self.buffer.split(b"\n", 1)
+        self.times[line.split()[0]].append(time.perf_counter() - start)
+        reply = reply.decode(errors="replace").rstrip("\r")
+        if reply.startswith("error"):
+            self.fail("the tutor replied \"%s\"" % reply, line)
+        if self.buffer:
+            self.fail("more than one line in reply (\"%s\" then \"%s\")"
+                      % (reply, self.buffer.decode(errors="replace").strip()), line)
+        return reply
+
+    def fail(self, why, line):
+        self.stop()
+        tail = ""
+        try:
+            with open(self.err_path, "rb") as f:
+                tail = f.read()[-500:].decode(errors="replace").strip()
+        except OSError:
+            pass
+        raise TutorFailure("%s, after \"%s\"%s" % (why, line, "; its standard error: " + tail if tail else ""))
+
+    def pick(self, now, day):
+        line = "next " + stamp(now)
+        reply = self.say(line)
+        parts = reply.split(" ", 1)
+        q = self.pool.by_number.get(parts[1].strip().upper()) if len(parts) == 2 and parts[0] == "ask" else None
+        if q is None:
+            self.fail("a reply that is no question of the element: \"%s\"" % reply, line)
+        if not self.pool.right[q]:
+            self.fail("asked %s, whose answer field is not 1-4" % parts[1], line)
+        self.asked = parts[1]
+        return q
+
+    def told(self, q, choice, correct, now, day):
+        line = "answer %s %s %d" % (stamp(now), self.asked, choice)
+        reply = self.say(line)
+        expected = "right" if correct else "wrong %d" % self.pool.right[q]
+        if reply != expected:
+            self.fail("\"%s\" where the pool's answer field says \"%s\"" % (reply, expected), line)
+
+    def readiness(self, now):
+        line = "readiness " + stamp(now)
+        reply = self.say(line)
+        parts = reply.split(" ")
+        if len(parts) != 2 or parts[0] != "readiness" or not re.fullmatch(r"[01]\.[0-9]{4,}", parts[1]) \
+                or float(parts[1]) > 1:
+            self.fail("a readiness that is not a decimal from 0 to 1 with four digits: \"%s\"" % reply, line)
+        return float(parts[1])
+
+    def stop(self):
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.proc.wait(30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.err.close()
+
+    def close(self):
+        """Ends the session; the tutor must leave with exit 0."""
+        self.stop()
+        code = self.proc.returncode
+        if not self.keep:
+            for path in (self.db, self.db + "-journal", self.db + "-wal", self.db + "-shm"):
+                if os.path.exists(path):
+                    os.remove(path)
+        if code != 0:
+            raise TutorFailure("the tutor left with exit %s at the end of its input" % code)
+        if not self.keep:
+            os.remove(self.err_path)
+        return self.times
+
+
+class Oracle(PoolOrder):
+    """Not a strategy anyone can follow: it sees the student's true memory, and picks the question
+    whose answer now raises the exam-day chance most (the expected gain of its group's chance
+    times what that group is worth to passing). What choosing could do with perfect knowledge of the
+    student, greedily; a reference, not a target."""
+    name = "oracle"
+
+    def __init__(self, pool, student, plan, memory, exam_day):
+        self.pool, self.memory, self.exam_day, self.previous = pool, memory, exam_day, None
+
+    def pick(self, now, day):
+        pool, memory, t = self.pool, self.memory, now / 86400
+        chance = [memory.recall(q, self.exam_day) for q in range(len(pool.numbers))]
+        groups = [sum(chance[q] + (1 - chance[q]) * GUESS for q in g) / len(g) for g in pool.groups]
+        worth = []
+        for skip in range(len(groups)):  # the chance of passing by just this group
+            dist = [1.0]
+            for g, p in enumerate(groups):
+                if g != skip:
+                    dist = [a * (1 - p) + b * p for a, b in zip(dist + [0.0], [0.0] + dist)]
+            worth.append(dist[pool.pass_mark - 1] if pool.pass_mark - 1 < len(dist) else 0.0)
+        best, choice = None, None
+        for q in pool.askable:
+            if q == self.previous and len(pool.askable) > 1:
+                continue
+            r = memory.recall(q, t)
+            expected = r * memory.after(q, t, True, self.exam_day) + (1 - r) * memory.after(q, t, False, self.exam_day)
+            gain = (expected - chance[q]) * (1 - GUESS) / len(pool.groups[pool.group[q]]) * worth[pool.group[q]]
+            if best is None or gain > best:
+                best, choice = gain, q
+        self.previous = choice
+        return choice
+
+
+STRATEGIES = {"pool order": PoolOrder, "round robin": RoundRobin, "random": Shuffled,
+              "leitner": Leitner, "tutor": Tutor, "oracle": Oracle}
+
+
+# ---- One run -----------------------------------------------------------------------------------
+
+def run(pool, student, plan, strategy, options):
+    name, per_day, days = plan
+    memory = student.memory()
+    exam = (days - 1) * 86400 + 12 * 3600
+    exam_day = exam / 86400
+    if strategy == "tutor":
+        exam_date = (START + timedelta(days=days - 1)).strftime("%Y-%m-%d")
+        chooser = Tutor(pool, student, name, exam_date=exam_date, **options)
+    elif strategy == "oracle":
+        chooser = Oracle(pool, student, name, memory, exam_day)
+    else:
+        chooser = STRATEGIES[strategy](pool, student, name)
+    result = {"answers": 0, "reached": None, "days": [], "failure": None, "times": None}
+    seen = [0] * len(pool.numbers)
+    day = 0
+    try:
+        for day in range(days):
+            for shown, answered in session(student.seed, student.index, name, day, per_day, day == days - 1):
+                q = chooser.pick(shown, day)
+                u_recall, u_choice = uniforms(student.seed, student.index, name, pool.numbers[q], seen[q])
+                seen[q] += 1
+                recalled = u_recall < memory.recall(q, answered / 86400)
+                choice = pool.right[q] if recalled else 1 + int(u_choice * 4)
+                correct = choice == pool.right[q]
+                chooser.told(q, choice, correct, answered, day)
+                memory.review(q, answered / 86400, recalled)
+                result["answers"] += 1
+                if name == "generous" and result["reached"] is None and result["answers"] % 10 == 0 \
+                        and truth(pool, memory, exam_day) >= 0.95:
+                    result["reached"] = result["answers"]
+            true_chance = truth(pool, memory, exam_day)
+            said = chooser.readiness(answered + 5)
+            result["days"].append((true_chance, said))
+        result["chance"] = result["days"][-1][0]
+        result["times"] = chooser.close()
+    except TutorFailure as failure:
+        result["failure"] = "student %d, %s plan, day %d: %s" % (student.index + 1, name, day + 1, failure)
+    return result
+
+
+def run_student(args):
+    pool, seed, index, strategies, plans, options = args
+    student = Student(seed, index, pool)
+    results = {}
+    for plan in plans:
+        for strategy in strategies:
+            results[(plan[0], strategy)] = run(pool, student, plan, strategy, options)
+    return student.label(), results
+
+
+# ---- Report ------------------------------------------------------------------------------------
+
+def mean(values):
+    values = list(values)
+    return sum(values) / len(values) if values else float("nan")
+
+
+def percentile(values, p):
+    values = sorted(values)
+    if not values:
+        return float("nan")
+    return values[min(len(values) - 1, int(math.ceil(p / 100 * len(values))) - 1)]
+
+
+def report(labels, results, strategies, plans, tutor_note):
+    """The tables and the verdicts as Markdown lines, and whether every run completed."""
+    lines = []
+    failures = [r["failure"] for per in results for r in per.values() if r["failure"]]
+    budget = {name: per_day * days for name, per_day, days in plans}
+
+    def complete(plan, strategy):
+        return all(not per[(plan, strategy)]["failure"] for per in results)
+
+    def chance(plan, strategy):
+        return mean(per[(plan, strategy)]["chance"] for per in results)
+
+    def to95(plan, strategy):
+        runs = [per[(plan, strategy)] for per in results]
+        answers = [r["reached"] if r["reached"] is not None else budget[plan] for r in runs]
+        return mean(answers), sum(r["reached"] is None for r in runs)
+
+    shown = [s for s in strategies if s != "tutor" or not tutor_note]
+    for name, per_day, days in plans:
+        lines.append("")
+        lines.append("**%s**: %d answers a day for %d days (%d answers), the exam on day %d"
+                     % (name.capitalize(), per_day, days, per_day * days, days))
+        lines.append("")
+        if name == "generous":
+            lines.append("| Strategy | Answers until 95% (mean) | Not reached | Exam-day chance at the end |")
+            lines.append("| --- | --- | --- | --- |")
+        else:
+            lines.append("| Strategy | Exam-day chance (mean) | Lowest | Highest | Against pool order |")
+            lines.append("| --- | --- | --- | --- | --- |")
+        base = chance(name, "pool order") if "pool order" in shown else float("nan")
+        for strategy in shown:
+            if not complete(name, strategy):
+                lines.append("| %s | failed |  |  |%s" % (strategy, "" if name == "generous" else "  |"))
+                continue
+            runs = [per[(name, strategy)] for per in results]
+            if name == "generous":
+                answers, missed = to95(name, strategy)
+                lines.append("| %s | %.0f | %d of %d | %.1f%% |" % (
+                    strategy, answers, missed, len(runs), 100 * mean(r["chance"] for r in runs)))
+            else:
+                values = [r["chance"] for r in runs]
+                ratio = mean(values) / base if base > 0 else float("nan")
+                lines.append("| %s | %.1f%% | %.1f%% | %.1f%% | %.2fx |" % (
+                    strategy, 100 * mean(values), 100 * min(values), 100 * max(values), ratio))
+
+    lines.append("")
+    lines.append("Students: " + "; ".join(labels) + ".")
+    if tutor_note:
+        lines.append("")
+        lines.append("The tutor was not run: %s. Its targets: on the tight plan at least 1.2x pool order's "
+                     "chance; on the tight and medium plans at least the best simple strategy's; on the generous "
+                     "plan no more answers than pool order; its readiness within 5 points of the truth on average "
+                     "over the days, and never 95%% or more while the truth is below 85%%." % tutor_note)
+    targets = []
+    if "tutor" in strategies and not tutor_note:
+        simple = [s for s in SIMPLE if s in strategies]
+        ok = lambda plan: complete(plan, "tutor")
+        plan_names = [p[0] for p in plans]
+
+        def verdict(condition):
+            return "PASS" if condition else "FAIL"
+        if "tight" in plan_names and "pool order" in strategies:
+            if ok("tight"):
+                ratio = chance("tight", "tutor") / chance("tight", "pool order") \
+                    if chance("tight", "pool order") > 0 else float("inf")
+                targets.append((verdict(ratio >= 1.2), "tight: tutor %.1f%% against pool order %.1f%% = %.2fx (target >= 1.2x)"
+                                % (100 * chance("tight", "tutor"), 100 * chance("tight", "pool order"), ratio)))
+            else:
+                targets.append(("FAIL", "tight: tutor against pool order: the tutor's runs failed"))
+        for plan in ("tight", "medium"):
+            if plan in plan_names and simple:
+                if ok(plan):
+                    best = max(simple, key=lambda s: chance(plan, s))
+                    targets.append((verdict(chance(plan, "tutor") >= chance(plan, best)),
+                                    "%s: tutor %.1f%% against the best simple strategy (%s) %.1f%% (target: at least as high)"
+                                    % (plan, 100 * chance(plan, "tutor"), best, 100 * chance(plan, best))))
+                else:
+                    targets.append(("FAIL", "%s: tutor against the best simple strategy: the tutor's runs failed" % plan))
+        if "generous" in plan_names and "pool order" in strategies:
+            if ok("generous"):
+                tutor, tutor_missed = to95("generous", "tutor")
+                order, order_missed = to95("generous", "pool order")
+                targets.append((verdict(tutor <= order),
+                                "generous: tutor %.0f answers until 95%% (%d not reached) against pool order %.0f (%d not reached) (target: no more)"
+                                % (tutor, tutor_missed, order, order_missed)))
+            else:
+                targets.append(("FAIL", "generous: answers until 95%: the tutor's runs failed"))
+        points = [(said, true) for per in results for (plan, s), r in per.items()
+                  if s == "tutor" and not r["failure"] for true, said in r["days"]]
+        if points:
+            error = mean(abs(100 * said - 100 * true) for said, true in points)
+            worst = max(abs(100 * said - 100 * true) for said, true in points)
+            rash = sum(said >= 0.95 and true < 0.85 for said, true in points)
+            by_plan = []
+            for plan in plan_names:
+                pts = [(said, true) for per in results for (p, s), r in per.items()
+                       if p == plan and s == "tutor" and not r["failure"] for true, said in r["days"]]
+                if pts:
+                    by_plan.append("%s %.1f" % (plan, mean(abs(100 * a - 100 * b) for a, b in pts)))
+            targets.append((verdict(error <= 5), "readiness: mean absolute error %.1f points over %d days (%s; worst %.1f) (target <= 5)"
+                            % (error, len(points), ", ".join(by_plan), worst)))
+            targets.append((verdict(rash == 0), "readiness: %d days at 95%% or more while the truth was below 85%% (target: none)" % rash))
+        else:
+            targets.append(("FAIL", "readiness: no day of the tutor completed"))
+        times = {}
+        for per in results:
+            for r in per.values():
+                for command, values in (r["times"] or {}).items():
+                    times.setdefault(command, []).extend(values)
+        if times.get("answer"):
+            lines.append("")
+            lines.append("Round trips through the pipe, as driven here (the simulator's own time included): "
+                         + "; ".join("%s median %.2f ms, 99th percentile %.2f ms" % (
+                             c, 1000 * percentile(v, 50), 1000 * percentile(v, 99))
+                             for c, v in sorted(times.items()) if v) + ".")
+    if failures:
+        lines.append("")
+        lines.append("Runs that failed:")
+        lines.extend("- " + f for f in failures)
+    if targets:
+        lines.append("")
+        lines.extend("- %s %s" % target for target in targets)
+    return lines, targets, not failures
+
+
+# ---- Main --------------------------------------------------------------------------------------
+
+def build_pool(tool, source, folder):
+    path = os.path.join(folder, "technician.mdb")
+    done = subprocess.run([tool, "import-official", source, "--db", path], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        raise SystemExit("simulate: corvane-pool import-official %s failed:\n%s"
+                         % (source, done.stdout.decode(errors="replace")))
+    return path
+
+
+def tutor_problem(command, pool, folder, element, env):
+    """Why the tutor cannot be run, or None: a session with no input must end with exit 0."""
+    copy = os.path.join(folder, "preflight.mdb")
+    shutil.copyfile(pool, copy)
+    try:
+        done = subprocess.run(command + ["tutor", "--db", copy, "--element", element], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=folder, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return str(error)
+    finally:
+        for suffix in ("", "-journal", "-wal", "-shm"):
+            if os.path.exists(copy + suffix):
+                os.remove(copy + suffix)
+    if done.returncode != 0 or done.stdout:
+        return "\"%s tutor\" on an empty input left with exit %d%s" % (
+            " ".join([os.path.basename(command[0])] + command[1:]), done.returncode,
+            ": " + done.stderr.decode(errors="replace").strip().splitlines()[0] if done.stderr.strip() else "")
+    return None
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    shared = os.path.normpath(os.path.join(here, "..", "..", "shared", "data", "pools"))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", default="corvane-pool", help="corvane-pool to build the pool and run the tutor")
+    parser.add_argument("--tutor-command", help="run this program (split at spaces) as the tutor, "
+                        "with \"tutor --db ... --element ... --exam-date ...\" after it, instead of the tool")
+    parser.add_argument("--pool", help="an existing pool file (read only; copied for every tutor run)")
+    parser.add_argument("--source", help="the release document or text to import when no --pool "
+                        "(default: the Technician 2026-2030 release PDF in ../shared, or its text)")
+    parser.add_argument("--element", default="T")
+    parser.add_argument("--students", type=int, default=9, help="number of students (default 9)")
+    parser.add_argument("--quick", action="store_true", help="3 students, one of each memory law")
+    parser.add_argument("--seed", default="corvane")
+    parser.add_argument("--plans", default=",".join(p[0] for p in PLANS))
+    parser.add_argument("--strategies", default=",".join(SIMPLE + ["tutor"]),
+                        help="which to run, of: %s, oracle (sees the true memory: a bound, slow)"
+                        % ", ".join(SIMPLE + ["tutor"]))
+    parser.add_argument("--oracle", action="store_true", help="also the oracle (slow)")
+    parser.add_argument("--skip-missing-tutor", action="store_true",
+                        help="when the tutor cannot run, report the other strategies instead of failing")
+    parser.add_argument("--preload", help="a library to preload into the tutor (e.g. the bench's nosync shim)")
+    parser.add_argument("--workdir", help="where the pool copies go (default: a temporary folder)")
+    parser.add_argument("--keep", action="store_true", help="keep the pool copies and the tutors' standard error")
+    parser.add_argument("--jobs", type=int, default=1, help="students simulated at once")
+    parser.add_argument("--markdown", help="also write the tables and verdicts as Markdown to this file")
+    parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
+    args = parser.parse_args()
+    if args.quick:
+        args.students = 3
+    plans = [p for p in PLANS if p[0] in args.plans.split(",")]
+    chosen = args.strategies.split(",") + (["oracle"] if args.oracle else [])
+    strategies = [s for s in SIMPLE + ["tutor", "oracle"] if s in chosen]
+    if not plans or not strategies or args.students < 1:
+        parser.error("no plans, strategies or students to run")
+
+    workdir = args.workdir or tempfile.mkdtemp(prefix="corvane-sim-")
+    os.makedirs(workdir, exist_ok=True)
+    try:
+        return simulate(args, plans, strategies, workdir, shared)
+    finally:
+        if not args.workdir and not args.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+def simulate(args, plans, strategies, workdir, shared):
+    tool = os.path.abspath(args.tool) if os.sep in args.tool else shutil.which(args.tool) or args.tool
+    if args.pool:
+        pool_path = os.path.abspath(args.pool)
+    else:
+        source = args.source
+        if not source:
+            for candidate in (os.path.join(shared, "originals", "technician-2026-2030-errata-2026-02-19.pdf"),
+                              os.path.join(shared, "technician-2026-2030", "technician-2026-2030.txt")):
+                if os.path.exists(candidate):
+                    source = candidate
+                    break
+        if not source:
+            raise SystemExit("simulate: no pool: give --pool or --source (the current pools are not in %s)" % shared)
+        pool_path = build_pool(tool, os.path.abspath(source), workdir)
+    pool = Pool(pool_path, args.element)
+
+    env = dict(os.environ)
+    if args.preload:
+        env["LD_PRELOAD"] = os.path.abspath(args.preload)
+    command = args.tutor_command.split() if args.tutor_command else [tool]
+    tutor_note = None
+    if "tutor" in strategies:
+        tutor_note = tutor_problem(command, pool_path, workdir, args.element, env)
+        if tutor_note and not args.skip_missing_tutor:
+            raise SystemExit("simulate: the tutor cannot run: %s" % tutor_note)
+        if tutor_note:
+            print("simulate: the tutor cannot run (%s); the other strategies only" % tutor_note, file=sys.stderr)
+            strategies_run = [s for s in strategies if s != "tutor"]
+        else:
+            strategies_run = strategies
+    else:
+        strategies_run = strategies
+    options = {"command": command, "source": pool_path, "workdir": workdir, "element": args.element,
+               "env": env, "keep": args.keep}
+
+    started = time.monotonic()
+    tasks = [(pool, args.seed, k, strategies_run, plans, options) for k in range(args.students)]
+    if args.jobs > 1:
+        import multiprocessing
+        with multiprocessing.get_context("fork").Pool(args.jobs) as workers:
+            done = workers.map(run_student, tasks, chunksize=1)
+    else:
+        done = []
+        for task in tasks:
+            done.append(run_student(task))
+            print("student %s done (%.0f s)" % (done[-1][0], time.monotonic() - started), file=sys.stderr)
+    labels = [label for label, _ in done]
+    results = [per for _, per in done]
+    for per in results:  # a strategy not run shows as missing, not as failed
+        for plan in plans:
+            for s in strategies:
+                per.setdefault((plan[0], s), {"failure": None, "chance": float("nan"), "reached": None,
+                                              "days": [], "times": None})
+    elapsed = time.monotonic() - started
+
+    if args.verbose:
+        for label, per in done:
+            for (plan, strategy), r in sorted(per.items()):
+                if r["days"]:
+                    print("student %s | %s | %s | exam-day %.1f%% | 95%% after %s | readiness %s" % (
+                        label, plan, strategy, 100 * r["chance"], r["reached"],
+                        " ".join("%.0f/%.0f" % (100 * t, 100 * s) for t, s in r["days"] if s is not None) or "-"))
+    lines, targets, complete = report(labels, results, strategies, plans,
+                                      tutor_note if "tutor" in strategies else None)
+    header = ("Simulated %d students on %d questions in %d groups (pass mark %d), seed \"%s\", in %.0f s."
+              % (args.students, len(pool.numbers), len(pool.groups), pool.pass_mark, args.seed, elapsed))
+    print(header)
+    print("\n".join(lines))
+    if args.markdown:
+        with open(args.markdown, "w") as f:
+            f.write(METHOD.strip() + "\n\n" + header + "\n" + "\n".join(lines) + "\n")
+    return 0 if complete else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
