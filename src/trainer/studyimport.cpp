@@ -122,8 +122,10 @@ QString ImportSummary(const ImportLine &imported)
 {
     const QString element = ElementName(QString(imported.element));
     const QString years = imported.years.isEmpty() ? QString() : QLatin1Char(' ') + imported.years;
-    QString text = QStringLiteral("The %1 pool%2 is imported: %3, %4.")
-                       .arg(element, years, Plural(imported.questions, "question"), Plural(imported.figures, "figure"));
+    QString text = QStringLiteral("The %1 pool%2 is imported: %3").arg(element, years, Plural(imported.questions, "question"));
+    if (imported.figures > 0)
+        text += QStringLiteral(", ") + Plural(imported.figures, "figure");
+    text += QLatin1Char('.');
     if (imported.held > 0)
         text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
                     .arg(imported.held)

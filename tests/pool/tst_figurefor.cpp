@@ -12,7 +12,7 @@ using namespace corvane;
 class TestFigureFor : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void figureFor_data();
     void figureFor();
     void emptyNumber();

@@ -488,7 +488,10 @@ void TestImportDocuments::progressLines()
         last = parts.at(1).toInt();
     }
     QCOMPARE(last, 100);
-    QVERIFY(run.out.last().startsWith(QLatin1String("imported 3 questions")));
+    // The sentence for people, then the typed line for the trainer.
+    QVERIFY(run.out.at(run.out.size() - 2).startsWith(QLatin1String("imported 3 questions")));
+    QVERIFY2(run.out.last().startsWith(QLatin1String("imported element=X questions=3 figures=1 ")),
+             qPrintable(run.out.last()));
 }
 
 QTEST_MAIN(TestImportDocuments)

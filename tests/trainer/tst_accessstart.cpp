@@ -56,7 +56,8 @@ void TestAccessStart::conversion_data()
     QTest::addColumn<QString>("said");
     // A converted pool of two questions and a hint, copied into place by the fake tool.
     QTest::newRow("converted: the original is kept beside the new pool")
-        << "cp \"$CONVERTED\" \"$4\" && echo \"converted $2 into $4: 2 questions, 1 hint\"" << true
+        << "cp \"$CONVERTED\" \"$4\" && echo \"converted $2 into $4: 2 questions, 1 hint\" "
+           "&& echo converted questions=2 hints=1" << true
         << "\"tolvin2.mdb\" was a Microsoft Access question pool. It has been converted for Corvane "
            "(2 questions, 1 hint). The original is kept as \"tolvin2.mdb.access\".";
     QTest::newRow("a conversion that hangs is stopped at the time limit")
@@ -66,7 +67,7 @@ void TestAccessStart::conversion_data()
     QTest::newRow("a damaged file: the tool's reason")
         << "real" << false << "its list of tables cannot be read; the file is damaged";
     QTest::newRow("the tool fails without a word")
-        << "exit 3" << false << "the converter ended with status 3";
+        << "exit 3" << false << "corvane-pool ended with status 3 without saying why";
     QTest::newRow("no tool to convert with")
         << "missing" << false << "could not be started";
 }

@@ -133,13 +133,13 @@ void TestSearch::clickOnNumberSearches()
     // The number looks like a field: a student clicks it and types a number, which must look
     // the question up, never answer the shown one.
     TrainerFixture t;
-    t.pool.question("G1A01", "1").question("E9B04", "2");
+    t.pool.question("G1A01", "1").question("G1A02", "2");
     frmMarro &form = t.start();
     form.show();
-    t.dialogs.inputAnswers.enqueue("E9B04");
+    t.dialogs.inputAnswers.enqueue("G1A02");
     QTest::mouseClick(form.Label12, Qt::LeftButton);
     QCOMPARE(t.dialogs.inputPrompts, QStringList({"Enter Question Number To Search For"}));
-    QCOMPARE(form.Text1->text(), QStringLiteral("E9B04"));
+    QCOMPARE(form.Text1->text(), QStringLiteral("G1A02"));
     QCOMPARE(form.Combo2->count(), 0); // nothing answered, nothing missed
     QCOMPARE(t.dialogs.messages, QStringList());
 }

@@ -57,10 +57,11 @@ void TestStudyImport::import_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("a new element")
         << QStringList{} << QList<bool>{} << QStringList{"G1A01", "T1A01", "T1A02", "T1A03"}
-        << "Imported the Technician pool from \"pool.txt\":";
+        << "The Technician pool is imported: 3 questions.";
     QTest::newRow("an element the pool holds, replaced")
         << QStringList{"T1A01", "T1A09"} << QList<bool>{true} << QStringList{"G1A01", "T1A01", "T1A02", "T1A03"}
-        << "Imported the Technician pool from \"pool.txt\":";
+        << "The Technician pool is imported: 3 questions. It replaces the 2 Technician questions the pool "
+           "held: 2 new, 1 changed, 1 gone.";
     QTest::newRow("an element the pool holds, kept")
         << QStringList{"T1A01", "T1A09"} << QList<bool>{false} << QStringList{"G1A01", "T1A01", "T1A09"} << "";
 }
@@ -94,7 +95,9 @@ void TestStudyImport::import()
         QVERIFY(t.dialogs.messages.isEmpty());
     } else {
         QCOMPARE(t.dialogs.messages.size(), 1);
-        QVERIFY2(t.dialogs.messages.first().startsWith(said), qPrintable(t.dialogs.messages.first()));
+        QCOMPARE(t.dialogs.messages.first(), said);
+        // The tool's own lines wait behind "Show Details...".
+        QVERIFY2(t.dialogs.details.first().contains("imported 3 questions into"), qPrintable(t.dialogs.details.first()));
         QCOMPARE(form.Text1->text(), QString("T1A01")); // the imported element's first question
     }
     QStringList shown;
