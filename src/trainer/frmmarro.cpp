@@ -358,6 +358,8 @@ bool frmMarro::convertAccessPool(const QString &path)
         return fail(QStringLiteral("the conversion was cancelled"));
     case ToolRun::End::FailedToStart:
         return fail(run.err.join(QStringLiteral("; ")));
+    case ToolRun::End::Crashed:
+        return fail(QStringLiteral("the converter, %1").arg(CrashDescription(run.signal)));
     case ToolRun::End::Finished:
         break;
     }

@@ -99,7 +99,9 @@ std::optional<OfficialPreview> OfficialImport::preview(const QString &document, 
         return fail(QStringLiteral("reading %1 took too long").arg(QDir::toNativeSeparators(document)));
     }
     const QStringList errors = linesOf(process.readAllStandardError());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() == QProcess::CrashExit)
+        return fail(QStringLiteral("%1 while reading the document").arg(CrashDescription(process.exitCode())));
+    if (process.exitCode() != 0)
         return fail(errors.isEmpty() ? QStringLiteral("%1 ended without saying why").arg(kToolName)
                                      : errors.last());
     const std::optional<OfficialPreview> preview = ParseOfficialPreview(linesOf(process.readAllStandardOutput()));
@@ -170,7 +172,9 @@ void OfficialImport::done(int exitCode, QProcess::ExitStatus status)
     if (!m_pending.trimmed().isEmpty())
         m_report << QString::fromLocal8Bit(m_pending).trimmed();
     m_pending.clear();
-    const QStringList errors = linesOf(m_process->readAllStandardError());
+    QStringList errors = linesOf(m_process->readAllStandardError());
+    if (status == QProcess::CrashExit && !m_cancelled)
+        errors << CrashDescription(exitCode);
     Q_EMIT finished(status == QProcess::NormalExit ? exitCode : -1, m_report, errors, m_cancelled);
 }
 

@@ -57,8 +57,8 @@ public:
 Q_SIGNALS:
     void progress(int done, int total);
     // report: the tool's report lines (figures stored, "imported ...", "replaced ...");
-    // errors: its error lines. exitCode is the tool's (0 all imported), -1 when it did not end
-    // by itself.
+    // errors: its error lines, ending with CrashDescription() when it crashed. exitCode is the
+    // tool's (0 all imported), -1 when it did not end by itself.
     void finished(int exitCode, const QStringList &report, const QStringList &errors, bool cancelled);
 
 private:

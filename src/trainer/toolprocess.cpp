@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstring>
+
 namespace corvane {
 
 namespace {
@@ -20,6 +22,13 @@ QStringList linesOf(const QByteArray &bytes)
     return lines;
 }
 } // namespace
+
+QString CrashDescription(int signal)
+{
+    const char *name = signal > 0 ? ::strsignal(signal) : nullptr;
+    return QStringLiteral("corvane-pool crashed (%1)")
+        .arg(name ? QString::fromLocal8Bit(name) : QStringLiteral("signal %1").arg(signal));
+}
 
 QString ToolProcess::toolPath()
 {
@@ -117,6 +126,10 @@ ToolRun ToolProcess::run(const QStringList &arguments, QWidget *parent)
     result.out = linesOf(out);
     result.err += linesOf(process.readAllStandardError());
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (process.exitStatus() == QProcess::CrashExit && result.end == ToolRun::End::Finished) {
+        result.end = ToolRun::End::Crashed;
+        result.signal = process.exitCode();
+    }
     return result;
 }
 

@@ -13,12 +13,16 @@ namespace corvane {
 // What a run of the maker's tool gave.
 struct ToolRun
 {
-    enum class End { Finished, FailedToStart, TimedOut, Cancelled };
+    enum class End { Finished, FailedToStart, TimedOut, Cancelled, Crashed };
     End end = End::Finished;
     int exitCode = -1;
+    int signal = 0; // the signal that ended it (Crashed)
     QStringList out; // lines of standard output
     QStringList err; // lines of standard error
 };
+
+// "corvane-pool crashed (Segmentation fault)": the tool ended by that signal.
+QString CrashDescription(int signal);
 
 // Runs corvane-pool in a child process, so that nothing it does (a library looping on a
 // damaged file, say) can hold the trainer: a progress box with Cancel shows while it runs, and

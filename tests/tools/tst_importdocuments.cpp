@@ -360,6 +360,10 @@ void TestImportDocuments::badInput_data()
     QTest::newRow("two pictures for one figure")
         << makeDocx(figurePool(), {square(Qt::black), square(Qt::red)})
         << "holds 2 pictures but its questions name 1 figure (X-1)";
+    QTest::newRow("elements nested 100,000 deep")
+        << makeDocx({QStringLiteral("<w:r><w:t>") + QStringLiteral("<x>").repeated(100000)
+                     + QStringLiteral("</x>").repeated(100000) + QStringLiteral("</w:t></w:r>")})
+        << "nests elements more than 256 deep";
     QTest::newRow("a number twice")
         << makeDocx(poolParagraphs({"X1A01", "X1A02", "X1A01"})) << "X1A01 comes twice, on lines 1 and 15; nothing was stored";
 }

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void previewThenImport();
     void cancelLeavesPoolWhole();
     void toolMissing();
+    void toolCrashed();
 };
 
 void TestOfficialImport::previewLines_data()
@@ -160,6 +161,29 @@ void TestOfficialImport::toolMissing()
     QString error;
     QVERIFY(!import.preview(dir.filePath(QStringLiteral("pool.pdf")), dir.filePath(QStringLiteral("p.mdb")), &error));
     QVERIFY2(error.contains(QLatin1String("cannot be started")), qPrintable(error));
+}
+
+// A tool that dies by a signal is named as crashed, in the dry run and in the import.
+void TestOfficialImport::toolCrashed()
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("crashing-tool"));
+    QVERIFY(writeFile(tool, QStringLiteral("#!/bin/sh\nkill -SEGV $$\n")));
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    QVERIFY(writeFile(document, QStringLiteral("PK")));
+    OfficialImport import(tool);
+
+    QString error;
+    QVERIFY(!import.preview(document, dir.filePath(QStringLiteral("p.mdb")), &error));
+    QCOMPARE(error, QStringLiteral("corvane-pool crashed (Segmentation fault) while reading the document"));
+
+    QSignalSpy finished(&import, &OfficialImport::finished);
+    import.start(document, dir.filePath(QStringLiteral("p.mdb")));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toInt(), -1);
+    QCOMPARE(finished.first().at(2).toStringList(), QStringList{"corvane-pool crashed (Segmentation fault)"});
+    QCOMPARE(finished.first().at(3).toBool(), false);
 }
 
 QTEST_MAIN(TestOfficialImport)
