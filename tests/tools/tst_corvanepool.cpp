@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/stoppedcommit.h"
 #include "toolrun.h"
 
 using namespace corvane;
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void checkSyllabus();
     void checkCannotRead_data();
     void checkCannotRead();
+    void stoppedCommitUndone_data();
+    void stoppedCommitUndone();
     void commandLine_data();
     void commandLine();
 };
@@ -555,6 +558,43 @@ void TestCorvanePool::checkCannotRead()
     const Run run = runTool({QStringLiteral("check"), QStringLiteral("--db"), db}, dir.path());
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, QStringList{QStringLiteral("corvane-pool: cannot read %1: %2").arg(db, reason)});
+}
+
+void TestCorvanePool::stoppedCommitUndone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out"); // the start of the first line printed
+
+    QTest::newRow("check") << QStringList{"check"} << "tolvin2.mdb: no problems found in 2 questions";
+    QTest::newRow("progress") << QStringList{"progress"} << "";
+    QTest::newRow("import-official --dry-run")
+        << QStringList{"import-official", "pool.txt", "--dry-run"} << "element X; 1 question";
+}
+
+// A journal left by a writer killed during its commit is played back by the first program that
+// opens the pool where it may write, even one that only reads: the pool is as before the commit.
+void TestCorvanePool::stoppedCommitUndone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("whole")));
+    const QString whole = dir.filePath(QStringLiteral("whole/") + QString::fromLatin1(kPoolFileName));
+    writePool(whole, {question("G9A01"), question("G9A02")}, {});
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    QVERIFY(corvane::test::copyStoppedCommit(whole, db));
+    QFile text(dir.filePath(QStringLiteral("pool.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("X1A01 (A)\nWhich?\nA. a\nB. b\nC. c\nD. d\n");
+    text.close();
+
+    const Run run = runTool(args, dir.path());
+    QCOMPARE(run.err, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.value(0).startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
+    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    QCOMPARE(poolRecords(db), poolRecords(whole));
 }
 
 void TestCorvanePool::commandLine_data()
