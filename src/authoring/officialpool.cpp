@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 namespace corvane {
@@ -17,6 +19,11 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 bool isUpper(QChar c)
 {
     return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return isUpper(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
 bool isDigit(QChar c)
@@ -122,16 +129,17 @@ struct IdLine
 };
 
 // "T1A01 (C) [97.1]", also "***G1E10 (D) *** QUESTION REMOVED", "G6A15(C)", "E2B03 D)".
+// A number typed with a lower-case letter ("T1a01") is the same number.
 std::optional<IdLine> parseIdLine(QStringView t)
 {
     qsizetype i = 0;
     while (i < t.size() && (t[i] == QLatin1Char('*') || t[i].isSpace()))
         ++i;
-    if (t.size() - i < 5 || !isUpper(t[i]) || !isDigit(t[i + 1]) || !isUpper(t[i + 2])
+    if (t.size() - i < 5 || !isAsciiLetter(t[i]) || !isDigit(t[i + 1]) || !isAsciiLetter(t[i + 2])
         || !isDigit(t[i + 3]) || !isDigit(t[i + 4]) || !endsWord(t, i + 5))
         return std::nullopt;
     IdLine id;
-    id.number = t.mid(i, 5).toString();
+    id.number = t.mid(i, 5).toString().toUpper();
     const QStringView rest = t.mid(i + 5);
 
     // The letter needs at least one of its parentheses, so a bare word is never taken for it.
@@ -360,7 +368,8 @@ void finish(Record &record, OfficialPool &pool)
             fault = QStringLiteral("choice %1 has no text").arg(letterOf(c));
     }
     if (!fault.isEmpty()) {
-        pool.problems << OfficialProblem{faultLine, record.id.number + QStringLiteral(": ") + fault};
+        pool.problems << OfficialProblem{faultLine, record.id.number + QStringLiteral(": ") + fault, 0,
+                                         record.id.number};
         return;
     }
     OfficialQuestion question;
@@ -461,7 +470,7 @@ OfficialPool ParseOfficialPool(const QString &text)
                                                        .arg(id->number)
                                                        .arg(first.value())
                                                        .arg(lineNumber),
-                                                   first.value()};
+                                                   first.value(), id->number};
             else
                 seen.insert(id->number, lineNumber);
             record.emplace();
@@ -513,6 +522,58 @@ OfficialPool ParseOfficialPool(const QString &text)
     pool.syllabus = syllabus.entries();
     pool.syllabusLine = skipThrough;
     return pool;
+}
+
+QList<MissingQuestions> FindMissingQuestions(const QStringList &groups, const QStringList &numbers,
+                                             const QStringList &withdrawn)
+{
+    const auto isNumber = [](const QString &n) {
+        return n.size() == 5 && isUpper(n[0]) && isDigit(n[1]) && isUpper(n[2]) && isDigit(n[3]) && isDigit(n[4]);
+    };
+    std::map<QString, std::set<int>> held; // group -> numbers held or withdrawn
+    std::set<QString> holding;             // groups with a question of their own
+    for (const QStringList *list : {&numbers, &withdrawn}) {
+        for (const QString &number : *list) {
+            const QString upper = number.toUpper();
+            if (!isNumber(upper))
+                continue;
+            held[upper.left(3)].insert(upper.mid(3).toInt());
+            if (list == &numbers)
+                holding.insert(upper.left(3));
+        }
+    }
+    std::map<QString, QStringList> missing;
+    for (const QString &group : groups) {
+        if (!holding.count(group.toUpper()))
+            missing[group.toUpper()];
+    }
+    for (const auto &[group, present] : held) {
+        if (!holding.count(group))
+            continue;
+        for (int n = 1; n < *present.rbegin(); ++n) {
+            if (!present.count(n))
+                missing[group] << group + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        }
+    }
+    QList<MissingQuestions> result;
+    for (const auto &[group, list] : missing)
+        result << MissingQuestions{group, list};
+    return result;
+}
+
+QString NumberRuns(const QStringList &numbers)
+{
+    QStringList runs;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype j = i;
+        // A run goes on while the next is the same group's next number.
+        while (j + 1 < numbers.size() && numbers.at(j + 1).left(3) == numbers.at(i).left(3)
+               && numbers.at(j + 1).mid(3).toInt() == numbers.at(j).mid(3).toInt() + 1)
+            ++j;
+        runs << (j == i ? numbers.at(i) : numbers.at(i) + QLatin1Char('-') + numbers.at(j));
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
 }
 
 QStringList FigureNamesInOrder(const QList<OfficialQuestion> &questions)

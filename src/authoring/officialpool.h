@@ -23,6 +23,7 @@ struct OfficialProblem
     int line = 0;    // the line that shows the fault: the offending line, else the record's ID line
     QString message; // starts with the question number: "T1A05: no choice D"
     int firstLine = 0; // a number that comes twice: the line of its first coming
+    QString number;    // the question number of the record
 };
 
 // One row of the syllabus: a subelement ("T1") or one of its groups ("T1A").
@@ -62,6 +63,21 @@ struct OfficialPool
 // paragraphs "T1A Description ..." (or "T1A - ..."); a group's paragraph is taken from where it
 // heads its questions, which no page heading can interrupt, else from the syllabus pages.
 OfficialPool ParseOfficialPool(const QString &text);
+
+// Questions a pool lacks: a group of its syllabus without a single question, or numbers missing
+// from a group's run (T8A05 is there but T8A01 to T8A04 are not) that are not withdrawn. Numbers
+// after a group's last one cannot be told missing. `numbers` are those the pool holds (a record
+// that could not be read counts as held); numbers other than a letter, a digit, a letter and two
+// digits are left out.
+struct MissingQuestions
+{
+    QString group;       // "T8A"
+    QStringList numbers; // in order; empty when the group holds no question at all
+};
+QList<MissingQuestions> FindMissingQuestions(const QStringList &groups, const QStringList &numbers,
+                                             const QStringList &withdrawn);
+// Numbers as runs: "T8A01-T8A04, T8A07".
+QString NumberRuns(const QStringList &numbers);
 
 // The figures the questions name, each once, in their natural order (T-1, T-2, ..., E5-1,
 // E6-1, E6-2, ..., E10-1): the order in which a release document holds their images.

@@ -22,6 +22,9 @@ namespace {
 
 // The whole document may not unpack to more than this either.
 constexpr qint64 kMaxWordTotalSize = 256 * 1024 * 1024;
+// Word nests a few dozen levels at most (a table in a table in a text box); far deeper nesting
+// only serves to exhaust the reader.
+constexpr int kMaxXmlDepth = 256;
 
 const QString kRelationshipsNs =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
@@ -202,14 +205,23 @@ BodyText readBody(const QByteArray &xml)
     QXmlStreamReader reader(xml);
     QString line;
     bool inParagraph = false;
+    int depth = 0;
     int skipDepth = 0; // inside content that only repeats other content (alternate renderings)
+    int textDepth = 0; // the depth of the w:t being read, whose text includes that of its children
     const auto endLine = [&] {
         body.lines << line;
         line.clear();
     };
+    // Read token by token, never recursively, however deep the elements nest.
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            if (++depth > kMaxXmlDepth)
+                throw RuntimeError(QStringLiteral("refused: its text (word/document.xml) nests elements "
+                                                  "more than %1 deep")
+                                       .arg(kMaxXmlDepth));
+            if (textDepth > 0)
+                continue;
             const QStringView name = reader.qualifiedName();
             if (skipDepth > 0 || name == QLatin1String("mc:Fallback")) {
                 ++skipDepth;
@@ -221,7 +233,7 @@ BodyText readBody(const QByteArray &xml)
                     endLine();
                 inParagraph = true;
             } else if (name == QLatin1String("w:t")) {
-                line += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                textDepth = depth;
             } else if (name == QLatin1String("w:tab") || name == QLatin1String("w:ptab")) {
                 line += QLatin1Char('\t');
             } else if (name == QLatin1String("w:br") || name == QLatin1String("w:cr")) {
@@ -243,7 +255,16 @@ BodyText readBody(const QByteArray &xml)
                     body.imageLines << static_cast<int>(body.lines.size());
                 }
             }
+        } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            if (textDepth > 0)
+                line += reader.text();
         } else if (token == QXmlStreamReader::EndElement) {
+            const int closed = depth--;
+            if (textDepth > 0) {
+                if (closed == textDepth)
+                    textDepth = 0;
+                continue;
+            }
             if (skipDepth > 0) {
                 --skipDepth;
                 continue;

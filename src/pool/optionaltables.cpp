@@ -85,4 +85,40 @@ void DeleteSyllabusOfElement(SqliteDb &db, QChar element)
     remove.step();
 }
 
+void CreateWithdrawnTable(SqliteDb &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS Withdrawn (GNumber TEXT PRIMARY KEY)");
+}
+
+std::optional<QStringList> ReadWithdrawn(SqliteDb &db)
+{
+    if (!HasTable(db, QStringLiteral("Withdrawn")))
+        return std::nullopt;
+    QStringList numbers;
+    Statement query(db, QStringLiteral("SELECT GNumber FROM Withdrawn ORDER BY rowid"));
+    while (query.step())
+        numbers << query.text(0);
+    return numbers;
+}
+
+void AppendWithdrawn(SqliteDb &db, const QStringList &numbers)
+{
+    // A number a document marks twice is one row.
+    Statement insert(db, QStringLiteral("INSERT OR IGNORE INTO Withdrawn (GNumber) VALUES (?1)"));
+    for (const QString &number : numbers) {
+        insert.bind(1, number);
+        insert.step();
+        insert.reset();
+    }
+}
+
+void DeleteWithdrawnOfElement(SqliteDb &db, QChar element)
+{
+    if (!HasTable(db, QStringLiteral("Withdrawn")))
+        return;
+    Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    remove.bind(1, QString(element.toUpper()));
+    remove.step();
+}
+
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ class SqliteDb;
 //     pool's folder. A pool with this table decides its figures alone.
 //   Syllabus (Code TEXT PRIMARY KEY, Title TEXT NOT NULL, ExamQuestions INTEGER): a subelement
 //     ("T1", with the exam questions drawn from it) or a group ("T1A", ExamQuestions NULL).
+//   Withdrawn (GNumber TEXT PRIMARY KEY): the numbers a release document marks withdrawn, written
+//     with the syllabus, so that a gap in a group's numbering can be told from a lost question.
 // Rows of an element are those whose number or code starts with its letter.
 
 bool HasTable(SqliteDb &db, const QString &name);
@@ -41,5 +44,11 @@ void CreateSyllabusTable(SqliteDb &db);
 QList<SyllabusRow> ReadSyllabus(SqliteDb &db); // in table order
 void AppendSyllabus(SqliteDb &db, const QList<SyllabusRow> &rows);
 void DeleteSyllabusOfElement(SqliteDb &db, QChar element);
+
+void CreateWithdrawnTable(SqliteDb &db);
+// In table order; nothing when the pool has no table Withdrawn.
+std::optional<QStringList> ReadWithdrawn(SqliteDb &db);
+void AppendWithdrawn(SqliteDb &db, const QStringList &numbers);
+void DeleteWithdrawnOfElement(SqliteDb &db, QChar element);
 
 } // namespace corvane

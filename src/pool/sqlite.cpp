@@ -1,19 +1,49 @@
 #include "pool/sqlite.h"
 
+#include "core/runtimeerror.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "core/runtimeerror.h"
-
-#include <QFileInfo>
-
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace corvane {
+
+namespace {
+
+bool mayWrite(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// A writer stopped in the middle of a commit leaves a journal that must be played back before
+// the file can be read, and a read-only connection cannot do that. Where the file and its folder
+// may be written, one read-write connection plays it back first, as any writer would; SQLite
+// itself tells a live writer's journal from a stopped one's and leaves the former alone.
+void rollBackStoppedCommit(const QString &path)
+{
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0 || !mayWrite(path) || !mayWrite(journal.absolutePath()))
+        return;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
 
 SqliteDb::SqliteDb(const QString &path, Mode mode)
     : m_path(path)
 {
+    if (mode == Mode::ReadOnly)
+        rollBackStoppedCommit(path);
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWrite:
@@ -55,9 +85,14 @@ namespace {
 
 // SQLite's own words, led by what they mean for the student or the pool maker. The reason holds
 // no ": ", so that a caller can take it as the last part of the message.
-QString failureReason(sqlite3 *db)
+QString failureReason(sqlite3 *db, const QString &path)
 {
     const QString said = QString::fromUtf8(sqlite3_errmsg(db));
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("a program was stopped while writing it and left \"%1\" to undo its "
+                              "unfinished change, which only a program that may write the file and "
+                              "its folder can do; make both writable and open the pool once")
+            .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -78,7 +113,7 @@ QString failureReason(sqlite3 *db)
 
 void SqliteDb::fail(const QString &doing) const
 {
-    const QString reason = failureReason(m_db);
+    const QString reason = failureReason(m_db, m_path);
     throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.").arg(doing, QFileInfo(m_path).fileName(), reason),
                        m_path, reason);
 }

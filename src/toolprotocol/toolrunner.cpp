@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstring>
+
 namespace corvane {
 
 namespace {
@@ -32,8 +34,11 @@ QString ToolResult::reason() const
     switch (end) {
     case End::FailedToStart:
         return errors.isEmpty() ? QStringLiteral("%1 could not be started").arg(kToolName) : errors.last();
-    case End::Crashed:
-        return QStringLiteral("%1 crashed while reading it").arg(kToolName);
+    case End::Crashed: {
+        const char *name = signal > 0 ? ::strsignal(signal) : nullptr;
+        return QStringLiteral("%1 crashed (%2)")
+            .arg(kToolName, name ? QString::fromLocal8Bit(name) : QStringLiteral("signal %1").arg(signal));
+    }
     case End::TimedOut:
         return QStringLiteral("%1 took too long and was stopped").arg(kToolName);
     case End::Cancelled:
@@ -98,6 +103,8 @@ void ToolRunner::start(const QStringList &arguments, std::chrono::milliseconds t
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ToolRunner::readOutput);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         m_result.exitCode = status == QProcess::NormalExit ? exitCode : -1;
+        if (status == QProcess::CrashExit)
+            m_result.signal = exitCode;
         end(status == QProcess::NormalExit ? ToolResult::End::Finished : ToolResult::End::Crashed);
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

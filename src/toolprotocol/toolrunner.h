@@ -19,6 +19,7 @@ struct ToolResult
     enum class End { Finished, FailedToStart, Crashed, TimedOut, Cancelled };
     End end = End::Finished;
     int exitCode = -1; // the tool's own status when it finished
+    int signal = 0;    // the signal that ended a crashed tool
     ToolReport report;  // its standard output
     QStringList errors; // its standard error, line by line
 

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void syllabus_data();
     void syllabus();
     void figureOrder();
+    void missingQuestions_data();
+    void missingQuestions();
 };
 
 void TestOfficialPool::irregularLayouts_data()
@@ -131,6 +133,10 @@ void TestOfficialPool::irregularLayouts_data()
     QTest::newRow("lower-case letter")
         << "E2B05 (b)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n" << QStringList{"E2B05"} << "B"
         << QStringList();
+    QTest::newRow("lower-case letters in the number: read, in upper case")
+        << "T1a01 (C)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\nt1A02 (A)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n"
+           "t1b01 (D)\nQ?\nA. a\nB. b\nC. c\nD. d\n~~\n"
+        << QStringList{"T1A01", "T1A02", "T1B01"} << "CAD" << QStringList();
     QTest::newRow("no-break spaces before the letter and around the text")
         << QStringLiteral("G2E09\u00A0(C)\u00A0\n\u00A0Q?\u00A0\nA.\u00A0a\nB. b\nC. c\nD. d\u00A0\n~~\n")
         << QStringList{"G2E09"} << "C" << QStringList();
@@ -542,6 +548,40 @@ void TestOfficialPool::figureOrder()
     }
     QCOMPARE(FigureNamesInOrder(questions),
              (QStringList{"E5-1", "E6-1", "E6-2", "E7-1", "E9-3", "E10-1"}));
+}
+
+void TestOfficialPool::missingQuestions_data()
+{
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("withdrawn");
+    QTest::addColumn<QStringList>("missing"); // "GROUP: runs", runs empty for a group without questions
+
+    QTest::newRow("whole") << QStringList{"T1A", "T1B"} << QStringList{"T1A01", "T1A02", "T1B01"}
+                           << QStringList() << QStringList();
+    QTest::newRow("gaps that are withdrawn")
+        << QStringList{"T7D"} << QStringList{"T7D01", "T7D02", "T7D04", "T7D06"} << QStringList{"T7D03", "T7D05"}
+        << QStringList();
+    QTest::newRow("lost pages: groups without questions and the start of the next")
+        << QStringList{"T6D", "T7A", "T7B", "T8A"} << QStringList{"T6D01", "T8A05", "T8A06", "T8A09"}
+        << QStringList{"T8A08"} << QStringList{"T7A: ", "T7B: ", "T8A: T8A01-T8A04, T8A07"};
+    QTest::newRow("a withdrawn question alone holds no group")
+        << QStringList{"G1C"} << QStringList() << QStringList{"G1C01"} << QStringList{"G1C: "};
+    QTest::newRow("groups outside the syllabus are judged by their numbering")
+        << QStringList() << QStringList{"X1A02", "x1a04", "junk", "X1A1"} << QStringList()
+        << QStringList{"X1A: X1A01, X1A03"};
+}
+
+void TestOfficialPool::missingQuestions()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, withdrawn);
+    QFETCH(QStringList, missing);
+    QStringList found;
+    for (const MissingQuestions &lack : FindMissingQuestions(groups, numbers, withdrawn))
+        found << lack.group + QStringLiteral(": ") + NumberRuns(lack.numbers);
+    QCOMPARE(found, missing);
 }
 
 QTEST_GUILESS_MAIN(TestOfficialPool)

@@ -48,6 +48,8 @@ void TestWordDocument::lines_data()
                        "<mc:AlternateContent><mc:Choice><w:r><w:t>!</w:t></w:r></mc:Choice>"
                        "<mc:Fallback><w:r><w:t>!</w:t></w:r></mc:Fallback></mc:AlternateContent>"}
         << QStringList{"new!"};
+    QTest::newRow("text of elements inside a text run")
+        << QStringList{"<w:r><w:t>a<x>b<y>c</y></x>d</w:t><w:t>e</w:t></w:r>"} << QStringList{"abcde"};
 }
 
 void TestWordDocument::lines()
@@ -107,6 +109,15 @@ void TestWordDocument::refused_data()
                      "officeDocument/2006/relationships\"><w:body><w:p><a:blip r:embed=\"rId9\"/></w:p>"
                      "</w:body></w:document>"}})
         << "rId9";
+    // Read recursively, 100,000 levels overflowed the stack; 256 are refused by name.
+    QTest::newRow("elements nested 100,000 deep in a text run")
+        << makeDocx({QStringLiteral("<w:r><w:t>") + QStringLiteral("<x>").repeated(100000) + QStringLiteral("y")
+                     + QStringLiteral("</x>").repeated(100000) + QStringLiteral("</w:t></w:r>")})
+        << "nests elements more than 256 deep";
+    QTest::newRow("elements nested 257 deep in the body")
+        << makeDocx({QStringLiteral("<w:r>") + QStringLiteral("<x>").repeated(257) + QStringLiteral("</x>").repeated(257)
+                     + QStringLiteral("</w:r>")})
+        << "nests elements more than 256 deep";
 }
 
 void TestWordDocument::refused()

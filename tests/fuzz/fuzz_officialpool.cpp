@@ -95,6 +95,29 @@ void check(const QString &text, const OfficialPool &pool)
     }
     // Each record starts on a line of its own.
     require(pool.questions.size() + pool.removed.size() + pool.problems.size() <= lines);
+
+    // What a lost page would take away: groups of the syllabus without questions, holes in the
+    // numbering that are neither held nor withdrawn.
+    QStringList groups;
+    for (const corvane::SyllabusEntry &entry : pool.syllabus) {
+        if (entry.code.size() == 3)
+            groups << entry.code;
+    }
+    QStringList held;
+    for (const OfficialQuestion &question : pool.questions)
+        held << question.number;
+    for (const OfficialProblem &problem : pool.problems)
+        held << problem.number;
+    for (const corvane::MissingQuestions &lack : corvane::FindMissingQuestions(groups, held, pool.removed)) {
+        require(lack.group.size() == 3);
+        if (lack.numbers.isEmpty())
+            require(groups.contains(lack.group));
+        else
+            require(!corvane::NumberRuns(lack.numbers).isEmpty());
+        for (const QString &number : lack.numbers)
+            require(isNumber(number) && number.startsWith(lack.group) && !held.contains(number)
+                    && !pool.removed.contains(number));
+    }
 }
 
 } // namespace

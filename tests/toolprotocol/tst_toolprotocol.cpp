@@ -225,7 +225,7 @@ void TestToolProtocol::toolMissingOrCrashing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << QByteArray() << int(ToolResult::End::FailedToStart) << "could not be started";
     QTest::newRow("crashing") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << int(ToolResult::End::Crashed)
-                              << "corvane-pool crashed while reading it";
+                              << "corvane-pool crashed (Segmentation fault)";
     QTest::newRow("silent failure") << QByteArray("#!/bin/sh\nexit 3\n") << int(ToolResult::End::Finished)
                                     << "corvane-pool ended with status 3 without saying why";
 }

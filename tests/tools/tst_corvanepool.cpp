@@ -1,14 +1,18 @@
+#include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
 #include "pool/figurecatalogue.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/stoppedcommit.h"
 #include "toolrun.h"
 
 using namespace corvane;
@@ -65,6 +69,36 @@ void writePool(const QString &path, const QList<QStringList> &records, const QLi
     }
 }
 
+// A bitmap such as the import writes, 40x30.
+QByteArray bitmapBytes()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// Writes the bitmaps a row names: "NAME" a whole bitmap, "NAME=cut" one cut short,
+// "NAME=text" a file of text.
+bool writeBitmaps(const QString &folder, const QStringList &bitmaps)
+{
+    for (const QString &bitmap : bitmaps) {
+        const QString kind = bitmap.section(QLatin1Char('='), 1);
+        QByteArray bytes = bitmapBytes();
+        if (kind == QLatin1String("cut"))
+            bytes.chop(bytes.size() / 2);
+        else if (kind == QLatin1String("text"))
+            bytes = "not a picture\n";
+        QFile file(QDir(folder).filePath(bitmap.section(QLatin1Char('='), 0, 0)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
 QStringList question(const QString &number, const QString &answer = QStringLiteral("2"))
 {
     return {number, QStringLiteral("Which is it?"), QStringLiteral("one"), QStringLiteral("two"),
@@ -90,8 +124,12 @@ private Q_SLOTS:
     void check();
     void checkOwnFigures_data();
     void checkOwnFigures();
+    void checkSyllabus_data();
+    void checkSyllabus();
     void checkCannotRead_data();
     void checkCannotRead();
+    void stoppedCommitUndone_data();
+    void stoppedCommitUndone();
     void commandLine_data();
     void commandLine();
 };
@@ -329,6 +367,15 @@ void TestCorvanePool::check_data()
     QTest::newRow("diagram bitmap beside the pool")
         << QList<QStringList>{question(figured)} << none << QStringList{figure.bitmap} << 0
         << QStringList{};
+    QTest::newRow("diagram bitmap cut short")
+        << QList<QStringList>{question(figured)} << none << QStringList{figure.bitmap + "=cut"} << 1
+        << QStringList{QStringLiteral("figure of %1: bitmap %2 is no image that can be read (").arg(figured, figure.bitmap)};
+    QTest::newRow("diagram bitmap that is text")
+        << QList<QStringList>{question(figured)} << none << QStringList{figure.bitmap + "=text"} << 1
+        << QStringList{QStringLiteral("figure of %1: bitmap %2 is no image that can be read (").arg(figured, figure.bitmap)};
+    // What a writer stopped while creating a pool leaves must not pass as clean.
+    QTest::newRow("no question at all") << none << none << QStringList{} << 1
+                                        << QStringList{"the pool holds no question"};
 }
 
 void TestCorvanePool::check()
@@ -342,11 +389,7 @@ void TestCorvanePool::check()
     QTemporaryDir dir;
     const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
     writePool(db, records, hints);
-    for (const QString &bitmap : bitmaps) {
-        QFile file(dir.filePath(bitmap));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("BM");
-    }
+    QVERIFY(writeBitmaps(dir.path(), bitmaps));
     const QByteArray before = fileHash(db);
     const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
 
@@ -388,6 +431,9 @@ void TestCorvanePool::checkOwnFigures_data()
         << QList<QStringList>{question("T6B06"), question("T6B07")}
         << QList<QStringList>{{"T6B06", "T-2.bmp"}, {"T6B07", "T-2.bmp"}} << QStringList{"T-2.bmp"}
         << QStringList{};
+    QTest::newRow("listed bitmap that is no picture")
+        << QList<QStringList>{question("T6B06")} << QList<QStringList>{{"T6B06", "T-2.bmp"}}
+        << QStringList{"T-2.bmp=text"} << QStringList{"figure of T6B06: bitmap T-2.bmp is no image that can be read ("};
     QTest::newRow("listed bitmap missing")
         << QList<QStringList>{question("T6B06"), question("T6B07"), question("T6B08")}
         << QList<QStringList>{{"T6B06", "T-2.bmp"}, {"T6B07", "T-2.bmp"}, {"T6B08", "T-3.bmp"}}
@@ -421,17 +467,65 @@ void TestCorvanePool::checkOwnFigures()
             insert.step();
         }
     }
-    for (const QString &bitmap : bitmaps) {
-        QFile file(dir.filePath(bitmap));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("BM");
-    }
+    QVERIFY(writeBitmaps(dir.path(), bitmaps));
 
     const Run run = runTool({QStringLiteral("check")}, dir.path());
     QCOMPARE(run.exitCode, problems.isEmpty() ? 0 : 1);
     QCOMPARE(run.out.size(), problems.size() + 1);
     for (qsizetype i = 0; i < problems.size(); ++i)
         QVERIFY2(run.out.at(i).startsWith(problems.at(i)), qPrintable(run.out.at(i)));
+}
+
+void TestCorvanePool::checkSyllabus_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("groups");    // of table Syllabus
+    QTest::addColumn<QStringList>("withdrawn"); // table Withdrawn; "none": no such table
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("whole, the hole withdrawn")
+        << QStringList{"T1A01", "T1A03", "T1B01"} << QStringList{"T1A", "T1B"} << QStringList{"T1A02"}
+        << QStringList();
+    QTest::newRow("pages lost: a group without questions, the start of the next")
+        << QStringList{"T1A01", "T2A05", "T2A06"} << QStringList{"T1A", "T1B", "T2A"} << QStringList()
+        << QStringList{"Syllabus group T1B: no question of the pool is in it",
+                       "group T2A: T2A01-T2A04 are missing from its numbering and not listed in table Withdrawn"};
+    QTest::newRow("no table Withdrawn: holes cannot be judged")
+        << QStringList{"T1A01", "T1A03"} << QStringList{"T1A", "T1B"} << QStringList{"none"}
+        << QStringList{"Syllabus group T1B: no question of the pool is in it"};
+    QTest::newRow("no syllabus: nothing to judge by")
+        << QStringList{"T1A01", "T1A03"} << QStringList() << QStringList{"none"} << QStringList();
+}
+
+void TestCorvanePool::checkSyllabus()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, withdrawn);
+    QFETCH(QStringList, problems);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    QList<QStringList> records;
+    for (const QString &number : numbers)
+        records << question(number);
+    writePool(db, records, {});
+    {
+        SqliteDb pool(db, SqliteDb::Mode::ReadWrite);
+        if (!groups.isEmpty()) {
+            CreateSyllabusTable(pool);
+            QList<SyllabusRow> rows;
+            for (const QString &group : groups)
+                rows << SyllabusRow{group, QStringLiteral("a group"), std::nullopt};
+            AppendSyllabus(pool, rows);
+        }
+        if (withdrawn != QStringList{"none"}) {
+            CreateWithdrawnTable(pool);
+            AppendWithdrawn(pool, withdrawn);
+        }
+    }
+    const Run run = runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(run.exitCode, problems.isEmpty() ? 0 : 1);
+    QCOMPARE(run.out.mid(0, run.out.size() - 1), problems);
 }
 
 void TestCorvanePool::checkCannotRead_data()
@@ -464,6 +558,43 @@ void TestCorvanePool::checkCannotRead()
     const Run run = runTool({QStringLiteral("check"), QStringLiteral("--db"), db}, dir.path());
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, QStringList{QStringLiteral("corvane-pool: cannot read %1: %2").arg(db, reason)});
+}
+
+void TestCorvanePool::stoppedCommitUndone_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out"); // the start of the first line printed
+
+    QTest::newRow("check") << QStringList{"check"} << "tolvin2.mdb: no problems found in 2 questions";
+    QTest::newRow("progress") << QStringList{"progress"} << "";
+    QTest::newRow("import-official --dry-run")
+        << QStringList{"import-official", "pool.txt", "--dry-run"} << "element X; 1 question";
+}
+
+// A journal left by a writer killed during its commit is played back by the first program that
+// opens the pool where it may write, even one that only reads: the pool is as before the commit.
+void TestCorvanePool::stoppedCommitUndone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("whole")));
+    const QString whole = dir.filePath(QStringLiteral("whole/") + QString::fromLatin1(kPoolFileName));
+    writePool(whole, {question("G9A01"), question("G9A02")}, {});
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    QVERIFY(corvane::test::copyStoppedCommit(whole, db));
+    QFile text(dir.filePath(QStringLiteral("pool.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("X1A01 (A)\nWhich?\nA. a\nB. b\nC. c\nD. d\n");
+    text.close();
+
+    const Run run = runTool(args, dir.path());
+    QCOMPARE(run.err, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.value(0).startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
+    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    QCOMPARE(poolRecords(db), poolRecords(whole));
 }
 
 void TestCorvanePool::commandLine_data()

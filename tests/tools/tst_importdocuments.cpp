@@ -172,6 +172,9 @@ private Q_SLOTS:
     void logoBeforeSyllabus();
     void figuresTableAlways();
     void progressLines();
+    void missingQuestions_data();
+    void missingQuestions();
+    void lostPagesRefused();
 };
 
 void TestImportDocuments::releaseDocuments_data()
@@ -327,7 +330,7 @@ void TestImportDocuments::dryRunWritesNothing()
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     // One question gone, one changed, one new.
     QStringList changed = poolParagraphs({"X1A01"}, QStringLiteral(" now"));
-    changed << poolParagraphs({"X1A02"}, QStringLiteral(" in figure X-1")) << poolParagraphs({"X1A04"});
+    changed << poolParagraphs({"X1A02"}, QStringLiteral(" in figure X-1")) << poolParagraphs({"X1B01"});
     QVERIFY(writeFile(document, makeDocx(changed, {square(Qt::black)})));
     run = importOfficial({document, QStringLiteral("--dry-run")}, dir.path());
     QCOMPARE(run.exitCode, 0);
@@ -360,6 +363,10 @@ void TestImportDocuments::badInput_data()
     QTest::newRow("two pictures for one figure")
         << makeDocx(figurePool(), {square(Qt::black), square(Qt::red)})
         << "holds 2 pictures but its questions name 1 figure (X-1)";
+    QTest::newRow("elements nested 100,000 deep")
+        << makeDocx({QStringLiteral("<w:r><w:t>") + QStringLiteral("<x>").repeated(100000)
+                     + QStringLiteral("</x>").repeated(100000) + QStringLiteral("</w:t></w:r>")})
+        << "nests elements more than 256 deep";
     QTest::newRow("a number twice")
         << makeDocx(poolParagraphs({"X1A01", "X1A02", "X1A01"})) << "X1A01 comes twice, on lines 1 and 15; nothing was stored";
 }
@@ -492,6 +499,101 @@ void TestImportDocuments::progressLines()
     QVERIFY(run.out.at(run.out.size() - 2).startsWith(QLatin1String("imported 3 questions")));
     QVERIFY2(run.out.last().startsWith(QLatin1String("imported element=X questions=3 figures=1 ")),
              qPrintable(run.out.last()));
+}
+
+void TestImportDocuments::missingQuestions_data()
+{
+    QTest::addColumn<QStringList>("records"); // "T1A01", or "T1A02 withdrawn"
+    QTest::addColumn<QString>("refusal");     // empty: imported
+
+    QTest::newRow("a group without questions, a hole in another")
+        << QStringList{"T1A01", "T1A03"}
+        << "group T1B of its syllabus has no question; T1A02 is missing from the numbering and not "
+           "marked withdrawn; pages may have lost their text; nothing was stored";
+    QTest::newRow("the start of a group lost")
+        << QStringList{"T1A01", "T1B03", "T1B04"}
+        << "T1B01-T1B02 are missing from the numbering and not marked withdrawn";
+    QTest::newRow("the hole is a withdrawn question")
+        << QStringList{"T1A01", "T1A02 withdrawn", "T1A03", "T1B01"} << "";
+}
+
+// A release document names its groups in the syllabus and marks what it withdraws: questions
+// missing besides those mean lost pages, and nothing is stored.
+void TestImportDocuments::missingQuestions()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QString, refusal);
+    QStringList text = {"Errata: none", "FCC Element 2 Question Pool Syllabus",
+                        "SUBELEMENT T1 - RULES [2 Exam Questions - 2 Groups]", "T1A - Licences",
+                        "T1B - Stations"};
+    for (const QString &record : records) {
+        if (record.endsWith(QLatin1String(" withdrawn")))
+            text << record.left(5) + QStringLiteral(" (A) Question withdrawn") << QStringLiteral("~~");
+        else
+            text << poolParagraphs({record});
+    }
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    QVERIFY(writeFile(document, makeDocx(text)));
+    for (const QString &option : {QStringLiteral("--dry-run"), QStringLiteral("--progress")}) {
+        const Run run = importOfficial({document, option}, dir.path());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err.size(), 1);
+            QVERIFY2(run.err.first().contains(refusal), qPrintable(run.err.first()));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"pool.docx"});
+        } else {
+            QCOMPARE(run.err, QStringList());
+            QCOMPARE(run.exitCode, 0);
+        }
+    }
+    if (!refusal.isEmpty())
+        return;
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    QCOMPARE(rowsOf(db, QStringLiteral("SELECT GNumber FROM Withdrawn"), 1), QList<QStringList>{{"T1A02"}});
+    // The pool passes the check; without its last group, it does not.
+    const Run clean = runTool({QStringLiteral("check")}, dir.path());
+    QVERIFY2(clean.exitCode == 0, qPrintable(joined(clean.out)));
+    {
+        SqliteDb connection(db, SqliteDb::Mode::ReadWrite);
+        connection.exec("DELETE FROM pool WHERE GNumber = 'T1B01'");
+    }
+    const Run check = runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(check.exitCode, 1);
+    QCOMPARE(check.out.first(), QStringLiteral("Syllabus group T1B: no question of the pool is in it"));
+}
+
+// The Technician PDF with a few pages' text gone, as a damaged download has it: refused, also
+// over the whole pool with --replace, which stays as it was.
+void TestImportDocuments::lostPagesRefused()
+{
+    const QString original = poolsDir() + QStringLiteral("originals/technician-2026-2030-errata-2026-02-19.pdf");
+    if (!QFile::exists(original))
+        QSKIP("the release documents are absent (" CORVANE_SHARED_DATA "/pools/originals)");
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pdf"));
+    {
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(original).constData());
+        std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+        const size_t first = pages.size() * 60 / 100;
+        for (size_t page = first; page < first + 3; ++page)
+            pages.at(page).replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, std::string()));
+        QPDFWriter writer(pdf, QFile::encodeName(damaged).constData());
+        writer.write();
+    }
+    QCOMPARE(importOfficial({original}, dir.path()).exitCode, 0);
+    const QString db = dir.filePath(QString::fromLatin1(kPoolFileName));
+    const QByteArray whole = readFile(db);
+
+    for (const QStringList &args : {QStringList{damaged, "--dry-run"}, QStringList{damaged, "--replace"}}) {
+        const Run run = importOfficial(args, dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.last().contains(QLatin1String("questions are missing: "))
+                     && run.err.last().endsWith(QLatin1String("; nothing was stored")),
+                 qPrintable(joined(run.err)));
+        QCOMPARE(readFile(db), whole);
+    }
 }
 
 QTEST_MAIN(TestImportDocuments)

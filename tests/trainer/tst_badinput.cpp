@@ -6,6 +6,7 @@
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
 #include "figures/frmtable.h"
+#include "support/stoppedcommit.h"
 #include "support/trainerfixture.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -28,6 +30,7 @@
 
 using namespace corvane;
 using corvane::test::TrainerFixture;
+using corvane::test::copyStoppedCommit;
 
 namespace {
 
@@ -107,6 +110,7 @@ private Q_SLOTS:
     void refusedPool();
     void readOnlyPool_data();
     void readOnlyPool();
+    void stoppedCommit();
     void lockedPool_data();
     void lockedPool();
     void badBitmap_data();
@@ -166,6 +170,40 @@ void TestBadInput::readOnlyPool()
     QFETCH(QString, said);
     TrainerFixture t;
     checkReadOnlyPool(t, damage, said);
+}
+
+// A writer killed during its commit left its journal: in a folder that cannot be written the
+// journal cannot be played back, and the message says so and what to do, not that the pool is
+// write-protected; the pool and its journal stay as they are.
+void TestBadInput::stoppedCommit()
+{
+    TrainerFixture t;
+    QTemporaryDir other;
+    const QString whole = other.filePath(QStringLiteral("whole.mdb"));
+    {
+        auto store = PoolStore::create(whole);
+        store->insert(PoolTable(), {"G1A01", "Which?", "a", "b", "c", "d", "1"});
+    }
+    QFile::remove(t.pool.path());
+    QVERIFY(copyStoppedCommit(whole, t.pool.path()));
+    const RestoreMode restore{t.pool.folder()};
+    QVERIFY(::chmod(QFile::encodeName(t.pool.folder()).constData(), 0555) == 0);
+    const PermissionBitsCount bits;
+    if (!bits.counts())
+        QSKIP("Running as root without a way to give up the capabilities that override "
+              "permission bits, so a write-protected folder stops no write here.");
+    const QByteArray before = contents(t.pool.path());
+
+    t.form = std::make_unique<frmMarro>();
+    QVERIFY(!t.form->Start());
+    QCOMPARE(t.dialogs.messages.size(), 1);
+    const QString message = t.dialogs.messages.first();
+    QVERIFY2(message.contains(QLatin1String("a program was stopped while writing it and left "
+                                            "\"tolvin2.mdb-journal\""))
+                 && !message.contains(QLatin1String("write-protected")),
+             qPrintable(message));
+    QCOMPARE(contents(t.pool.path()), before);
+    QVERIFY(QFile::exists(t.pool.path() + QStringLiteral("-journal")));
 }
 
 void TestBadInput::lockedPool_data()

@@ -2,6 +2,8 @@
 #include "command.h"
 #include "commands.h"
 
+#include "authoring/officialpool.h"
+#include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/questionnumber.h"
 #include "pool/sqlite.h"
@@ -9,8 +11,10 @@
 #include "core/runtimeerror.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <map>
@@ -48,6 +52,8 @@ struct Contents
     std::vector<HintRow> hints;
     // The pool's own table Figures, when it has one: then it alone says which bitmaps belong.
     std::optional<std::vector<FigureListing>> figures;
+    QStringList syllabusGroups; // the groups of table Syllabus ("T1A")
+    std::optional<QStringList> withdrawn; // table Withdrawn, when the pool has one
 };
 
 FileError cannotRead(const QString &path, const QString &reason)
@@ -97,6 +103,11 @@ Contents readContents(const QString &path)
                 contents.figures->push_back({figures.text(FieldIndex(FigureField::GNumber)),
                                              figures.text(FieldIndex(FigureField::File))});
         }
+        for (const SyllabusRow &row : ReadSyllabus(db)) {
+            if (row.code.size() == 3)
+                contents.syllabusGroups << row.code;
+        }
+        contents.withdrawn = ReadWithdrawn(db);
         return contents;
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
@@ -139,9 +150,75 @@ QString poolRowLabel(const PoolRow &row)
     return QStringLiteral("pool row %1 (%2)").arg(row.rowid).arg(OneLine(Field(row.fields, PoolField::GNumber)));
 }
 
+// A bitmap cut short (by a writer that was stopped) still decodes, the rest filled in; its
+// header says how long it must be. Compressed bitmaps cannot be told this way.
+std::optional<QString> bitmapCutShort(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(34);
+    if (head.size() < 34 || !head.startsWith("BM") || qFromLittleEndian<quint32>(head.constData() + 14) < 40)
+        return std::nullopt;
+    const qint64 offset = qFromLittleEndian<quint32>(head.constData() + 10);
+    const qint64 width = qFromLittleEndian<qint32>(head.constData() + 18);
+    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(head.constData() + 22)));
+    const qint64 bits = qFromLittleEndian<quint16>(head.constData() + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(head.constData() + 30);
+    if (compression != 0 && compression != 3) // BI_RGB, BI_BITFIELDS
+        return std::nullopt;
+    const qint64 wanted = offset + (width * bits + 31) / 32 * 4 * height;
+    if (file.size() >= wanted)
+        return std::nullopt;
+    return QStringLiteral("it is cut short: %1 of %2 bytes").arg(file.size()).arg(wanted);
+}
+
+// Why a file beside the pool is no picture the trainer can show, or nothing. Figure bitmaps
+// are small, so they are decoded whole; a larger picture is judged by its header alone.
+std::optional<QString> imageProblem(const QString &path)
+{
+    constexpr qint64 kDecodedWhole = 4 * 1024 * 1024; // pixels
+    QImageReader reader(path);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty())
+        return reader.errorString();
+    if (const std::optional<QString> cut = bitmapCutShort(path))
+        return cut;
+    if (qint64(size.width()) * size.height() <= kDecodedWhole && reader.read().isNull())
+        return reader.errorString();
+    return std::nullopt;
+}
+
+// Groups of the pool's syllabus without questions, and numbers missing from a group's run that
+// table Withdrawn does not list (without that table, withdrawn numbers cannot be told apart).
+QStringList missingQuestions(const Contents &contents)
+{
+    QStringList problems;
+    if (contents.syllabusGroups.isEmpty())
+        return problems;
+    QStringList numbers;
+    for (const PoolRow &row : contents.pool)
+        numbers << Field(row.fields, PoolField::GNumber);
+    const QList<MissingQuestions> missing =
+        FindMissingQuestions(contents.syllabusGroups, numbers, contents.withdrawn.value_or(QStringList()));
+    for (const MissingQuestions &lack : missing) {
+        if (lack.numbers.isEmpty())
+            problems << QStringLiteral("Syllabus group %1: no question of the pool is in it").arg(lack.group);
+        else if (contents.withdrawn && contents.syllabusGroups.contains(lack.group, Qt::CaseInsensitive))
+            problems << QStringLiteral("group %1: %2 %3 missing from its numbering and not listed in table "
+                                       "Withdrawn")
+                            .arg(lack.group, NumberRuns(lack.numbers),
+                                 lack.numbers.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    }
+    return problems;
+}
+
 QStringList findProblems(const Contents &contents, const QString &folder)
 {
     QStringList problems;
+    // A pool left empty by a writer that was stopped would otherwise pass as clean.
+    if (contents.pool.empty())
+        problems << QStringLiteral("the pool holds no question");
     const std::pair<PoolField, QString> texts[] = {
         {PoolField::Question, QStringLiteral("question")}, {PoolField::A, QStringLiteral("choice A")},
         {PoolField::B, QStringLiteral("choice B")},        {PoolField::C, QStringLiteral("choice C")},
@@ -191,6 +268,8 @@ QStringList findProblems(const Contents &contents, const QString &folder)
                         .arg(rows.size());
     }
 
+    problems << missingQuestions(contents);
+
     for (const HintRow &hint : contents.hints) {
         if (!rowsOfNumber.count(hint.number.toUpper()))
             problems << QStringLiteral("Hints row %1 (%2): no question has this number")
@@ -236,6 +315,8 @@ QStringList findProblems(const Contents &contents, const QString &folder)
             problem = QStringLiteral("is not a file in");
         else if (bitmap.size() == 0)
             problem = QStringLiteral("is empty in");
+        else if (const std::optional<QString> unreadable = imageProblem(bitmap.filePath()))
+            problem = QStringLiteral("is no image that can be read (%1) in").arg(*unreadable);
         if (!problem.isEmpty())
             problems << QStringLiteral("figure of %1: bitmap %2 %3 %4")
                             .arg(present.join(QStringLiteral(", ")), OneLine(figure.bitmap), problem,
@@ -284,9 +365,13 @@ directory) without changing it:
 - answers other than 1, 2, 3 or 4
 - empty questions or choices (blanks and line breaks only count as empty)
 - hints whose number has no question
-- questions with a diagram whose bitmap is missing from FILE's folder: the
-  diagrams listed in FILE's table Figures when it has one, else those of the
-  built-in catalogue)");
+- a pool without questions
+- groups of table Syllabus without questions, and numbers missing from a
+  group's run (T8A05 there but not T8A01 to T8A04) that table Withdrawn does
+  not list (judged only in a pool that has table Withdrawn)
+- questions with a diagram whose bitmap is missing from FILE's folder or is no
+  image that can be read: the diagrams listed in FILE's table Figures when it
+  has one, else those of the built-in catalogue)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
     command.run = RunCheck;
     return command;

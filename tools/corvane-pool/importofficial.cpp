@@ -357,6 +357,33 @@ QList<SyllabusRow> syllabusRows(const QList<SyllabusEntry> &entries, QChar eleme
     return rows;
 }
 
+// "groups T7A and T7B of its syllabus have no question; T8A01-T8A04 are missing from the
+// numbering and not marked withdrawn"
+QString describeMissing(const QList<MissingQuestions> &missing)
+{
+    QStringList empty;
+    QStringList gaps;
+    qsizetype count = 0;
+    for (const MissingQuestions &lack : missing) {
+        if (lack.numbers.isEmpty()) {
+            empty << lack.group;
+        } else {
+            gaps << NumberRuns(lack.numbers);
+            count += lack.numbers.size();
+        }
+    }
+    QStringList parts;
+    if (!empty.isEmpty())
+        parts << QStringLiteral("%1 %2 of its syllabus %3 no question")
+                     .arg(empty.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"),
+                          empty.join(QStringLiteral(", ")),
+                          empty.size() == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    if (!gaps.isEmpty())
+        parts << QStringLiteral("%1 %2 missing from the numbering and not marked withdrawn")
+                     .arg(gaps.join(QStringLiteral(", ")), count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    return parts.join(QStringLiteral("; "));
+}
+
 // Removes on failure what this import made: bitmap files, and the pool when it created it.
 class Undo
 {
@@ -441,9 +468,32 @@ int importOfficial(const CommandLine &line)
     // The text layout keeps its old result: questions and figures, no syllabus table.
     const QList<SyllabusRow> syllabus =
         isDocument ? syllabusRows(pool.syllabus, element) : QList<SyllabusRow>();
-    qsizetype groups = 0;
-    for (const SyllabusRow &row : syllabus)
-        groups += row.code.size() == 3 ? 1 : 0;
+    QStringList groupCodes;
+    for (const SyllabusRow &row : syllabus) {
+        if (row.code.size() == 3)
+            groupCodes << row.code;
+    }
+    const qsizetype groups = groupCodes.size();
+    QStringList withdrawn;
+    for (const QString &number : pool.removed) {
+        if (number.startsWith(element))
+            withdrawn << number;
+    }
+    if (isDocument) {
+        // A release document marks what it withdraws: a group without questions, or a run of
+        // numbers with a hole, means pages or text got lost (a damaged file or a bad conversion),
+        // and storing the rest would pass for the whole pool.
+        QStringList held;
+        for (const OfficialQuestion &question : pool.questions)
+            held << question.number;
+        for (const OfficialProblem &problem : pool.problems)
+            held << problem.number;
+        const QList<MissingQuestions> missing = FindMissingQuestions(groupCodes, held, withdrawn);
+        if (!missing.isEmpty())
+            throw DocumentProblem{QStringLiteral("%1: questions are missing: %2; pages may have lost "
+                                                 "their text")
+                                      .arg(path, describeMissing(missing))};
+    }
     // Pictures in the errata or on the title pages (a logo) are no figures: only those from the
     // syllabus on count (for a PDF, from the syllabus's page on).
     QList<DocumentImage> images;
@@ -529,6 +579,7 @@ int importOfficial(const CommandLine &line)
         }
         DeleteFiguresOfElement(db, element);
         DeleteSyllabusOfElement(db, element);
+        DeleteWithdrawnOfElement(db, element);
 
         PoolStore::Appender appender(*store, PoolTable());
         for (qsizetype i = 0; i < pool.questions.size(); ++i) {
@@ -541,6 +592,9 @@ int importOfficial(const CommandLine &line)
         if (!syllabus.isEmpty()) {
             CreateSyllabusTable(db);
             AppendSyllabus(db, syllabus);
+            // With the syllabus, so that check can tell a withdrawn number from a lost one.
+            CreateWithdrawnTable(db);
+            AppendWithdrawn(db, withdrawn);
         }
         QList<FigureListing> listed;
         for (const OfficialQuestion &question : pool.questions) {
@@ -680,10 +734,15 @@ Each question looks like this; headings and other text between them are skipped:
 - A question number that comes twice is an error: nothing is stored.
 - In a release document, everything before the line ending in "Question Pool
   Syllabus" is errata and is skipped.
+- A release document whose syllabus lists a group without questions, or whose
+  numbering has a hole that is not a question marked withdrawn (T8A05 but no
+  T8A01 to T8A04), has lost pages or text: nothing is stored, and the missing
+  groups and numbers are named.
 
 Syllabus: the "SUBELEMENT T1 - ... [6 Exam Questions - 6 Groups]" lines and
 the group paragraphs ("T1A ...") become rows of table Syllabus (Code, Title,
-ExamQuestions), which is created when missing.
+ExamQuestions), which is created when missing; the numbers marked withdrawn
+become rows of table Withdrawn (GNumber).
 
 Figures: the questions name figures ("figure T-1"). A release document holds
 their pictures in the order of their names (T-1, T-2, ...; E5-1, E6-1, ...);
@@ -701,8 +760,8 @@ those questions, since from then on the table alone decides the figures.
 Element: the first letter of the question numbers (T, G, E). A pool that holds
 questions of the element is refused unless --replace is given.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
-(the others are stored), none was found, a number came twice, or the pictures
-do not match the figures; 2 a usage error, a refused import, or a file that
+(the others are stored), none was found, a number came twice, questions are
+missing from a document, or the pictures do not match the figures; 2 a usage error, a refused import, or a file that
 cannot be read or written (damaged or encrypted PDF, no Word document, a
 member that would unpack beyond 64 MB).)");
     command.run = RunImportOfficial;
