@@ -19,6 +19,9 @@ struct MemoryParameters
     std::array<double, kWeights> w{};
     double guess = 0.25;        // g
     double stabilityScale = 1;  // multiplies S wherever R is computed
+    // How uncertain the growth of stability after a right answer (w8) still is after the fit: the
+    // standard deviation of w8 given the log. Only answers to questions reviewed before tell it.
+    double growthSpread = 0;
 
     // FSRS-6's published defaults, g = 0.25 and no scale.
     static MemoryParameters defaults();
@@ -62,7 +65,8 @@ struct FitData
     std::vector<MemoryState> before; // by item
 };
 
-// Fits g, the stability scale and the decay to the reviews: the chances predicted before each
+// Fits g, the stability scale, the decay, the first stabilities after a wrong and a right answer
+// (w0, w2) and the growth of stability (w8) to the reviews: the chances predicted before each
 // review (g at first sight) as likely as they can be given its outcome, with priors centred on the
 // defaults that keep a short log near them. Deterministic; the defaults for no reviews.
 MemoryParameters FitMemory(const FitData &data);

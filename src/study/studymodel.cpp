@@ -37,6 +37,9 @@ constexpr size_t kHistoryPoints = 400;
 // Without an exam date the next question is chosen for an exam a week ahead: for an exam now
 // every answer would make its question certain, right or wrong.
 constexpr qint64 kLookAhead = 7 * kDay;
+constexpr int kSpacedReviewsWanted = 100;
+constexpr int kExploreEvery = 8;
+constexpr int kExploreSlack = 20;
 
 struct Syllabus
 {
@@ -178,6 +181,7 @@ StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsave
     StudyModel model;
     model.m_fixedNow = options.at;
     model.m_withHistory = options.history;
+    model.setParameters(MemoryParameters::defaults());
     model.readPool(db);
     for (const ExamDateRow &row : ReadExamDates(db)) {
         const int element = model.elementIndex(StudyNumber(row.element).toUpper());
@@ -461,9 +465,28 @@ void StudyModel::fit()
         }
         data.reviews.push_back({item, event.at, event.right});
     }
-    m_parameters = FitMemory(data);
+    setParameters(FitMemory(data));
     m_reviewsSinceFit = 0;
     m_fitted = true;
+}
+
+void StudyModel::setParameters(const MemoryParameters &parameters)
+{
+    m_parameters = parameters;
+    // Readiness weighs the growth of stability as the log leaves it uncertain: three points of
+    // Gauss and Hermite's rule, at w8 and w8 -/+ sqrt(3) spreads.
+    for (size_t v = 0; v < m_spread.size(); ++v) {
+        m_spread[v] = parameters;
+        m_spread[v].w[8] += (v == 0 ? -1 : 1) * std::sqrt(3.0) * parameters.growthSpread;
+    }
+}
+
+void StudyModel::review(StudyQuestion &question, qint64 at, bool right) const
+{
+    const int rating = right ? kRight : kWrong;
+    question.memory = Reviewed(m_parameters, question.memory, at, rating);
+    for (size_t v = 0; v < m_spread.size(); ++v)
+        question.spread[v] = Reviewed(m_spread[v], question.spread[v], at, rating);
 }
 
 void StudyModel::refit()
@@ -492,7 +515,10 @@ void StudyModel::take(const Event &event)
         setKnown(question, event.right && event.current);
     }
     if (event.current) {
-        question.memory = Reviewed(m_parameters, question.memory, event.at, event.right ? kRight : kWrong);
+        if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
+            ++m_spacedReviews;
+        ++m_reviews;
+        review(question, event.at, event.right);
         ++m_reviewsSinceFit;
     }
 }
@@ -502,6 +528,13 @@ double StudyModel::chance(const StudyQuestion &question, qint64 at) const
     return ChanceRight(m_parameters, question.memory, at);
 }
 
+double StudyModel::chance(const StudyQuestion &question, qint64 at, int variant) const
+{
+    if (variant < 0)
+        return chance(question, at);
+    return ChanceRight(m_spread[size_t(variant)], question.spread[size_t(variant)], at);
+}
+
 void StudyModel::replay()
 {
     for (StudyQuestion &question : m_questions) {
@@ -509,9 +542,11 @@ void StudyModel::replay()
         question.answered = false;
         question.known = false;
         question.memory = MemoryState();
+        question.spread = {};
     }
     for (StudyGroup &group : m_groups)
         group.known = 0;
+    m_reviews = m_spacedReviews = 0;
     const int reviewsSinceFit = m_reviewsSinceFit;
     m_history.clear();
     m_historyExams.clear();
@@ -545,9 +580,12 @@ void StudyModel::replay()
     }
     // For an element with an exam date, each question's chance on that date changes only when it
     // is answered: the groups' sums follow the answers.
-    std::vector<double> sums(m_groups.size(), 0.0);
-    for (size_t g = 0; g < m_groups.size(); ++g)
-        sums[g] = static_cast<double>(m_groups[g].questions.size()) * m_parameters.guess;
+    std::array<std::vector<double>, 3> sums;
+    for (auto &variant : sums) {
+        variant.assign(m_groups.size(), 0.0);
+        for (size_t g = 0; g < m_groups.size(); ++g)
+            variant[g] = static_cast<double>(m_groups[g].questions.size()) * m_parameters.guess;
+    }
     auto point = [&](qint64 day) {
         HistoryPoint p{LocalDays::date(day), {}};
         const qint64 end = std::min(LocalDays::endOf(day), present);
@@ -555,11 +593,16 @@ void StudyModel::replay()
             const StudyElement &element = m_elements[e];
             double probability;
             if (m_historyExams[e]) {
-                std::vector<double> chances;
-                chances.reserve(element.groups.size());
-                for (const int g : element.groups)
-                    chances.push_back(sums[size_t(g)] / static_cast<double>(m_groups[size_t(g)].questions.size()));
-                probability = PassProbability(chances, element.passMark);
+                static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
+                probability = 0;
+                std::vector<double> chances(element.groups.size());
+                for (size_t v = 0; v < sums.size(); ++v) {
+                    for (size_t i = 0; i < element.groups.size(); ++i) {
+                        const int g = element.groups[i];
+                        chances[i] = sums[v][size_t(g)] / static_cast<double>(m_groups[size_t(g)].questions.size());
+                    }
+                    probability += kWeights[v] * PassProbability(chances, element.passMark);
+                }
             } else {
                 probability = probabilityFor(static_cast<int>(e), end, end);
             }
@@ -585,10 +628,16 @@ void StudyModel::replay()
             const int group = question.group;
             const std::optional<qint64> exam = group >= 0 ? m_historyExams[size_t(m_groups[size_t(group)].element)]
                                                           : std::nullopt;
-            const double before = exam ? chance(question, *exam) : 0.0;
+            std::array<double, 3> before{};
+            if (exam) {
+                for (int v = -1; v < 2; ++v)
+                    before[size_t(v + 1)] = chance(question, *exam, v);
+            }
             take(event);
-            if (exam)
-                sums[size_t(group)] += chance(question, *exam) - before;
+            if (exam) {
+                for (int v = -1; v < 2; ++v)
+                    sums[size_t(v + 1)][size_t(group)] += chance(question, *exam, v) - before[size_t(v + 1)];
+            }
         } else {
             take(event);
         }
@@ -670,9 +719,10 @@ void StudyModel::apply(const ProgressRow &row)
                 }
                 if (event.current) {
                     question.memory = MemoryState();
+                    question.spread = {};
                     for (const Event &e : m_events) {
                         if (e.question == event.question && e.current)
-                            question.memory = Reviewed(m_parameters, question.memory, e.at, e.right ? kRight : kWrong);
+                            review(question, e.at, e.right);
                     }
                     ++m_reviewsSinceFit;
                 }
@@ -728,16 +778,25 @@ double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
 {
     Q_UNUSED(now);
     const StudyElement &e = m_elements.at(size_t(element));
-    std::vector<double> chances;
-    chances.reserve(e.groups.size());
-    for (const int g : e.groups) {
-        const StudyGroup &group = m_groups[size_t(g)];
-        double sum = 0;
-        for (const int q : group.questions)
-            sum += chance(m_questions[size_t(q)], target);
-        chances.push_back(sum / static_cast<double>(group.questions.size()));
+    static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
+    double probability = 0;
+    std::vector<double> chances(e.groups.size());
+    for (int variant = -1; variant < 2; ++variant) {
+        if (variant >= 0 && m_parameters.growthSpread == 0)
+            break;
+        for (size_t i = 0; i < e.groups.size(); ++i) {
+            const StudyGroup &group = m_groups[size_t(e.groups[i])];
+            double sum = 0;
+            for (const int q : group.questions)
+                sum += chance(m_questions[size_t(q)], target, variant);
+            chances[i] = sum / static_cast<double>(group.questions.size());
+        }
+        const double p = PassProbability(chances, e.passMark);
+        if (m_parameters.growthSpread == 0)
+            return p;
+        probability += kWeights[size_t(variant + 1)] * p;
     }
-    return PassProbability(chances, e.passMark);
+    return std::clamp(probability, 0.0, 1.0);
 }
 
 double StudyModel::probabilityAt(int element, qint64 now) const
@@ -785,21 +844,67 @@ ElementSummary StudyModel::summary(int element) const
 
 std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
 {
+    return choose(element, avoid, true);
+}
+
+std::optional<double> StudyModel::answersBefore(qint64 exam) const
+{
+    // The pace of the latest week with answers before today, kept up until the exam.
+    const qint64 present = now();
+    LocalDays days;
+    const qint64 today = days.dayOf(present);
+    int answers = 0;
+    std::set<qint64> active;
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        if (!it->row || it->at > present)
+            continue;
+        const qint64 day = days.dayOf(it->at);
+        if (day >= today)
+            continue;
+        if (day < today - 7)
+            break;
+        ++answers;
+        active.insert(day);
+    }
+    if (active.empty())
+        return std::nullopt;
+    return static_cast<double>(answers) / static_cast<double>(active.size())
+           * static_cast<double>(exam - present) / kDay;
+}
+
+std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) const
+{
     if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
         return std::nullopt;
     const StudyElement &e = m_elements[size_t(element)];
     const qint64 present = now();
-    const qint64 target = examMoment(element, present).value_or(present + kLookAhead);
+    const std::optional<qint64> exam = examMoment(element, present);
+    const qint64 target = exam.value_or(present + kLookAhead);
     std::vector<double> chances;
     chances.reserve(e.groups.size());
+    int unseen = 0;
     for (const int g : e.groups) {
         const StudyGroup &group = m_groups[size_t(g)];
         double sum = 0;
-        for (const int q : group.questions)
-            sum += chance(m_questions[size_t(q)], target);
+        for (const int q : group.questions) {
+            const StudyQuestion &question = m_questions[size_t(q)];
+            sum += chance(question, target);
+            if (question.memory.reviews == 0 && question.right >= 1 && question.right <= 4 && q != avoid)
+                ++unseen;
+        }
         chances.push_back(sum / static_cast<double>(group.questions.size()));
     }
     const std::vector<double> worth = worthOfGroups(chances, e.passMark);
+    // When the answers left before the exam reach every question not yet seen, every one is seen
+    // first: each group is covered before the exam. When they do not, the expected gain chooses.
+    const std::optional<double> budget = exam ? answersBefore(*exam) : std::nullopt;
+    const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
+    // How fast this student forgets shows only in answers to questions seen days before: until the
+    // log holds enough of them, some choices are the best such question, where time allows.
+    const bool explore = mayExplore && m_spacedReviews < kSpacedReviewsWanted && m_reviews % kExploreEvery == kExploreEvery - 1
+                         && (!cover || (budget && *budget - unseen >= kExploreSlack));
+    enum class Kind { Any, Unseen, Seen };
+    const Kind kind = explore ? Kind::Seen : cover ? Kind::Unseen : Kind::Any;
     std::optional<int> best;
     std::optional<int> avoided;
     double bestGain = -std::numeric_limits<double>::infinity();
@@ -816,6 +921,10 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
                 avoided = q;
                 continue;
             }
+            if (kind == Kind::Seen && (question.memory.reviews == 0 || present - question.memory.last < kDay / 2))
+                continue;
+            if (kind == Kind::Unseen && question.memory.reviews > 0)
+                continue;
             const double nowChance = chance(question, present);
             const double before = chance(question, target);
             const MemoryState right = Reviewed(m_parameters, question.memory, present, kRight);
@@ -829,6 +938,8 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
             }
         }
     }
+    if (!best && kind != Kind::Any && mayExplore)
+        return choose(element, avoid, false);
     return best ? best : avoided;
 }
 

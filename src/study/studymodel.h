@@ -29,6 +29,8 @@ struct StudyQuestion
     bool answered = false;
     bool known = false;
     MemoryState memory;  // from its quiz, exam and learn answers to it as it reads now
+    // The same with the growth of stability one step less and more certain than fitted.
+    std::array<MemoryState, 2> spread;
 };
 
 struct StudyGroup
@@ -180,7 +182,12 @@ private:
     void take(const Event &event);
     void setKnown(StudyQuestion &question, bool known);
     double chance(const StudyQuestion &question, qint64 at) const;
+    std::optional<int> choose(int element, int avoid, bool mayExplore) const;
+    // The answers the student is likely to give before the exam, at the pace of the latest week.
+    std::optional<double> answersBefore(qint64 exam) const;
     double probabilityFor(int element, qint64 now, qint64 target) const;
+    // The chance of a right answer at `at` under m_parameters (-1) or m_spread[variant].
+    double chance(const StudyQuestion &question, qint64 at, int variant) const;
     std::vector<int> percentsAt(qint64 now) const;
     void historyPointMoved(const std::vector<int> &elements, qint64 at);
 
@@ -196,8 +203,14 @@ private:
     std::vector<HistoryPoint> m_history;
     std::vector<std::optional<qint64>> m_historyExams; // by element: what the history is for
     MemoryParameters m_parameters = MemoryParameters::defaults();
+    std::array<MemoryParameters, 2> m_spread; // m_parameters with w8 lower and higher
+    void setParameters(const MemoryParameters &parameters);
+    void review(StudyQuestion &question, qint64 at, bool right) const;
     int m_reviewsSinceFit = 0;
     bool m_fitted = false;
+    int m_reviews = 0;       // reviews taken in
+    int m_spacedReviews = 0; // of them, those half a day or more after the one before
+
 };
 
 // The progress report: per element a heading line, then an indented line per subelement.

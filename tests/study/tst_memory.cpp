@@ -179,19 +179,25 @@ void TestMemory::fitRecoversGuess()
 
 void TestMemory::shortLogStaysNearDefaults()
 {
-    // Twenty answers of a student unlike the defaults: too few to move far from them.
+    // Twenty answers of a student unlike the defaults: too few to move far from them. What
+    // matters is what the fit predicts: the chance of a right answer a week after a first answer,
+    // right or wrong.
     MemoryParameters truth = MemoryParameters::defaults();
     truth.guess = 0.6;
     truth.stabilityScale = 5;
     truth.w[20] = 0.6;
+    const MemoryParameters defaults = MemoryParameters::defaults();
+    const qint64 week = kStart + 7 * 86400;
     for (const quint32 seed : {1u, 2u, 3u, 4u, 5u}) {
         const FitData data = drawLog(truth, 10, 1, seed);
         QCOMPARE(int(data.reviews.size()), 20);
         const MemoryParameters fitted = FitMemory(data);
         QVERIFY2(qAbs(fitted.guess - 0.25) <= 0.15, qPrintable(QString::number(fitted.guess)));
-        QVERIFY2(fitted.stabilityScale >= 0.5 && fitted.stabilityScale <= 2,
-                 qPrintable(QString::number(fitted.stabilityScale)));
-        QVERIFY2(fitted.decay() >= 0.1 && fitted.decay() <= 0.3, qPrintable(QString::number(fitted.decay())));
+        for (const int rating : {kRight, kWrong}) {
+            const double found = ChanceRight(fitted, Reviewed(fitted, MemoryState(), kStart, rating), week);
+            const double wanted = ChanceRight(defaults, Reviewed(defaults, MemoryState(), kStart, rating), week);
+            QVERIFY2(qAbs(found - wanted) <= 0.15, qPrintable(QStringLiteral("%1 against %2").arg(found).arg(wanted)));
+        }
     }
 }
 
