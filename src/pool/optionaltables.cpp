@@ -2,6 +2,10 @@
 
 #include "pool/sqlite.h"
 
+#include "core/runtimeerror.h"
+
+#include <sqlite3.h>
+
 namespace corvane {
 
 bool HasTable(SqliteDb &db, const QString &name)
@@ -119,6 +123,69 @@ void DeleteWithdrawnOfElement(SqliteDb &db, QChar element)
     Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE upper(substr(GNumber, 1, 1)) = ?1"));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
+}
+
+QList<ExamDateRow> ReadExamDates(SqliteDb &db)
+{
+    QList<ExamDateRow> rows;
+    if (!HasTable(db, QStringLiteral("ExamDates")))
+        return rows;
+    Statement query(db, QStringLiteral("SELECT Element, ExamDate FROM ExamDates ORDER BY rowid"));
+    while (query.step())
+        rows << ExamDateRow{query.text(0), query.text(1)};
+    return rows;
+}
+
+void SetExamDate(SqliteDb &db, const QString &element, const QString &date)
+{
+    Transaction transaction(db);
+    db.exec("CREATE TABLE IF NOT EXISTS ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL)");
+    Statement insert(db, QStringLiteral("INSERT OR REPLACE INTO ExamDates (Element, ExamDate) VALUES (?1, ?2)"));
+    insert.bind(1, element).bind(2, date);
+    insert.step();
+    transaction.commit();
+}
+
+void ClearExamDate(SqliteDb &db, const QString &element)
+{
+    if (!HasTable(db, QStringLiteral("ExamDates")))
+        return;
+    Statement remove(db, QStringLiteral("DELETE FROM ExamDates WHERE Element = ?1"));
+    remove.bind(1, element);
+    remove.step();
+}
+
+void ForEachProgressTime(SqliteDb &db,
+                         const std::function<void(std::int64_t rowid, QByteArrayView number, QByteArrayView time)> &visit)
+{
+    if (!HasTable(db, QStringLiteral("Progress")))
+        return;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "SELECT rowid, GNumber, AnsweredAt FROM Progress ORDER BY rowid", -1,
+                           &statement, nullptr)
+        != SQLITE_OK)
+        db.fail(QStringLiteral("read the progress log"));
+    auto bytes = [&](int column) {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QByteArrayView(data ? data : "", sqlite3_column_bytes(statement, column));
+    };
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        visit(sqlite3_column_int64(statement, 0), bytes(1), bytes(2));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        db.fail(QStringLiteral("read the progress log"));
+}
+
+void UseDurableCommits(SqliteDb &db)
+{
+    Statement mode(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (!mode.step() || mode.text(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+        const QString reason = QStringLiteral("another program holds it in write-ahead-log mode");
+        throw RuntimeError(QStringLiteral("Cannot write \"%1\": %2.").arg(db.path(), reason), db.path(), reason);
+    }
+    mode.reset();
+    db.exec("PRAGMA synchronous = FULL");
 }
 
 } // namespace corvane

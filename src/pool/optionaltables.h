@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -19,6 +22,8 @@ class SqliteDb;
 //     ("T1", with the exam questions drawn from it) or a group ("T1A", ExamQuestions NULL).
 //   Withdrawn (GNumber TEXT PRIMARY KEY): the numbers a release document marks withdrawn, written
 //     with the syllabus, so that a gap in a group's numbering can be told from a lost question.
+//   ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL): the day the student takes the
+//     exam of an element ("T", "2027-01-18"), written by the trainer.
 // Rows of an element are those whose number or code starts with its letter.
 
 bool HasTable(SqliteDb &db, const QString &name);
@@ -50,5 +55,25 @@ void CreateWithdrawnTable(SqliteDb &db);
 std::optional<QStringList> ReadWithdrawn(SqliteDb &db);
 void AppendWithdrawn(SqliteDb &db, const QStringList &numbers);
 void DeleteWithdrawnOfElement(SqliteDb &db, QChar element);
+struct ExamDateRow
+{
+    QString element; // as stored
+    QString date;    // as stored, meant to be YYYY-MM-DD
+};
+
+QList<ExamDateRow> ReadExamDates(SqliteDb &db); // in table order; none without the table
+// Stores an element's date, creating the table when missing, in one transaction.
+void SetExamDate(SqliteDb &db, const QString &element, const QString &date);
+void ClearExamDate(SqliteDb &db, const QString &element);
+
+// Calls `visit` with the rowid, the number and the time of every row of the progress log, in the
+// order written, as the bytes SQLite holds; nothing without the table.
+void ForEachProgressTime(SqliteDb &db,
+                         const std::function<void(std::int64_t rowid, QByteArrayView number, QByteArrayView time)> &visit);
+
+// Every commit from here on waits until it is on the disk and leaves no journal or write-ahead log
+// beside the file: another program sees a row once the commit returns, and a crash after it loses
+// nothing. A RuntimeError when the pool cannot be put so (another program holds it in WAL mode).
+void UseDurableCommits(SqliteDb &db);
 
 } // namespace corvane

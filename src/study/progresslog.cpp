@@ -18,13 +18,15 @@ QString ModeName(AnswerMode mode)
         return QStringLiteral("retry");
     case AnswerMode::Exam:
         return QStringLiteral("exam");
+    case AnswerMode::Learn:
+        return QStringLiteral("learn");
     }
     return QString();
 }
 
 std::optional<AnswerMode> ModeOf(const QString &name)
 {
-    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam}) {
+    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam, AnswerMode::Learn}) {
         if (name == ModeName(mode))
             return mode;
     }
@@ -33,7 +35,7 @@ std::optional<AnswerMode> ModeOf(const QString &name)
 
 bool CountsAsKnowledge(AnswerMode mode)
 {
-    return mode == AnswerMode::Quiz || mode == AnswerMode::Exam;
+    return mode == AnswerMode::Quiz || mode == AnswerMode::Exam || mode == AnswerMode::Learn;
 }
 
 QString LogTimestamp(const QDateTime &when)
@@ -74,8 +76,12 @@ std::optional<qint64> LogSeconds(const char *text, int size)
     };
     const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
-        || minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > 59)
+        return std::nullopt;
+    static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
     return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400
            + hour * 3600 + minute * 60 + second;

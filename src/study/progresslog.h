@@ -11,9 +11,9 @@ namespace corvane {
 
 class SqliteDb;
 
-// How an answer was given. Only quiz and exam answers say what the student knows: a drill shows
-// the right answer, and a retry finds it by trying.
-enum class AnswerMode { Quiz, Drill, Retry, Exam };
+// How an answer was given. Only quiz, exam and learn answers say what the student knows: a drill
+// shows the right answer, and a retry finds it by trying.
+enum class AnswerMode { Quiz, Drill, Retry, Exam, Learn };
 
 QString ModeName(AnswerMode mode);
 std::optional<AnswerMode> ModeOf(const QString &name);
@@ -31,7 +31,8 @@ struct ProgressRow
 
 // The time of an answer as the log writes it.
 QString LogTimestamp(const QDateTime &when);
-// Seconds since the epoch of a log timestamp; nothing when it is not one.
+// Seconds since the epoch of a log timestamp; nothing when it is not one (a date or time that does
+// not exist, such as February 30th, included).
 std::optional<qint64> LogSeconds(const char *text, int size);
 
 // The lower-case hex SHA-1 of the UTF-8 of Question, A, B, C, D and answer joined by U+001F. It

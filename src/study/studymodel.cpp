@@ -1,15 +1,19 @@
 #include "study/studymodel.h"
 
+#include "pool/optionaltables.h"
 #include "pool/questionnumber.h"
 #include "pool/sqlite.h"
+#include "study/engine.h"
 #include "study/readiness.h"
 #include "study/studyrules.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QTime>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -22,6 +26,20 @@ namespace corvane {
 namespace {
 
 constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+constexpr qint64 kDay = 86400;
+// Rows this far ahead of the wall clock still count: clocks of two machines sharing a pool differ.
+constexpr qint64 kGrace = kDay;
+// The reviews a fit learns from, the latest ones, and how many new ones call for another fit.
+constexpr size_t kFitReviews = 20000;
+constexpr int kReviewsPerFit = 100;
+// The points of the history at most.
+constexpr size_t kHistoryPoints = 400;
+// Without an exam date the next question is chosen for an exam a week ahead: for an exam now
+// every answer would make its question certain, right or wrong.
+constexpr qint64 kLookAhead = 7 * kDay;
+constexpr int kSpacedReviewsWanted = 100;
+constexpr int kExploreEvery = 8;
+constexpr int kExploreSlack = 20;
 
 struct Syllabus
 {
@@ -48,27 +66,56 @@ Syllabus readSyllabus(SqliteDb &db)
     return syllabus;
 }
 
-// The local calendar day of a moment, remembering the bounds of the last day asked for: the
-// answers of a log come day after day.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The local calendar day of a moment as a day number (0 is 1970-01-01), keeping the offset from
+// UTC of the time zone for as long as it holds: a log of a million answers is one long walk.
 class LocalDays
 {
 public:
-    QDate dayOf(qint64 seconds)
+    qint64 dayOf(qint64 seconds)
     {
-        if (seconds == kNoTime)
-            return QDate();
-        if (m_day.isValid() && seconds >= m_start && seconds < m_end)
-            return m_day;
-        m_day = QDateTime::fromSecsSinceEpoch(seconds).date();
-        m_start = QDateTime(m_day, QTime(0, 0)).toSecsSinceEpoch();
-        m_end = QDateTime(m_day.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
-        return m_day;
+        if (seconds < m_from || seconds >= m_to)
+            refresh(seconds);
+        return floorDiv(seconds + m_offset, kDay);
+    }
+
+    static QDate date(qint64 day) { return QDate::fromJulianDay(day + 2440588); }
+    // The moment the local day after `day` begins.
+    static qint64 endOf(qint64 day)
+    {
+        return QDateTime(date(day + 1), QTime(0, 0)).toSecsSinceEpoch();
     }
 
 private:
-    QDate m_day;
-    qint64 m_start = 0;
-    qint64 m_end = 0;
+    void refresh(qint64 seconds)
+    {
+        const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        m_offset = m_zone.offsetFromUtc(utc);
+        m_from = std::numeric_limits<qint64>::min();
+        m_to = std::numeric_limits<qint64>::max();
+        if (m_zone.hasTransitions()) {
+            const QTimeZone::OffsetData before = m_zone.previousTransition(utc.addSecs(1));
+            const QTimeZone::OffsetData after = m_zone.nextTransition(utc);
+            if (before.atUtc.isValid())
+                m_from = before.atUtc.toSecsSinceEpoch();
+            if (after.atUtc.isValid())
+                m_to = after.atUtc.toSecsSinceEpoch();
+            if (m_from > seconds || m_to <= seconds) {
+                // A zone that cannot say: this second only.
+                m_from = seconds;
+                m_to = seconds + 1;
+            }
+        }
+    }
+
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    qint64 m_offset = 0;
+    qint64 m_from = 0;
+    qint64 m_to = 0;
 };
 
 qint64 secondsOf(const QString &timestamp)
@@ -77,24 +124,83 @@ qint64 secondsOf(const QString &timestamp)
     return LogSeconds(bytes.constData(), static_cast<int>(bytes.size())).value_or(kNoTime);
 }
 
+std::optional<AnswerMode> modeOf(QByteArrayView text)
+{
+    if (text == "quiz")
+        return AnswerMode::Quiz;
+    if (text == "exam")
+        return AnswerMode::Exam;
+    if (text == "learn")
+        return AnswerMode::Learn;
+    if (text == "drill")
+        return AnswerMode::Drill;
+    if (text == "retry")
+        return AnswerMode::Retry;
+    return std::nullopt;
+}
+
+// The chance of at least `passMark` among the groups, and for each group how much a rise of its
+// chance raises it: the chance that the other groups give exactly passMark - 1, since the pass
+// chance is linear in each group's chance.
+std::vector<double> worthOfGroups(const std::vector<double> &chances, int passMark)
+{
+    const size_t n = chances.size();
+    std::vector<double> worth(n, 0.0);
+    if (passMark < 1 || static_cast<size_t>(passMark) > n)
+        return worth;
+    const size_t m = static_cast<size_t>(passMark);
+    // prefix[i]: the distribution of right answers among groups before i, capped at m - 1 (only
+    // the exact count m - 1 is wanted, so higher counts are dropped).
+    std::vector<std::vector<double>> prefix(n + 1, std::vector<double>(m, 0.0));
+    std::vector<std::vector<double>> suffix(n + 1, std::vector<double>(m, 0.0));
+    prefix[0][0] = 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double p = chances[i];
+        for (size_t k = 0; k < m; ++k)
+            prefix[i + 1][k] = prefix[i][k] * (1 - p) + (k > 0 ? prefix[i][k - 1] * p : 0.0);
+    }
+    suffix[n][0] = 1.0;
+    for (size_t i = n; i-- > 0;) {
+        const double p = chances[i];
+        for (size_t k = 0; k < m; ++k)
+            suffix[i][k] = suffix[i + 1][k] * (1 - p) + (k > 0 ? suffix[i + 1][k - 1] * p : 0.0);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        double exact = 0;
+        for (size_t k = 0; k < m; ++k)
+            exact += prefix[i][k] * suffix[i + 1][m - 1 - k];
+        worth[i] = exact;
+    }
+    return worth;
+}
+
 } // namespace
 
-StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
+StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsaved, const StudyModelOptions &options)
 {
     StudyModel model;
+    model.m_fixedNow = options.at;
+    model.m_withHistory = options.history;
+    model.setParameters(MemoryParameters::defaults());
     model.readPool(db);
-    model.readLog(db, unsaved);
-    model.replay(true);
+    for (const ExamDateRow &row : ReadExamDates(db)) {
+        const int element = model.elementIndex(StudyNumber(row.element).toUpper());
+        const QDate date = QDate::fromString(StudyNumber(row.date), QStringLiteral("yyyy-MM-dd"));
+        if (element >= 0 && date.isValid())
+            model.m_elements[size_t(element)].examDate = date;
+    }
+    model.readLog(db, unsaved, options.at ? *options.at : WallClockNow() + kGrace);
+    if (options.fit)
+        model.fit();
+    model.replay();
     return model;
 }
 
 StudyModel StudyModel::loadToday(SqliteDb &db)
 {
-    StudyModel model;
-    model.readPool(db);
-    model.readLog(db, {});
-    model.replay(false);
-    return model;
+    StudyModelOptions options;
+    options.history = false;
+    return load(db, {}, options);
 }
 
 void StudyModel::readPool(SqliteDb &db)
@@ -148,6 +254,7 @@ void StudyModel::readPool(SqliteDb &db)
             digest = QuestionDigest(fields).toLatin1();
         }
         std::memcpy(question.digest.data(), digest.constData(), question.digest.size());
+        question.right = RightChoice(QString::fromUtf8(bytes(7)));
         const int index = static_cast<int>(m_questions.size());
         const int first = m_byNumber.insert(number.toUtf8(), index);
         if (first != index) {
@@ -216,19 +323,20 @@ void StudyModel::readPool(SqliteDb &db)
     }
 }
 
-void StudyModel::addEvents(const char *number, qsizetype numberSize, qint64 at, AnswerMode mode,
-                           bool correct, const char *digest, qsizetype digestSize)
+
+void StudyModel::addEvents(std::vector<Event> &events, const char *number, qsizetype numberSize, qint64 at,
+                           AnswerMode mode, bool correct, const char *digest, qsizetype digestSize) const
 {
     const int first = CountsAsKnowledge(mode) ? m_byNumber.value(number, numberSize) : -1;
     if (first < 0) {
         // Still an answer on its day.
-        m_events.push_back({at, -1, false});
+        events.push_back({at, -1, false, false, true});
         return;
     }
-    const bool whole = correct && digestSize == 40;
     for (int q = first; q >= 0; q = m_questions[size_t(q)].nextSame) {
         const StudyQuestion &question = m_questions[size_t(q)];
-        m_events.push_back({at, q, whole && std::memcmp(digest, question.digest.data(), 40) == 0});
+        const bool current = digestSize == 40 && std::memcmp(digest, question.digest.data(), 40) == 0;
+        events.push_back({at, q, correct, current, q == first});
     }
 }
 
@@ -237,14 +345,12 @@ int StudyModel::firstOf(const QString &number) const
     return m_byNumber.value(number.toUtf8());
 }
 
-void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
+void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved, qint64 cutoff)
 {
+    std::vector<Event> events;
     if (ProgressLog::exists(db)) {
         // Read through the C interface: a log of a million answers is read at every open of the
         // progress window, and most rows need no text of their own.
-        Statement count(db, QStringLiteral("SELECT max(rowid) FROM Progress"));
-        if (count.step())
-            m_events.reserve(static_cast<size_t>(std::max<std::int64_t>(0, count.integer(0))));
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(db.handle(), "SELECT GNumber, AnsweredAt, Mode, Correct, Digest "
                                "FROM Progress ORDER BY rowid", -1, &statement, nullptr) != SQLITE_OK)
@@ -256,34 +362,137 @@ void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
                 return std::pair<const char *, qsizetype>(data ? data : "", sqlite3_column_bytes(statement, column));
             };
             const auto [modeName, modeSize] = bytes(2);
-            const QByteArrayView modeText(modeName, modeSize);
-            AnswerMode mode;
-            if (modeText == "quiz")
-                mode = AnswerMode::Quiz;
-            else if (modeText == "exam")
-                mode = AnswerMode::Exam;
-            else if (modeText == "drill")
-                mode = AnswerMode::Drill;
-            else if (modeText == "retry")
-                mode = AnswerMode::Retry;
-            else
+            const std::optional<AnswerMode> mode = modeOf(QByteArrayView(modeName, modeSize));
+            if (!mode)
                 continue;
             const auto [time, timeSize] = bytes(1);
-            const qint64 at = LogSeconds(time, static_cast<int>(timeSize)).value_or(kNoTime);
+            // A malformed time says nothing of when: the row is left out.
+            const std::optional<qint64> at = LogSeconds(time, static_cast<int>(timeSize));
+            if (!at)
+                continue;
             const auto [number, numberSize] = bytes(0);
             const auto [digest, digestSize] = bytes(4);
-            addEvents(number, numberSize, at, mode, sqlite3_column_int64(statement, 3) == 1, digest, digestSize);
+            addEvents(events, number, numberSize, *at, *mode, sqlite3_column_int64(statement, 3) == 1, digest,
+                      digestSize);
         }
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
             db.fail(QStringLiteral("read the progress log"));
     }
     for (const ProgressRow &row : unsaved) {
+        const qint64 at = secondsOf(row.answeredAt);
+        if (at == kNoTime)
+            continue;
         const QByteArray number = row.number.toUtf8();
         const QByteArray digest = row.digest.toLatin1();
-        addEvents(number.constData(), number.size(), secondsOf(row.answeredAt), row.mode, row.correct,
-                  digest.constData(), digest.size());
+        addEvents(events, number.constData(), number.size(), at, row.mode, row.correct, digest.constData(),
+                  digest.size());
     }
+    // By time, then by the order written: a stable sort keeps the order within a second.
+    auto byTime = [](const Event &a, const Event &b) { return a.at < b.at; };
+    if (!std::is_sorted(events.begin(), events.end(), byTime))
+        std::stable_sort(events.begin(), events.end(), byTime);
+    // Rows later than now wait: a row dated in the future would otherwise decide for ever.
+    const auto later = std::upper_bound(events.begin(), events.end(), cutoff,
+                                        [](qint64 at, const Event &e) { return at < e.at; });
+    m_pending.assign(later, events.end());
+    events.erase(later, events.end());
+    m_events = std::move(events);
+    m_nextPending = 0;
+}
+
+qint64 StudyModel::now() const
+{
+    return m_fixedNow ? *m_fixedNow : WallClockNow();
+}
+
+void StudyModel::advanceTo(qint64 at)
+{
+    if (m_fixedNow && at < *m_fixedNow)
+        return;
+    m_fixedNow = at;
+    std::vector<int> touched;
+    while (m_nextPending < m_pending.size() && m_pending[m_nextPending].at <= at) {
+        const Event &event = m_pending[m_nextPending++];
+        m_events.push_back(event);
+        take(event);
+        if (event.question >= 0 && m_questions[size_t(event.question)].group >= 0)
+            touched.push_back(m_groups[size_t(m_questions[size_t(event.question)].group)].element);
+    }
+    if (m_nextPending == m_pending.size()) {
+        m_pending.clear();
+        m_nextPending = 0;
+    }
+    if (m_fitted && m_reviewsSinceFit >= kReviewsPerFit) {
+        refit();
+        return;
+    }
+    if (!touched.empty() && m_withHistory)
+        historyPointMoved(touched, at);
+}
+
+void StudyModel::fit()
+{
+    // The latest reviews, each question starting from its memory before them under the
+    // parameters in use.
+    size_t reviews = 0;
+    size_t start = m_events.size();
+    while (start > 0 && reviews < kFitReviews) {
+        --start;
+        const Event &event = m_events[start];
+        if (event.question >= 0 && event.current)
+            ++reviews;
+    }
+    std::vector<MemoryState> before(m_questions.size());
+    for (size_t i = 0; i < start; ++i) {
+        const Event &event = m_events[i];
+        if (event.question >= 0 && event.current) {
+            MemoryState &state = before[size_t(event.question)];
+            state = Reviewed(m_parameters, state, event.at, event.right ? kRight : kWrong);
+        }
+    }
+    FitData data;
+    data.reviews.reserve(reviews);
+    std::vector<int> items(m_questions.size(), -1);
+    for (size_t i = start; i < m_events.size(); ++i) {
+        const Event &event = m_events[i];
+        if (event.question < 0 || !event.current)
+            continue;
+        int &item = items[size_t(event.question)];
+        if (item < 0) {
+            item = static_cast<int>(data.before.size());
+            data.before.push_back(before[size_t(event.question)]);
+        }
+        data.reviews.push_back({item, event.at, event.right});
+    }
+    setParameters(FitMemory(data));
+    m_reviewsSinceFit = 0;
+    m_fitted = true;
+}
+
+void StudyModel::setParameters(const MemoryParameters &parameters)
+{
+    m_parameters = parameters;
+    // Readiness weighs the growth of stability as the log leaves it uncertain: three points of
+    // Gauss and Hermite's rule, at w8 and w8 -/+ sqrt(3) spreads.
+    for (size_t v = 0; v < m_spread.size(); ++v) {
+        m_spread[v] = parameters;
+        m_spread[v].w[8] += (v == 0 ? -1 : 1) * std::sqrt(3.0) * parameters.growthSpread;
+    }
+}
+
+void StudyModel::review(StudyQuestion &question, qint64 at, bool right) const
+{
+    const int rating = right ? kRight : kWrong;
+    question.memory = Reviewed(m_parameters, question.memory, at, rating);
+    for (size_t v = 0; v < m_spread.size(); ++v)
+        question.spread[v] = Reviewed(m_spread[v], question.spread[v], at, rating);
+}
+
+void StudyModel::refit()
+{
+    fit();
+    replay();
 }
 
 void StudyModel::setKnown(StudyQuestion &question, bool known)
@@ -295,62 +504,239 @@ void StudyModel::setKnown(StudyQuestion &question, bool known)
         m_groups[size_t(question.group)].known += known ? 1 : -1;
 }
 
-void StudyModel::replay(bool withHistory)
+void StudyModel::take(const Event &event)
 {
-    // Latest by time, then by the order written: a stable sort keeps the order within a second.
-    auto byTime = [](const Event &a, const Event &b) { return a.at < b.at; };
-    if (!std::is_sorted(m_events.begin(), m_events.end(), byTime))
-        std::stable_sort(m_events.begin(), m_events.end(), byTime);
-    LocalDays days;
-    QDate current;
-    for (const Event &event : m_events) {
-        const QDate day = withHistory ? days.dayOf(event.at) : QDate();
-        if (day.isValid() && current.isValid() && day != current)
-            m_history.push_back({current, percents()});
-        if (day.isValid())
-            current = day;
-        if (event.question < 0)
-            continue;
-        StudyQuestion &question = m_questions[size_t(event.question)];
+    if (event.question < 0)
+        return;
+    StudyQuestion &question = m_questions[size_t(event.question)];
+    if (!question.answered || event.at >= question.latestAt) {
         question.latestAt = event.at;
         question.answered = true;
-        setKnown(question, event.known);
+        setKnown(question, event.right && event.current);
     }
-    if (current.isValid())
-        m_history.push_back({current, percents()});
+    if (event.current) {
+        if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
+            ++m_spacedReviews;
+        ++m_reviews;
+        review(question, event.at, event.right);
+        ++m_reviewsSinceFit;
+    }
+}
+
+double StudyModel::chance(const StudyQuestion &question, qint64 at) const
+{
+    return ChanceRight(m_parameters, question.memory, at);
+}
+
+double StudyModel::chance(const StudyQuestion &question, qint64 at, int variant) const
+{
+    if (variant < 0)
+        return chance(question, at);
+    return ChanceRight(m_spread[size_t(variant)], question.spread[size_t(variant)], at);
+}
+
+void StudyModel::replay()
+{
+    for (StudyQuestion &question : m_questions) {
+        question.latestAt = 0;
+        question.answered = false;
+        question.known = false;
+        question.memory = MemoryState();
+        question.spread = {};
+    }
+    for (StudyGroup &group : m_groups)
+        group.known = 0;
+    m_reviews = m_spacedReviews = 0;
+    const int reviewsSinceFit = m_reviewsSinceFit;
+    m_history.clear();
+    m_historyExams.clear();
+    if (!m_withHistory) {
+        for (const Event &event : m_events)
+            take(event);
+        m_reviewsSinceFit = reviewsSinceFit;
+        return;
+    }
+
+    // Each point is for the exam date that applies now, or for the end of its day.
+    const qint64 present = now();
+    for (size_t e = 0; e < m_elements.size(); ++e)
+        m_historyExams.push_back(examMoment(static_cast<int>(e), present));
+    // The days with answers, thinned evenly to the points shown.
+    LocalDays days;
+    std::vector<qint64> answerDays;
+    for (const Event &event : m_events) {
+        const qint64 day = days.dayOf(event.at);
+        if (answerDays.empty() || answerDays.back() != day)
+            answerDays.push_back(day);
+    }
+    std::vector<qint64> shown;
+    if (answerDays.size() <= kHistoryPoints) {
+        shown = answerDays;
+    } else {
+        const size_t n = answerDays.size();
+        for (size_t k = 0; k < kHistoryPoints; ++k)
+            shown.push_back(answerDays[(k * (n - 1) + (kHistoryPoints - 1) / 2) / (kHistoryPoints - 1)]);
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    }
+    // For an element with an exam date, each question's chance on that date changes only when it
+    // is answered: the groups' sums follow the answers.
+    std::array<std::vector<double>, 3> sums;
+    for (auto &variant : sums) {
+        variant.assign(m_groups.size(), 0.0);
+        for (size_t g = 0; g < m_groups.size(); ++g)
+            variant[g] = static_cast<double>(m_groups[g].questions.size()) * m_parameters.guess;
+    }
+    auto point = [&](qint64 day) {
+        HistoryPoint p{LocalDays::date(day), {}};
+        const qint64 end = std::min(LocalDays::endOf(day), present);
+        for (size_t e = 0; e < m_elements.size(); ++e) {
+            const StudyElement &element = m_elements[e];
+            double probability;
+            if (m_historyExams[e]) {
+                static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
+                probability = 0;
+                std::vector<double> chances(element.groups.size());
+                for (size_t v = 0; v < sums.size(); ++v) {
+                    for (size_t i = 0; i < element.groups.size(); ++i) {
+                        const int g = element.groups[i];
+                        chances[i] = sums[v][size_t(g)] / static_cast<double>(m_groups[size_t(g)].questions.size());
+                    }
+                    probability += kWeights[v] * PassProbability(chances, element.passMark);
+                }
+            } else {
+                probability = probabilityFor(static_cast<int>(e), end, end);
+            }
+            p.percents.push_back(ReadinessPercent(probability));
+        }
+        m_history.push_back(std::move(p));
+    };
+    size_t nextShown = 0;
+    qint64 current = 0;
+    bool started = false;
+    for (const Event &event : m_events) {
+        const qint64 day = days.dayOf(event.at);
+        if (started && day != current) {
+            if (nextShown < shown.size() && shown[nextShown] == current) {
+                point(current);
+                ++nextShown;
+            }
+        }
+        current = day;
+        started = true;
+        if (event.question >= 0 && event.current) {
+            const StudyQuestion &question = m_questions[size_t(event.question)];
+            const int group = question.group;
+            const std::optional<qint64> exam = group >= 0 ? m_historyExams[size_t(m_groups[size_t(group)].element)]
+                                                          : std::nullopt;
+            std::array<double, 3> before{};
+            if (exam) {
+                for (int v = -1; v < 2; ++v)
+                    before[size_t(v + 1)] = chance(question, *exam, v);
+            }
+            take(event);
+            if (exam) {
+                for (int v = -1; v < 2; ++v)
+                    sums[size_t(v + 1)][size_t(group)] += chance(question, *exam, v) - before[size_t(v + 1)];
+            }
+        } else {
+            take(event);
+        }
+    }
+    if (started)
+        point(current);
+    m_reviewsSinceFit = reviewsSinceFit;
+}
+
+void StudyModel::historyPointMoved(const std::vector<int> &elements, qint64 at)
+{
+    // The last point of the history always holds the readiness of now: today's point follows
+    // the answers, and only the elements answered in change.
+    LocalDays days;
+    const QDate day = LocalDays::date(days.dayOf(at));
+    if (m_history.empty() || m_history.back().day < day) {
+        m_history.push_back({day, m_history.empty() ? percentsAt(at) : m_history.back().percents});
+        if (m_history.size() > kHistoryPoints) {
+            // Keeps the spacing even: the point between the two closest neighbours goes.
+            size_t drop = 1;
+            qint64 narrowest = std::numeric_limits<qint64>::max();
+            for (size_t i = 1; i + 1 < m_history.size(); ++i) {
+                const qint64 gap = m_history[i - 1].day.daysTo(m_history[i + 1].day);
+                if (gap < narrowest) {
+                    narrowest = gap;
+                    drop = i;
+                }
+            }
+            m_history.erase(m_history.begin() + static_cast<std::ptrdiff_t>(drop));
+        }
+    }
+    for (const int element : elements) {
+        if (element < 0)
+            continue;
+        const qint64 target = element < static_cast<int>(m_historyExams.size()) && m_historyExams[size_t(element)]
+                                  ? *m_historyExams[size_t(element)]
+                                  : at;
+        m_history.back().percents[size_t(element)] = ReadinessPercent(probabilityFor(element, at, std::max(target, at)));
+    }
 }
 
 void StudyModel::apply(const ProgressRow &row)
 {
     const qint64 at = secondsOf(row.answeredAt);
-    const int first = CountsAsKnowledge(row.mode) ? firstOf(row.number) : -1;
-    const QByteArray digest = row.digest.toLatin1();
-    std::vector<int> touched; // elements whose readiness may have changed
-    for (int q = first; q >= 0; q = m_questions[size_t(q)].nextSame) {
-        StudyQuestion &question = m_questions[size_t(q)];
-        if (question.answered && at < question.latestAt)
-            continue;
-        const bool known = row.correct && digest.size() == 40
-                           && std::memcmp(digest.constData(), question.digest.data(), 40) == 0;
-        m_events.push_back({at, q, known});
-        question.latestAt = at;
-        question.answered = true;
-        setKnown(question, known);
-        if (question.group >= 0)
-            touched.push_back(m_groups[size_t(question.group)].element);
-    }
-    if (first < 0)
-        m_events.push_back({at, -1, false});
-    // The last point of the history always holds the readiness of now: today's point follows
-    // the answers, and only the elements answered in change.
-    const QDate day = LocalDays().dayOf(at);
-    if (!day.isValid())
+    if (at == kNoTime)
         return;
-    if (m_history.empty() || m_history.back().day < day) {
-        m_history.push_back({day, m_history.empty() ? percents() : m_history.back().percents});
+    const QByteArray number = row.number.toUtf8();
+    const QByteArray digest = row.digest.toLatin1();
+    std::vector<Event> events;
+    addEvents(events, number.constData(), number.size(), at, row.mode, row.correct, digest.constData(),
+              digest.size());
+    if (m_fixedNow && at > *m_fixedNow) {
+        // Later than now: it waits with the other rows ahead.
+        std::vector<Event> pending(m_pending.begin() + static_cast<std::ptrdiff_t>(m_nextPending), m_pending.end());
+        const auto where = std::upper_bound(pending.begin(), pending.end(), at,
+                                            [](qint64 t, const Event &e) { return t < e.at; });
+        pending.insert(where, events.begin(), events.end());
+        m_pending = std::move(pending);
+        m_nextPending = 0;
+        return;
     }
-    for (const int element : touched)
-        m_history.back().percents[size_t(element)] = ReadinessPercent(probability(element));
+    std::vector<int> touched; // elements whose readiness may have changed
+    for (const Event &event : events) {
+        if (m_events.empty() || m_events.back().at <= at) {
+            m_events.push_back(event);
+            take(event);
+        } else {
+            // Earlier than an answer taken in already (a clock put back): in its place, and the
+            // memory of its question told again from its reviews.
+            const auto where = std::upper_bound(m_events.begin(), m_events.end(), at,
+                                                [](qint64 t, const Event &e) { return t < e.at; });
+            m_events.insert(where, event);
+            if (event.question >= 0) {
+                StudyQuestion &question = m_questions[size_t(event.question)];
+                if (!question.answered || at >= question.latestAt) {
+                    question.latestAt = at;
+                    question.answered = true;
+                    setKnown(question, event.right && event.current);
+                }
+                if (event.current) {
+                    question.memory = MemoryState();
+                    question.spread = {};
+                    for (const Event &e : m_events) {
+                        if (e.question == event.question && e.current)
+                            review(question, e.at, e.right);
+                    }
+                    ++m_reviewsSinceFit;
+                }
+            }
+        }
+        if (event.question >= 0 && m_questions[size_t(event.question)].group >= 0)
+            touched.push_back(m_groups[size_t(m_questions[size_t(event.question)].group)].element);
+    }
+    if (m_fitted && m_reviewsSinceFit >= kReviewsPerFit) {
+        refit();
+        return;
+    }
+    if (m_withHistory)
+        historyPointMoved(touched, std::max(at, now()));
 }
 
 int StudyModel::elementIndex(const QString &letter) const
@@ -362,32 +748,84 @@ int StudyModel::elementIndex(const QString &letter) const
     return -1;
 }
 
-double StudyModel::probability(int element) const
+int StudyModel::elementOf(int question) const
 {
-    const StudyElement &e = m_elements.at(size_t(element));
-    std::vector<double> chances;
-    chances.reserve(e.groups.size());
-    for (const int g : e.groups) {
-        const StudyGroup &group = m_groups[size_t(g)];
-        chances.push_back(static_cast<double>(group.known) / static_cast<double>(group.questions.size()));
-    }
-    return PassProbability(chances, e.passMark);
+    if (question < 0 || static_cast<size_t>(question) >= m_questions.size())
+        return -1;
+    const int group = m_questions[size_t(question)].group;
+    return group >= 0 ? m_groups[size_t(group)].element : -1;
 }
 
-std::vector<int> StudyModel::percents() const
+void StudyModel::setExamDate(int element, const QDate &date)
+{
+    StudyElement &e = m_elements.at(size_t(element));
+    if (e.examDate == date)
+        return;
+    e.examDate = date;
+    if (m_withHistory)
+        replay();
+}
+
+std::optional<qint64> StudyModel::examMoment(int element, qint64 now) const
+{
+    const QDate &date = m_elements.at(size_t(element)).examDate;
+    if (!ExamDateApplies(date, now))
+        return std::nullopt;
+    return ExamMoment(date);
+}
+
+double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
+{
+    Q_UNUSED(now);
+    const StudyElement &e = m_elements.at(size_t(element));
+    static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
+    double probability = 0;
+    std::vector<double> chances(e.groups.size());
+    for (int variant = -1; variant < 2; ++variant) {
+        if (variant >= 0 && m_parameters.growthSpread == 0)
+            break;
+        for (size_t i = 0; i < e.groups.size(); ++i) {
+            const StudyGroup &group = m_groups[size_t(e.groups[i])];
+            double sum = 0;
+            for (const int q : group.questions)
+                sum += chance(m_questions[size_t(q)], target, variant);
+            chances[i] = sum / static_cast<double>(group.questions.size());
+        }
+        const double p = PassProbability(chances, e.passMark);
+        if (m_parameters.growthSpread == 0)
+            return p;
+        probability += kWeights[size_t(variant + 1)] * p;
+    }
+    return std::clamp(probability, 0.0, 1.0);
+}
+
+double StudyModel::probabilityAt(int element, qint64 now) const
+{
+    return probabilityFor(element, now, examMoment(element, now).value_or(now));
+}
+
+double StudyModel::probability(int element) const
+{
+    return probabilityAt(element, now());
+}
+
+std::vector<int> StudyModel::percentsAt(qint64 at) const
 {
     std::vector<int> result;
     for (size_t e = 0; e < m_elements.size(); ++e)
-        result.push_back(ReadinessPercent(probability(static_cast<int>(e))));
+        result.push_back(ReadinessPercent(probabilityAt(static_cast<int>(e), at)));
     return result;
 }
 
 ElementSummary StudyModel::summary(int element) const
 {
     const StudyElement &e = m_elements.at(size_t(element));
+    const qint64 present = now();
     ElementSummary summary;
     summary.letter = e.letter;
-    summary.probability = probability(element);
+    if (examMoment(element, present))
+        summary.examDate = e.examDate;
+    summary.probability = probabilityAt(element, present);
     summary.percent = ReadinessPercent(summary.probability);
     summary.passMark = e.passMark;
     summary.groups = static_cast<int>(e.groups.size());
@@ -404,6 +842,114 @@ ElementSummary StudyModel::summary(int element) const
     return summary;
 }
 
+std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
+{
+    return choose(element, avoid, true);
+}
+
+std::optional<double> StudyModel::answersBefore(qint64 exam) const
+{
+    // The pace of the latest week with answers before today, kept up until the exam.
+    const qint64 present = now();
+    LocalDays days;
+    const qint64 today = days.dayOf(present);
+    int answers = 0;
+    std::set<qint64> active;
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        if (!it->row || it->at > present)
+            continue;
+        const qint64 day = days.dayOf(it->at);
+        if (day >= today)
+            continue;
+        if (day < today - 7)
+            break;
+        ++answers;
+        active.insert(day);
+    }
+    if (active.empty())
+        return std::nullopt;
+    return static_cast<double>(answers) / static_cast<double>(active.size())
+           * static_cast<double>(exam - present) / kDay;
+}
+
+std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) const
+{
+    if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
+        return std::nullopt;
+    const StudyElement &e = m_elements[size_t(element)];
+    const qint64 present = now();
+    const std::optional<qint64> exam = examMoment(element, present);
+    const qint64 target = exam.value_or(present + kLookAhead);
+    std::vector<double> chances;
+    chances.reserve(e.groups.size());
+    int unseen = 0;
+    for (const int g : e.groups) {
+        const StudyGroup &group = m_groups[size_t(g)];
+        double sum = 0;
+        for (const int q : group.questions) {
+            const StudyQuestion &question = m_questions[size_t(q)];
+            sum += chance(question, target);
+            if (question.memory.reviews == 0 && question.right >= 1 && question.right <= 4 && q != avoid)
+                ++unseen;
+        }
+        chances.push_back(sum / static_cast<double>(group.questions.size()));
+    }
+    const std::vector<double> worth = worthOfGroups(chances, e.passMark);
+    // When the answers left before the exam reach every question not yet seen, every one is seen
+    // first: each group is covered before the exam. When they do not, the expected gain chooses.
+    const std::optional<double> budget = exam ? answersBefore(*exam) : std::nullopt;
+    const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
+    // How fast this student forgets shows only in answers to questions seen days before: until the
+    // log holds enough of them, some choices are the best such question, where time allows.
+    const bool explore = mayExplore && m_spacedReviews < kSpacedReviewsWanted && m_reviews % kExploreEvery == kExploreEvery - 1
+                         && (!cover || (budget && *budget - unseen >= kExploreSlack));
+    enum class Kind { Any, Unseen, Seen };
+    const Kind kind = explore ? Kind::Seen : cover ? Kind::Unseen : Kind::Any;
+    std::optional<int> best;
+    std::optional<int> avoided;
+    double bestGain = -std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < e.groups.size(); ++i) {
+        const StudyGroup &group = m_groups[size_t(e.groups[i])];
+        // Where the pass is all but certain or out of reach every worth is nearly nil; a little
+        // for each keeps the choice going by what an answer adds.
+        const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
+        for (const int q : group.questions) {
+            const StudyQuestion &question = m_questions[size_t(q)];
+            if (question.right < 1 || question.right > 4)
+                continue;
+            if (q == avoid) {
+                avoided = q;
+                continue;
+            }
+            if (kind == Kind::Seen && (question.memory.reviews == 0 || present - question.memory.last < kDay / 2))
+                continue;
+            if (kind == Kind::Unseen && question.memory.reviews > 0)
+                continue;
+            const double nowChance = chance(question, present);
+            const double before = chance(question, target);
+            const MemoryState right = Reviewed(m_parameters, question.memory, present, kRight);
+            const MemoryState wrong = Reviewed(m_parameters, question.memory, present, kWrong);
+            const double expected = nowChance * ChanceRight(m_parameters, right, target)
+                                    + (1 - nowChance) * ChanceRight(m_parameters, wrong, target) - before;
+            const double gain = groupWorth * expected;
+            if (gain > bestGain) {
+                bestGain = gain;
+                best = q;
+            }
+        }
+    }
+    if (!best && kind != Kind::Any && mayExplore)
+        return choose(element, avoid, false);
+    return best ? best : avoided;
+}
+
+int StudyModel::answeredSince(qint64 from) const
+{
+    const auto first = std::lower_bound(m_events.begin(), m_events.end(), from,
+                                        [](const Event &e, qint64 t) { return e.at < t; });
+    return static_cast<int>(std::count_if(first, m_events.end(), [](const Event &e) { return e.row; }));
+}
+
 std::optional<int> StudyModel::questionOf(const QString &number) const
 {
     const int found = firstOf(StudyNumber(number));
@@ -415,25 +961,22 @@ std::optional<int> StudyModel::questionOf(const QString &number) const
 std::optional<int> StudyModel::nextToLearn(const QString &number) const
 {
     const QString current = StudyNumber(number);
-    const int count = static_cast<int>(m_questions.size());
-    if (count == 0 || current.isEmpty())
+    if (current.isEmpty())
         return std::nullopt;
-    const int from = questionOf(current).value_or(count - 1);
-    const QChar letter = current.at(0);
-    // The current question itself comes last, after the wrap.
-    for (int step = 1; step <= count; ++step) {
-        const StudyQuestion &question = m_questions[size_t((from + step) % count)];
-        if (!question.known && question.number.at(0) == letter)
-            return (from + step) % count;
-    }
-    return std::nullopt;
+    const std::optional<int> question = questionOf(current);
+    int element = question ? elementOf(*question) : -1;
+    if (element < 0)
+        element = elementIndex(current.left(1));
+    return nextQuestion(element, question.value_or(-1));
 }
 
 QString SummaryLine(const ElementSummary &summary)
 {
-    return QStringLiteral("%1: %2% ready; %3 of %4 questions known; %5 of %6 needed")
-        .arg(ElementHeading(summary.letter))
-        .arg(summary.percent)
+    const QString ready = summary.examDate.isValid()
+                              ? QStringLiteral("%1% ready on %2").arg(summary.percent).arg(summary.examDate.toString(Qt::ISODate))
+                              : QStringLiteral("%1% ready").arg(summary.percent);
+    return QStringLiteral("%1: %2; %3 of %4 questions known; %5 of %6 needed")
+        .arg(ElementHeading(summary.letter), ready)
         .arg(summary.known)
         .arg(summary.questions)
         .arg(summary.passMark)

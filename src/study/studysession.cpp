@@ -1,7 +1,13 @@
 #include "study/studysession.h"
 
+#include "pool/optionaltables.h"
 #include "pool/poolstore.h"
+#include "pool/sqlite.h"
 #include "core/runtimeerror.h"
+#include "study/studyrules.h"
+
+#include <QDateTime>
+#include <QTime>
 
 namespace corvane {
 
@@ -65,6 +71,62 @@ StudyModel &StudySession::reloadModel()
 {
     m_model.reset();
     return model();
+}
+
+QDate StudySession::examDate(const QString &letter)
+{
+    const QString wanted = StudyNumber(letter).toUpper();
+    QDate found;
+    for (const ExamDateRow &row : ReadExamDates(m_store->db())) {
+        if (StudyNumber(row.element).toUpper() == wanted)
+            found = QDate::fromString(StudyNumber(row.date), QStringLiteral("yyyy-MM-dd"));
+    }
+    return found;
+}
+
+void StudySession::setExamDate(const QString &letter, const QDate &date)
+{
+    const QString element = StudyNumber(letter).toUpper();
+    if (date.isValid())
+        SetExamDate(m_store->db(), element, date.toString(QStringLiteral("yyyy-MM-dd")));
+    else
+        ClearExamDate(m_store->db(), element);
+    if (m_model) {
+        const int index = m_model->elementIndex(element);
+        if (index >= 0)
+            m_model->setExamDate(index, date);
+    }
+}
+
+ElementReadiness StudySession::readiness(int element)
+{
+    const StudyModel &model = this->model();
+    const ElementSummary summary = model.summary(element);
+    return {summary.letter, summary.examDate, summary.probability, summary.percent};
+}
+
+std::optional<int> StudySession::nextQuestion(int element, int avoid)
+{
+    return model().nextQuestion(element, avoid);
+}
+
+int StudySession::answeredToday()
+{
+    const StudyModel &model = this->model();
+    const QDate today = QDateTime::fromSecsSinceEpoch(model.now()).date();
+    return model.answeredSince(QDateTime(today, QTime(0, 0)).toSecsSinceEpoch());
+}
+
+LearnAnswer StudySession::recordLearn(int question, int choice)
+{
+    const StudyQuestion asked = model().questions().at(size_t(question));
+    LearnAnswer answer;
+    answer.rightChoice = asked.right;
+    answer.right = choice >= 1 && choice <= 4 && choice == asked.right;
+    const QString digest = QString::fromLatin1(asked.digest.data(), static_cast<qsizetype>(asked.digest.size()));
+    answer.message = record({{asked.number, LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Learn,
+                              answer.right, digest}});
+    return answer;
 }
 
 } // namespace corvane

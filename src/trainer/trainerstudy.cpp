@@ -140,11 +140,11 @@ void TrainerStudy::mnuStudyNext_Click()
     const QString current = m_form.currentNumber();
     if (current.isEmpty())
         return;
+    // The engine's choice for the current question's element; none only when no question of it
+    // can be asked.
     const std::optional<int> next = model.nextToLearn(current);
-    if (!next) {
-        MsgBox(QStringLiteral("You know every question of %1 in this pool.").arg(ElementName(current.left(1))));
+    if (!next)
         return;
-    }
     m_form.showQuestion(model.questions().at(size_t(*next)).number);
 }
 

@@ -23,6 +23,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table = {
         ImportTextCommand(), ImportOfficialCommand(), ImportAccessCommand(),
         CheckCommand(),      GenerateCommand(),       ProgressCommand(),
+        TutorCommand(),
     };
     return table;
 }

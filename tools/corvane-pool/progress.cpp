@@ -6,6 +6,7 @@
 #include "pool/sqlite.h"
 #include "core/runtimeerror.h"
 #include "pool/poolschema.h"
+#include "study/progresslog.h"
 #include "study/studymodel.h"
 
 #include <QFileInfo>
@@ -25,6 +26,16 @@ FileError cannotRead(const QString &path, const QString &reason)
 
 int RunProgress(const CommandLine &line)
 {
+    const std::optional<QDate> examDate = ExamDateOption(line, kCommand);
+    StudyModelOptions options;
+    options.history = false;
+    if (line.has(QStringLiteral("--at"))) {
+        const QByteArray at = line.value(QStringLiteral("--at")).toLatin1();
+        options.at = LogSeconds(at.constData(), static_cast<int>(at.size()));
+        if (!options.at)
+            throw UsageError{kCommand, QStringLiteral("--at \"%1\" is not a time YYYY-MM-DDTHH:MM:SSZ")
+                                           .arg(line.value(QStringLiteral("--at")))};
+    }
     const QString path = line.database();
     // The file judged before SQLite sees it, so that the reason is one a student can act on.
     const QString problem = FileKindProblem(path, WantedFile::PoolToCheck);
@@ -33,7 +44,12 @@ int RunProgress(const CommandLine &line)
     QStringList report;
     try {
         SqliteDb db(path, SqliteDb::Mode::ReadOnly);
-        report = ProgressReport(StudyModel::loadToday(db));
+        StudyModel model = StudyModel::load(db, {}, options);
+        if (examDate) {
+            for (size_t e = 0; e < model.elements().size(); ++e)
+                model.setExamDate(static_cast<int>(e), *examDate);
+        }
+        report = ProgressReport(model);
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
     }
@@ -46,14 +62,21 @@ Command ProgressCommand()
 {
     Command command;
     command.name = kCommand;
-    command.options = {DatabaseOption(QStringLiteral("the question pool"))};
+    command.options = {DatabaseOption(QStringLiteral("the question pool")),
+                       Option{QStringLiteral("--exam-date"), QStringLiteral("YYYY-MM-DD"),
+                              QStringLiteral("the exam date of every element, instead of\nthe ones stored")},
+                       Option{QStringLiteral("--at"), QStringLiteral("TIME"),
+                              QStringLiteral("now, as YYYY-MM-DDTHH:MM:SSZ (UTC): later\nanswers are left out")}};
     command.summary = QStringLiteral("how ready the student is for each exam");
     command.description = QString::fromUtf8(R"(Prints how ready the student is for each exam element of the pool FILE (by default
-tolvin2.mdb in the working directory): the chance of passing a practice exam today,
-the questions known, and one line for each subelement. A question is known when its
-latest quiz or exam answer was right and the question has not changed since.
-Changes nothing.)");
-    command.exitStatus = QStringLiteral("Exit status: 0 reported; 2 the pool could not be read.");
+tolvin2.mdb in the working directory): the chance of passing an exam drawn on the
+element's exam date (stored by the trainer; 12:00 UTC that day) while it is ahead, else
+of an exam drawn now; the questions known; and one line for each subelement. The chance
+follows the memory of every question, fitted to the student's answers, allowing for
+forgetting and lucky guesses. A question is known when its latest quiz, exam or learn
+answer was right and the question has not changed since. Answers dated later than now
+(a day ahead of the clock without --at) are left out. Changes nothing.)");
+    command.exitStatus = QStringLiteral("Exit status: 0 reported; 2 the pool could not be read, or a bad option.");
     command.run = RunProgress;
     return command;
 }

@@ -1,0 +1,421 @@
+#include "study/memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMinStability = 0.001;
+constexpr double kMaxStability = 36500.0;
+
+// Priors of the fit, centred on the defaults: g ~ Beta(8, 22), whose mode is 0.25 and which
+// weighs as much as 28 first answers; log scale ~ N(0, 1); log decay ~ N(log w20, 0.7).
+constexpr double kGuessPriorRight = 8;
+constexpr double kGuessPriorWrong = 22;
+constexpr double kScaleSigma = 1.0;
+constexpr double kDecaySigma = 1.0;
+constexpr double kInitialSigma = 1.0;
+constexpr double kGrowthSigma = 1.0;
+// The search ends when the simplex is this small (in logarithms) or after so many passes.
+constexpr double kTolerance = 0.01;
+constexpr int kMaxEvaluations = 300;
+// A log longer than this is searched on a sample of its questions first, then on all of it.
+constexpr size_t kSampleReviews = 3000;
+constexpr int kRefineEvaluations = 60;
+// Bounds that keep a fit on a strange log within reason.
+constexpr double kMinGuess = 0.01;
+constexpr double kMaxGuess = 0.95;
+constexpr double kMinDecay = 0.03;
+constexpr double kMaxDecay = 3.0;
+
+// x^y for x > 0: a logarithm and an exponential cost half of what pow() does for full accuracy,
+// and the fit calls it millions of times.
+inline double power(double x, double y)
+{
+    return std::exp(y * std::log(x));
+}
+
+double initialDifficulty(const double *w, int rating)
+{
+    return w[4] - std::exp(w[5] * (rating - 1)) + 1;
+}
+
+// The factor F of R = (1 + F t / S)^-decay, which makes R = 0.9 when t = S.
+double factorOf(double decay)
+{
+    return std::pow(0.9, -1.0 / decay) - 1.0;
+}
+
+// What a review computes from the weights alone, worked out once for many reviews.
+struct Constants
+{
+    explicit Constants(const double *weights)
+        : w(weights)
+        , firstWrong(std::clamp(initialDifficulty(w, kWrong), 1.0, 10.0))
+        , firstRight(std::clamp(initialDifficulty(w, kRight), 1.0, 10.0))
+        , easy(initialDifficulty(w, 4))
+        , growth(std::exp(w[8]))
+        , shortRight(std::exp(w[17] * (kRight - 3 + w[18])))
+        , shortWrong(std::exp(w[17] * (kWrong - 3 + w[18])))
+        , lapseCap(std::exp(w[17] * w[18]))
+    {
+    }
+    const double *w;
+    double firstWrong, firstRight; // D after a first review
+    double easy;                   // D0(4), unclamped, where D reverts to
+    double growth;                 // e^w8
+    double shortRight, shortWrong; // e^(w17 (G - 3 + w18))
+    double lapseCap;               // e^(w17 w18)
+};
+
+// One review with R already known (from the state before it); t in days.
+void step(const Constants &c, double r, double days, MemoryState &state, int rating)
+{
+    const double *w = c.w;
+    if (state.reviews == 0) {
+        state.stability = std::clamp(w[rating - 1], kMinStability, kMaxStability);
+        state.difficulty = rating >= kRight ? c.firstRight : c.firstWrong;
+        return;
+    }
+    const double s = state.stability;
+    const double d = state.difficulty;
+    double next;
+    if (days < 1) {
+        next = s * (rating >= kRight ? c.shortRight : c.shortWrong) * power(s, -w[19]);
+        if (rating >= 3)
+            next = std::max(next, s);
+    } else if (rating >= 2) {
+        next = s * (1 + c.growth * (11 - d) * power(s, -w[9]) * (std::exp(w[10] * (1 - r)) - 1));
+    } else {
+        next = std::min(w[11] * power(d, -w[12]) * (power(s + 1, w[13]) - 1) * std::exp(w[14] * (1 - r)),
+                        s / c.lapseCap);
+    }
+    state.stability = std::clamp(next, kMinStability, kMaxStability);
+    const double damped = d - w[6] * (rating - 3) * (10 - d) / 9;
+    state.difficulty = std::clamp(w[7] * c.easy + (1 - w[7]) * damped, 1.0, 10.0);
+}
+
+double daysBetween(qint64 from, qint64 to)
+{
+    return to > from ? static_cast<double>(to - from) / kSecondsPerDay : 0.0;
+}
+
+// The reviews as a pass needs them: what does not depend on the parameters worked out once.
+struct Prepared
+{
+    struct Review
+    {
+        int item;
+        float days; // since the item's review before, or since its state before the reviews
+        bool right;
+    };
+    std::vector<Review> reviews;
+};
+
+Prepared prepare(const FitData &data)
+{
+    Prepared prepared;
+    prepared.reviews.reserve(data.reviews.size());
+    std::vector<qint64> last(data.before.size());
+    std::vector<bool> seen(data.before.size());
+    for (size_t i = 0; i < data.before.size(); ++i) {
+        last[i] = data.before[i].last;
+        seen[i] = data.before[i].reviews > 0;
+    }
+    for (const FitData::Review &review : data.reviews) {
+        const size_t item = size_t(review.item);
+        const double days = seen[item] ? daysBetween(last[item], review.at) : 0.0;
+        prepared.reviews.push_back({review.item, static_cast<float>(days), review.right});
+        last[item] = seen[item] ? std::max(last[item], review.at) : review.at;
+        seen[item] = true;
+    }
+    return prepared;
+}
+
+// What one pass over the reviews with given weights, scale and decay leaves for the choice of g.
+struct PassResult
+{
+    double firstRight = 0;
+    double wrong = 0;              // first-sight and later
+    double logForgotten = 0;       // sum of log(1 - R) over wrong reviews
+    std::vector<double> rightRecall; // R of every right review after the first
+};
+
+void runPass(const FitData &data, const Prepared &prepared, const double *w, double scale, double decay,
+             PassResult &out, std::vector<MemoryState> &states)
+{
+    out.firstRight = out.wrong = out.logForgotten = 0;
+    out.rightRecall.clear();
+    states = data.before;
+    const Constants constants(w);
+    const double factor = factorOf(decay) / scale;
+    for (const Prepared::Review &review : prepared.reviews) {
+        MemoryState &state = states[size_t(review.item)];
+        double r = 0;
+        if (state.reviews == 0) {
+            if (review.right)
+                out.firstRight += 1;
+            else
+                out.wrong += 1;
+        } else {
+            r = power(1 + factor * review.days / state.stability, -decay);
+            if (review.right) {
+                out.rightRecall.push_back(r);
+            } else {
+                out.wrong += 1;
+                out.logForgotten += std::log(std::max(1 - r, 1e-4));
+            }
+        }
+        step(constants, r, review.days, state, review.right ? kRight : kWrong);
+        ++state.reviews;
+    }
+}
+
+// The most likely g for a pass, and the log-likelihood there (with g's prior).
+std::pair<double, double> bestGuess(const PassResult &pass, double start, double priorWeight)
+{
+    const double a = pass.firstRight + priorWeight * (kGuessPriorRight - 1);
+    const double b = pass.wrong + priorWeight * (kGuessPriorWrong - 1);
+    auto derivatives = [&](double g, double &first, double &second) {
+        first = a / g - b / (1 - g);
+        second = -a / (g * g) - b / ((1 - g) * (1 - g));
+        for (const double r : pass.rightRecall) {
+            const double u = (1 - r) / (r + (1 - r) * g);
+            first += u;
+            second -= u * u;
+        }
+    };
+    // The log-likelihood is concave in g: Newton's steps, kept inside a shrinking bracket.
+    double low = kMinGuess, high = kMaxGuess;
+    double g = std::clamp(start, low, high);
+    for (int i = 0; i < 40; ++i) {
+        double first, second;
+        derivatives(g, first, second);
+        if (first > 0)
+            low = g;
+        else
+            high = g;
+        double next = second < 0 ? g - first / second : (low + high) / 2;
+        if (!(next > low && next < high))
+            next = (low + high) / 2;
+        if (std::abs(next - g) < 1e-9) {
+            g = next;
+            break;
+        }
+        g = next;
+        if (high - low < 1e-9)
+            break;
+    }
+    double value = a * std::log(g) + b * std::log(1 - g) + pass.logForgotten;
+    for (const double r : pass.rightRecall)
+        value += std::log(r + (1 - r) * g);
+    return {g, value};
+}
+
+} // namespace
+
+MemoryParameters MemoryParameters::defaults()
+{
+    MemoryParameters parameters;
+    parameters.w = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001,  1.8722, 0.1666, 0.796,
+                    1.4835, 0.0614, 0.2629, 1.6483, 0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542};
+    parameters.growthSpread = kGrowthSigma;
+    return parameters;
+}
+
+double Retrievability(const MemoryParameters &parameters, double days, double stability)
+{
+    const double decay = parameters.decay();
+    return power(1 + factorOf(decay) * std::max(days, 0.0) / (parameters.stabilityScale * stability), -decay);
+}
+
+MemoryState Reviewed(const MemoryParameters &parameters, const MemoryState &before, qint64 at, int rating)
+{
+    MemoryState after = before;
+    const double days = daysBetween(before.last, at);
+    const double r = before.reviews > 0 ? Retrievability(parameters, days, before.stability) : 0.0;
+    step(Constants(parameters.w.data()), r, days, after, rating);
+    after.last = before.reviews == 0 ? at : std::max(before.last, at);
+    ++after.reviews;
+    return after;
+}
+
+double ChanceRight(const MemoryParameters &parameters, const MemoryState &state, qint64 at)
+{
+    if (state.reviews == 0)
+        return parameters.guess;
+    const double r = Retrievability(parameters, daysBetween(state.last, at), state.stability);
+    return r + (1 - r) * parameters.guess;
+}
+
+MemoryParameters FitMemory(const FitData &data)
+{
+    MemoryParameters best = MemoryParameters::defaults();
+    if (data.reviews.empty())
+        return best;
+    // What is fitted, in logarithms but for w8: the scale on stability, the decay, the first
+    // stability after a wrong answer (w0) and after a right one (w2), and the growth of stability
+    // after a right answer (w8); g comes with each point.
+    struct Dimension
+    {
+        double centre;
+        double sigma; // of the prior
+        double low;
+        double high;
+    };
+    const std::array<Dimension, 5> dimensions{{
+        {0.0, kScaleSigma, std::log(0.01), std::log(100.0)},
+        {std::log(best.decay()), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
+        {std::log(best.w[0]), kInitialSigma, std::log(0.005), std::log(100.0)},
+        {std::log(best.w[2]), kInitialSigma, std::log(0.05), std::log(1000.0)},
+        {best.w[8], kGrowthSigma, -3.0, 4.0},
+    }};
+    constexpr size_t kDimensions = dimensions.size();
+    using Point = std::array<double, kDimensions>;
+    struct Vertex
+    {
+        Point x;
+        double value = 0;
+        double g = 0;
+    };
+
+    // The data a search runs on: all of it, or for a first search on a long log the reviews of
+    // every k-th question, with the priors weighed down alike.
+    struct Sample
+    {
+        const FitData *data;
+        Prepared prepared;
+        double priorWeight;
+    };
+    PassResult pass;
+    std::vector<MemoryState> states;
+    std::array<double, MemoryParameters::kWeights> w = best.w;
+    double guess = best.guess;
+    auto objective = [&](const Sample &sample, const Point &x) {
+        double prior = 0, outside = 0;
+        Point y;
+        for (size_t i = 0; i < kDimensions; ++i) {
+            y[i] = std::clamp(x[i], dimensions[i].low, dimensions[i].high);
+            outside += std::abs(x[i] - y[i]);
+            const double z = (y[i] - dimensions[i].centre) / dimensions[i].sigma;
+            prior -= 0.5 * z * z;
+        }
+        w[0] = std::exp(y[2]);
+        w[2] = std::exp(y[3]);
+        w[8] = y[4];
+        runPass(*sample.data, sample.prepared, w.data(), std::exp(y[0]), std::exp(y[1]), pass, states);
+        const auto [bestG, value] = bestGuess(pass, guess, sample.priorWeight);
+        guess = bestG;
+        // Outside the bounds the objective falls, so that the search comes back.
+        return Vertex{x, value + sample.priorWeight * prior - 1e3 * outside, bestG};
+    };
+
+    // Nelder and Mead's simplex, a fixed number of evaluations at most: deterministic.
+    auto search = [&](const Sample &sample, const Point &start, double step, double tolerance, int limit) {
+        std::array<Vertex, kDimensions + 1> simplex;
+        for (size_t v = 0; v <= kDimensions; ++v) {
+            Point x = start;
+            if (v > 0)
+                x[v - 1] += step;
+            simplex[v] = objective(sample, x);
+        }
+        auto along = [](const Point &from, const Point &to, double t) {
+            Point p;
+            for (size_t i = 0; i < p.size(); ++i)
+                p[i] = from[i] + t * (to[i] - from[i]);
+            return p;
+        };
+        auto better = [](const Vertex &p, const Vertex &q) { return p.value > q.value; };
+        int evaluations = static_cast<int>(kDimensions) + 1;
+        while (evaluations < limit) {
+            std::sort(simplex.begin(), simplex.end(), better);
+            double spread = 0;
+            for (size_t v = 1; v <= kDimensions; ++v) {
+                for (size_t i = 0; i < kDimensions; ++i)
+                    spread = std::max(spread, std::abs(simplex[v].x[i] - simplex[0].x[i]));
+            }
+            if (spread < tolerance)
+                break;
+            Point centre{};
+            for (size_t v = 0; v < kDimensions; ++v) {
+                for (size_t i = 0; i < kDimensions; ++i)
+                    centre[i] += simplex[v].x[i] / static_cast<double>(kDimensions);
+            }
+            Vertex &worst = simplex[kDimensions];
+            const Vertex reflected = objective(sample, along(worst.x, centre, 2.0));
+            ++evaluations;
+            if (reflected.value > simplex[0].value) {
+                const Vertex expanded = objective(sample, along(worst.x, centre, 3.0));
+                ++evaluations;
+                worst = expanded.value > reflected.value ? expanded : reflected;
+            } else if (reflected.value > simplex[kDimensions - 1].value) {
+                worst = reflected;
+            } else {
+                const bool outside = reflected.value > worst.value;
+                const Vertex contracted = objective(sample, along(worst.x, centre, outside ? 1.5 : 0.5));
+                ++evaluations;
+                if (contracted.value > (outside ? reflected.value : worst.value)) {
+                    worst = contracted;
+                } else {
+                    for (size_t v = 1; v <= kDimensions; ++v) {
+                        simplex[v] = objective(sample, along(simplex[0].x, simplex[v].x, 0.5));
+                        ++evaluations;
+                    }
+                }
+            }
+        }
+        std::sort(simplex.begin(), simplex.end(), better);
+        if (qEnvironmentVariableIsSet("CORVANE_FIT_DEBUG"))
+            std::fprintf(stderr, "fit: %d evaluations on %zu reviews\n", evaluations, sample.prepared.reviews.size());
+        return simplex[0];
+    };
+
+    Point start;
+    for (size_t i = 0; i < kDimensions; ++i)
+        start[i] = dimensions[i].centre;
+    const Sample all{&data, prepare(data), 1.0};
+    Vertex found;
+    if (data.reviews.size() > kSampleReviews) {
+        // A long log: the search on a sample first, then a short one on everything from there.
+        const size_t every = (data.reviews.size() + kSampleReviews - 1) / kSampleReviews;
+        FitData part;
+        std::vector<int> items(data.before.size(), -1);
+        for (size_t item = 0; item < data.before.size(); item += every) {
+            items[item] = static_cast<int>(part.before.size());
+            part.before.push_back(data.before[item]);
+        }
+        for (const FitData::Review &review : data.reviews) {
+            if (items[size_t(review.item)] >= 0)
+                part.reviews.push_back({items[size_t(review.item)], review.at, review.right});
+        }
+        const Sample sample{&part, prepare(part),
+                            static_cast<double>(part.reviews.size()) / static_cast<double>(data.reviews.size())};
+        const Vertex rough = search(sample, start, 0.5, 0.05, kMaxEvaluations);
+        found = search(all, rough.x, 0.1, kTolerance, kRefineEvaluations);
+    } else {
+        found = search(all, start, 0.5, kTolerance, kMaxEvaluations);
+    }
+    Point y;
+    for (size_t i = 0; i < kDimensions; ++i)
+        y[i] = std::clamp(found.x[i], dimensions[i].low, dimensions[i].high);
+    best.stabilityScale = std::exp(y[0]);
+    best.w[20] = std::exp(y[1]);
+    best.w[0] = std::exp(y[2]);
+    best.w[2] = std::exp(y[3]);
+    best.w[8] = y[4];
+    best.guess = found.g;
+    // The spread of w8 from the curvature of the objective there.
+    constexpr double h = 0.25;
+    Point up = found.x, down = found.x;
+    up[4] += h;
+    down[4] -= h;
+    const double curvature = (objective(all, up).value - 2 * found.value + objective(all, down).value) / (h * h);
+    best.growthSpread = curvature < 0 ? std::min(kGrowthSigma, 1 / std::sqrt(-curvature)) : kGrowthSigma;
+    return best;
+}
+
+} // namespace corvane
