@@ -18,13 +18,15 @@ QString ModeName(AnswerMode mode)
         return QStringLiteral("retry");
     case AnswerMode::Exam:
         return QStringLiteral("exam");
+    case AnswerMode::Learn:
+        return QStringLiteral("learn");
     }
     return QString();
 }
 
 std::optional<AnswerMode> ModeOf(const QString &name)
 {
-    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam}) {
+    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam, AnswerMode::Learn}) {
         if (name == ModeName(mode))
             return mode;
     }
@@ -33,7 +35,7 @@ std::optional<AnswerMode> ModeOf(const QString &name)
 
 bool CountsAsKnowledge(AnswerMode mode)
 {
-    return mode == AnswerMode::Quiz || mode == AnswerMode::Exam;
+    return mode == AnswerMode::Quiz || mode == AnswerMode::Exam || mode == AnswerMode::Learn;
 }
 
 QString LogTimestamp(const QDateTime &when)

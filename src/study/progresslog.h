@@ -11,9 +11,9 @@ namespace corvane {
 
 class SqliteDb;
 
-// How an answer was given. Only quiz and exam answers say what the student knows: a drill shows
-// the right answer, and a retry finds it by trying.
-enum class AnswerMode { Quiz, Drill, Retry, Exam };
+// How an answer was given. Only quiz, exam and learn answers say what the student knows: a drill
+// shows the right answer, and a retry finds it by trying.
+enum class AnswerMode { Quiz, Drill, Retry, Exam, Learn };
 
 QString ModeName(AnswerMode mode);
 std::optional<AnswerMode> ModeOf(const QString &name);

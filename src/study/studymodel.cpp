@@ -266,6 +266,8 @@ void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved)
                 mode = AnswerMode::Drill;
             else if (modeText == "retry")
                 mode = AnswerMode::Retry;
+            else if (modeText == "learn")
+                mode = AnswerMode::Learn;
             else
                 continue;
             const auto [time, timeSize] = bytes(1);
