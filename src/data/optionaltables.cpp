@@ -85,6 +85,36 @@ void DeleteSyllabusOfElement(SqliteDb &db, QChar element)
     remove.step();
 }
 
+QList<ExamDateRow> ReadExamDates(SqliteDb &db)
+{
+    QList<ExamDateRow> rows;
+    if (!HasTable(db, QStringLiteral("ExamDates")))
+        return rows;
+    Statement query(db, QStringLiteral("SELECT Element, ExamDate FROM ExamDates ORDER BY rowid"));
+    while (query.step())
+        rows << ExamDateRow{query.text(0), query.text(1)};
+    return rows;
+}
+
+void SetExamDate(SqliteDb &db, const QString &element, const QString &date)
+{
+    Transaction transaction(db);
+    db.exec("CREATE TABLE IF NOT EXISTS ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL)");
+    Statement insert(db, QStringLiteral("INSERT OR REPLACE INTO ExamDates (Element, ExamDate) VALUES (?1, ?2)"));
+    insert.bind(1, element).bind(2, date);
+    insert.step();
+    transaction.commit();
+}
+
+void ClearExamDate(SqliteDb &db, const QString &element)
+{
+    if (!HasTable(db, QStringLiteral("ExamDates")))
+        return;
+    Statement remove(db, QStringLiteral("DELETE FROM ExamDates WHERE Element = ?1"));
+    remove.bind(1, element);
+    remove.step();
+}
+
 int CountProgressRows(SqliteDb &db, const QString &from, const QString &until)
 {
     if (!HasTable(db, QStringLiteral("Progress")))
@@ -94,38 +124,6 @@ int CountProgressRows(SqliteDb &db, const QString &from, const QString &until)
                                        "AnsweredAt < ?2 AND length(AnsweredAt) = 20"));
     query.bind(1, from).bind(2, until);
     return query.step() ? static_cast<int>(query.integer(0)) : 0;
-}
-
-std::map<QString, QDate> ReadExamDates(SqliteDb &db)
-{
-    std::map<QString, QDate> dates;
-    if (!HasTable(db, QStringLiteral("ExamDates")))
-        return dates;
-    Statement query(db, QStringLiteral("SELECT Element, ExamDate FROM ExamDates"));
-    while (query.step()) {
-        const QString element = query.text(0).trimmed().toUpper();
-        const QString text = query.text(1).trimmed();
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!element.isEmpty() && text.size() == 10 && date.isValid())
-            dates[element] = date;
-    }
-    return dates;
-}
-
-void WriteExamDate(SqliteDb &db, const QString &element, std::optional<QDate> date)
-{
-    Transaction transaction(db);
-    db.exec("CREATE TABLE IF NOT EXISTS ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL)");
-    if (date && date->isValid()) {
-        Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO ExamDates (Element, ExamDate) VALUES (?1, ?2)"));
-        upsert.bind(1, element.trimmed().toUpper()).bind(2, date->toString(Qt::ISODate));
-        upsert.step();
-    } else {
-        Statement remove(db, QStringLiteral("DELETE FROM ExamDates WHERE Element = ?1"));
-        remove.bind(1, element.trimmed().toUpper());
-        remove.step();
-    }
-    transaction.commit();
 }
 
 } // namespace corvane

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QChar>
-#include <QDate>
 #include <QList>
 #include <QString>
 
-#include <map>
 #include <optional>
 
 namespace corvane {
@@ -18,8 +16,8 @@ class SqliteDb;
 //     pool's folder. A pool with this table decides its figures alone.
 //   Syllabus (Code TEXT PRIMARY KEY, Title TEXT NOT NULL, ExamQuestions INTEGER): a subelement
 //     ("T1", with the exam questions drawn from it) or a group ("T1A", ExamQuestions NULL).
-//   ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL): the day of the student's exam of
-//     an element ("T"), as YYYY-MM-DD. Written by the study windows, not by an import.
+//   ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL): the day the student takes the
+//     exam of an element ("T", "2027-01-18"), written by the trainer.
 // Rows of an element are those whose number or code starts with its letter.
 
 bool HasTable(SqliteDb &db, const QString &name);
@@ -46,13 +44,19 @@ QList<SyllabusRow> ReadSyllabus(SqliteDb &db); // in table order
 void AppendSyllabus(SqliteDb &db, const QList<SyllabusRow> &rows);
 void DeleteSyllabusOfElement(SqliteDb &db, QChar element);
 
+struct ExamDateRow
+{
+    QString element; // as stored
+    QString date;    // as stored, meant to be YYYY-MM-DD
+};
+
+QList<ExamDateRow> ReadExamDates(SqliteDb &db); // in table order; none without the table
+// Stores an element's date, creating the table when missing, in one transaction.
+void SetExamDate(SqliteDb &db, const QString &element, const QString &date);
+void ClearExamDate(SqliteDb &db, const QString &element);
+
 // Rows of the progress log (table Progress) answered in [from, until), both log timestamps
 // ("2026-12-13T01:02:03Z"); rows whose time is not one are not counted.
 int CountProgressRows(SqliteDb &db, const QString &from, const QString &until);
-
-// Element letter -> exam date; rows whose date is not a YYYY-MM-DD day are left out.
-std::map<QString, QDate> ReadExamDates(SqliteDb &db);
-// Stores the exam date of an element in one transaction, or removes it (nothing given).
-void WriteExamDate(SqliteDb &db, const QString &element, std::optional<QDate> date);
 
 } // namespace corvane

@@ -24,40 +24,39 @@ QDate ExamDateEdit::today() const
     return m_today.isValid() ? m_today : QDate::currentDate();
 }
 
-std::optional<QDate> ExamDateEdit::examDate() const
+QDate ExamDateEdit::examDate() const
 {
-    if (date() == kNoDate)
-        return std::nullopt;
-    return date();
+    return date() == kNoDate ? QDate() : date();
 }
 
-void ExamDateEdit::setExamDate(std::optional<QDate> date)
+void ExamDateEdit::setExamDate(const QDate &date)
 {
-    m_handedOn = date;
+    const QDate shown = date.isValid() && date > kNoDate ? date : kNoDate;
+    m_handedOn = shown == kNoDate ? QDate() : shown;
     const QSignalBlocker blocker(this);
-    setDate(date && *date > kNoDate ? *date : kNoDate);
+    setDate(shown);
 }
 
 QAbstractSpinBox::StepEnabled ExamDateEdit::stepEnabled() const
 {
-    if (!examDate())
+    if (!examDate().isValid())
         return StepUpEnabled;
     return StepUpEnabled | StepDownEnabled;
 }
 
 void ExamDateEdit::stepBy(int steps)
 {
-    const std::optional<QDate> shown = examDate();
-    if (!shown) {
+    const QDate shown = examDate();
+    if (!shown.isValid()) {
         if (steps > 0)
             setDate(today());
     } else if (currentSection() == DaySection || currentSection() == NoSection) {
-        const QDate stepped = shown->addDays(steps);
+        const QDate stepped = shown.addDays(steps);
         // Below today is no exam date at all, not a past one.
         setDate(stepped < today() ? kNoDate : stepped);
     } else {
         QDateEdit::stepBy(steps);
-        if (examDate() && *examDate() < today())
+        if (examDate().isValid() && examDate() < today())
             setDate(kNoDate);
     }
     handOn();
@@ -65,7 +64,7 @@ void ExamDateEdit::stepBy(int steps)
 
 void ExamDateEdit::handOn()
 {
-    const std::optional<QDate> shown = examDate();
+    const QDate shown = examDate();
     if (shown == m_handedOn)
         return;
     m_handedOn = shown;

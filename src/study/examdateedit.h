@@ -2,8 +2,6 @@
 
 #include <QDateEdit>
 
-#include <optional>
-
 namespace corvane {
 
 // The exam date of an element: a day, or "No exam date". Up from "No exam date" goes to today,
@@ -15,9 +13,10 @@ class ExamDateEdit : public QDateEdit
 public:
     explicit ExamDateEdit(QWidget *parent = nullptr);
 
-    std::optional<QDate> examDate() const;
-    // Shows a date without handing it on.
-    void setExamDate(std::optional<QDate> date);
+    // Invalid for "No exam date".
+    QDate examDate() const;
+    // Shows a date (invalid: none) without handing it on.
+    void setExamDate(const QDate &date);
     // The day the arrows start from; today unless a test sets it.
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;
@@ -25,8 +24,8 @@ public:
     void stepBy(int steps) override;
 
 Q_SIGNALS:
-    // A date other than the one last shown or handed on; nothing for "No exam date".
-    void examDateChanged(std::optional<QDate> date);
+    // A date other than the one last shown or handed on; invalid for "No exam date".
+    void examDateChanged(const QDate &date);
 
 protected:
     StepEnabled stepEnabled() const override;
@@ -34,7 +33,7 @@ protected:
 private:
     void handOn();
 
-    std::optional<QDate> m_handedOn;
+    QDate m_handedOn;
     QDate m_today;
 };
 

@@ -197,14 +197,12 @@ void LearnWindow::choose(int choice)
 {
     if (!m_shown || m_chosen != 0 || choice < 1 || choice > 4)
         return;
-    const int right = RightChoice(m_shown->answer);
     // Stored before the verdict shows: a window closed right after the answer loses nothing.
-    const std::optional<QString> message =
-        m_guide.record({m_shown->number, LogTimestamp(m_guide.now()), AnswerMode::Learn, choice == right,
-                        m_shown->digest});
+    const LearnAnswer answer = m_guide.recordLearn(*m_shown, choice);
+    const int right = answer.rightChoice;
     m_chosen = choice;
-    if (message)
-        MsgBox(*message);
+    if (answer.message)
+        MsgBox(*answer.message);
     for (int i = 0; i < 4; ++i) {
         const ChoiceMark mark = i + 1 == right ? ChoiceMark::Right
                                 : i + 1 == choice ? ChoiceMark::Chosen
@@ -214,7 +212,7 @@ void LearnWindow::choose(int choice)
         choices[i]->setCaption(QStringLiteral("%1. %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
         choices[i]->setAccessibleName(QStringLiteral("Answer %1: %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
     }
-    setLine(feedback, choice == right ? QStringLiteral("Right.")
+    setLine(feedback, answer.right ? QStringLiteral("Right.")
                                       : QStringLiteral("Wrong. The answer is %1.").arg(letterOf(right)));
     const QString hintText = m_shown->hint.trimmed();
     setLine(hint, hintText.isEmpty() ? QString() : QStringLiteral("Hint: ") + hintText);
@@ -226,7 +224,7 @@ void LearnWindow::choose(int choice)
 
 void LearnWindow::refreshReadiness()
 {
-    setLine(readiness, ReadinessLine(m_guide.readiness(m_letter)));
+    setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
 }
 
 frmPicture *LearnWindow::pictureWindow() const

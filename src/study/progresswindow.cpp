@@ -168,7 +168,7 @@ void ProgressWindow::build(const StudyModel &model)
             layout->addLayout(dateRow);
             examDates.push_back(date);
             connect(date, &ExamDateEdit::examDateChanged, this,
-                    Guarded([this, e](std::optional<QDate> chosen) { examDateChosen(e, chosen); }));
+                    Guarded([this, e](const QDate &chosen) { examDateChosen(e, chosen); }));
         }
         auto *meaning = new QLabel(box);
         meaning->setObjectName(QStringLiteral("meaning") + element.letter);
@@ -233,12 +233,8 @@ void ProgressWindow::update(const StudyModel &model)
 void ProgressWindow::showReadiness(size_t element)
 {
     const ElementSummary &summary = m_summaries.at(element);
-    std::optional<QDate> date;
-    if (m_guide) {
-        date = m_guide->examDate(summary.letter);
-        if (date && !ExamDateApplies(*date, m_guide->now()))
-            date.reset();
-    }
+    // The date the readiness is for while it applies; an exam now after it.
+    const QDate date = m_guide ? m_guide->readiness(summary.letter).examDate : QDate();
     const QString line = DatedSummaryLine(summary, date);
     summaries[element]->setText(line.section(QStringLiteral(": "), 1));
     summaries[element]->setAccessibleName(line);
@@ -246,26 +242,26 @@ void ProgressWindow::showReadiness(size_t element)
     meanings[element]->setAccessibleName(ReadinessMeaning(date));
 }
 
-void ProgressWindow::examDateChosen(size_t element, std::optional<QDate> date)
+void ProgressWindow::examDateChosen(size_t element, const QDate &date)
 {
     if (!m_guide || element >= m_summaries.size())
         return;
     ExamDateEdit *field = examDates.at(element);
     const QString letter = m_summaries[element].letter;
-    if (date && *date < field->today()) {
+    if (date.isValid() && date < field->today()) {
         field->setExamDate(m_guide->examDate(letter));
         MsgBox(QStringLiteral("The exam date %1 is before today. Choose today or a later day, or \"No exam date\".")
-                   .arg(date->toString(Qt::ISODate)));
+                   .arg(date.toString(Qt::ISODate)));
         return;
     }
     try {
         m_guide->setExamDate(letter, date);
     } catch (const RuntimeError &error) {
+        field->setExamDate(m_guide->examDate(letter));
         MsgBox(error.message());
+        return;
     }
     showReadiness(element);
-    if (onExamDateChanged)
-        onExamDateChanged();
 }
 
 void ProgressWindow::updateChart(const StudyModel &model)

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,9 +41,6 @@ public:
     void show(const StudyModel &model);
     using QWidget::show;
 
-    // Called after an exam date was stored, so that the windows showing readiness follow.
-    std::function<void()> onExamDateChanged;
-
     static constexpr size_t kMaxChartDays = 400;
 
     std::vector<QLabel *> summaries;      // one per element
@@ -57,7 +53,7 @@ private:
     void build(const StudyModel &model);
     void update(const StudyModel &model);
     void updateChart(const StudyModel &model);
-    void examDateChosen(size_t element, std::optional<QDate> date);
+    void examDateChosen(size_t element, const QDate &date);
     // The summary line and what it means, for the exam date that applies now.
     void showReadiness(size_t element);
 

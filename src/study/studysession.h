@@ -1,5 +1,6 @@
 #pragma once
 
+#include "study/engine.h"
 #include "study/progresslog.h"
 #include "study/studymodel.h"
 
@@ -35,6 +36,14 @@ public:
     bool hasModel() const { return m_model.has_value(); }
 
     const std::vector<ProgressRow> &unsaved() const { return m_unsaved; }
+
+    // The study engine for the windows (study/engine.h). `element` indexes model().elements().
+    QDate examDate(const QString &letter);
+    void setExamDate(const QString &letter, const QDate &date);
+    ElementReadiness readiness(int element);
+    std::optional<int> nextQuestion(int element, int avoid = -1);
+    int answeredToday();
+    LearnAnswer recordLearn(int question, int choice);
 
 private:
     std::shared_ptr<PoolStore> m_store;

@@ -117,7 +117,7 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     m_guide.reset();
     m_session = std::make_unique<StudySession>(std::move(store));
     m_guide = std::make_unique<SessionGuide>(*m_session);
-    m_guide->onRecorded = [this] { refreshStudyWindows(); };
+    m_guide->onChanged = [this] { refreshStudyWindows(); };
 }
 
 void TrainerStudy::Judged(bool right)
@@ -136,9 +136,9 @@ void TrainerStudy::Judged(bool right)
 
 void TrainerStudy::record(const std::vector<ProgressRow> &rows)
 {
-    // The guide counts today's answers and tells the windows.
-    if (const std::optional<QString> message = m_guide->record(rows))
+    if (const std::optional<QString> message = m_session->record(rows))
         MsgBox(*message);
+    refreshStudyWindows();
 }
 
 void TrainerStudy::refreshStudyWindows()
@@ -245,10 +245,6 @@ void TrainerStudy::mnuStudyProgress_Click()
     if (!m_progress) {
         m_progress = new ProgressWindow(m_guide.get());
         m_progress->setWindowIcon(m_form.windowIcon());
-        m_progress->onExamDateChanged = [this] {
-            if (m_learn)
-                m_learn->refreshReadiness();
-        };
     }
     m_progress->show(m_session->model());
     m_progress->raise();

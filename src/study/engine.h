@@ -1,0 +1,59 @@
+#pragma once
+
+// The study engine as the windows use it: how ready the student is for each element's exam, the
+// exam dates, the question to answer next and the answers of the Learn window. Everything here
+// works on the trainer's StudySession (study/studysession.h), which owns the pool and the model;
+// the model itself (study/studymodel.h) holds the memory of every question (study/memory.h).
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// An exam is taken at 12:00 UTC of its date; a stored date applies until that moment.
+qint64 ExamMoment(const QDate &date);
+bool ExamDateApplies(const QDate &date, qint64 now);
+// Seconds since the epoch of the wall clock.
+qint64 WallClockNow();
+
+// How ready the student is for one element's exam.
+struct ElementReadiness
+{
+    QString letter;
+    QDate examDate;       // the date the chance is for; invalid: an exam taken now
+    double probability = 0; // the chance of passing, 0 to 1
+    int percent = 0;      // rounded down
+};
+
+// The outcome of one answer in the Learn window.
+struct LearnAnswer
+{
+    bool right = false;
+    int rightChoice = 0;           // 1-4
+    std::optional<QString> message; // for the student, when the pool could not store the row
+};
+
+// The members the windows call, declared on StudySession:
+//
+//   QDate examDate(const QString &letter);
+//       the date stored in the pool for the element, or an invalid date when none is
+//   void setExamDate(const QString &letter, const QDate &date);
+//       stores the date at once (an invalid date clears it); a RuntimeError when the pool cannot
+//       store it; the model's readiness and history follow
+//   ElementReadiness readiness(int element);
+//       now, by the wall clock, for the element's exam date while it applies, else for an exam now
+//   std::optional<int> nextQuestion(int element, int avoid = -1);
+//       the question (index into model().questions()) whose answer now raises the chance of
+//       passing the most; never `avoid` unless it is the only one that can be asked, never one
+//       whose answer field is not 1-4; nothing when no question of the element can be asked
+//   int answeredToday();
+//       progress rows of any mode since local midnight, this session's unsaved ones included
+//   LearnAnswer recordLearn(int question, int choice);
+//       judges the choice (1-4) and appends a row of mode learn at the wall clock's time
+//
+// The element index is the model's: model().elements(), in the order T, G, E, then the rest;
+// model().elementIndex(letter) finds one, model().elementOf(question) gives a question's.
+
+} // namespace corvane
