@@ -179,6 +179,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     for (int i = 0; i < 4; ++i) {
         const QString text = shown.choices.value(i).trimmed();
         choices[i]->show();
+        choices[i]->setFocusPolicy(Qt::StrongFocus);
         choices[i]->setMark(ChoiceMark::None);
         choices[i]->setCaption(QStringLiteral("%1. %2").arg(letterOf(i + 1), text));
         choices[i]->setAccessibleName(QStringLiteral("Answer %1: %2").arg(letterOf(i + 1), text));
@@ -208,6 +209,8 @@ void LearnWindow::choose(int choice)
                                 : i + 1 == choice ? ChoiceMark::Chosen
                                                   : ChoiceMark::None;
         const QString text = m_shown->choices.value(i).trimmed();
+        // Answered: a click on a choice neither answers nor takes the focus from Next.
+        choices[i]->setFocusPolicy(Qt::NoFocus);
         choices[i]->setMark(mark);
         choices[i]->setCaption(QStringLiteral("%1. %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
         choices[i]->setAccessibleName(QStringLiteral("Answer %1: %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
