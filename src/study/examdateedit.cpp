@@ -48,8 +48,11 @@ void ExamDateEdit::stepBy(int steps)
 {
     const QDate shown = examDate();
     if (!shown.isValid()) {
-        if (steps > 0)
+        if (steps > 0) {
             setDate(today());
+            // The arrows go on by days from here.
+            setCurrentSection(DaySection);
+        }
     } else if (currentSection() == DaySection || currentSection() == NoSection) {
         const QDate stepped = shown.addDays(steps);
         // Below today is no exam date at all, not a past one.
