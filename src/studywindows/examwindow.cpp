@@ -2,7 +2,12 @@
 
 #include "study/answerrules.h"
 
+#include "figures/frmpicture.h"
 #include "platform/guarded.h"
+#include "studywindows/choiceradio.h"
+#include "studywindows/figureview.h"
+#include "studywindows/instantbutton.h"
+#include "studywindows/learnwindow.h"
 #include "studywindows/studydialogs.h"
 #include "study/studyrules.h"
 
@@ -13,8 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -43,14 +48,25 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &hea
     widget->setHorizontalHeaderLabels(headings);
     widget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     widget->verticalHeader()->hide();
-    widget->horizontalHeader()->setStretchLastSection(true);
+    widget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    widget->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long texts wrap within the window's width; nothing scrolls sideways.
+    widget->setWordWrap(true);
+    widget->setTextElideMode(Qt::ElideNone);
+    widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    widget->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    widget->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return widget;
 }
 
 void setRow(QTableWidget *widget, int row, const QStringList &cells)
 {
-    for (int column = 0; column < cells.size(); ++column)
-        widget->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+    for (int column = 0; column < cells.size(); ++column) {
+        auto *item = new QTableWidgetItem(cells.at(column));
+        // The whole text on hover too, should a row still be cut.
+        item->setToolTip(cells.at(column));
+        widget->setItem(row, column, item);
+    }
 }
 
 } // namespace
@@ -71,7 +87,7 @@ ExamWindow::ExamWindow(Exam exam, QWidget *parent)
     m_pages->addWidget(resultPage);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    resize(640, 480);
+    PlaceStudyWindow(this, QSize(720, 600));
     if (!m_exam.questions.empty())
         showQuestion(0);
 }
@@ -79,64 +95,87 @@ ExamWindow::ExamWindow(Exam exam, QWidget *parent)
 void ExamWindow::buildQuestionPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     position = new QLabel(page);
     position->setObjectName(QStringLiteral("position"));
     number = new QLabel(page);
     number->setObjectName(QStringLiteral("number"));
-    question = new QLabel(page);
-    question->setObjectName(QStringLiteral("question"));
-    question->setWordWrap(true);
-    question->setTextFormat(Qt::PlainText);
-    figure = new QLabel(page);
-    figure->setObjectName(QStringLiteral("figure"));
-    figure->setAccessibleName(QStringLiteral("Figure"));
-    figure->hide();
     auto *heading = new QHBoxLayout;
     heading->addWidget(position);
     heading->addStretch();
     heading->addWidget(number);
     layout->addLayout(heading);
-    layout->addWidget(question);
-    layout->addWidget(figure, 0, Qt::AlignHCenter);
+    // The question and its choices scroll when they are longer than the window; the figure
+    // takes what room is left and shrinks first, so the buttons below always show.
+    m_scroll = new QScrollArea(page);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(m_scroll);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    question = new QLabel(content);
+    question->setObjectName(QStringLiteral("question"));
+    question->setWordWrap(true);
+    question->setTextFormat(Qt::PlainText);
+    contentLayout->addWidget(question);
+    figure = new FigureView(content);
+    figure->setObjectName(QStringLiteral("figure"));
+    figure->hide();
+    contentLayout->addWidget(figure, 1);
     m_group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        choices[i] = new QRadioButton(page);
+        choices[i] = new ChoiceRadio(content);
         choices[i]->setObjectName(QStringLiteral("choice") + letterOf(i + 1));
         m_group->addButton(choices[i], i + 1);
-        layout->addWidget(choices[i]);
+        contentLayout->addWidget(choices[i]);
     }
-    layout->addStretch();
+    contentLayout->addStretch(0);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
     auto *buttons = new QHBoxLayout;
-    previousButton = new QPushButton(QStringLiteral("&Previous"), page);
-    nextButton = new QPushButton(QStringLiteral("&Next"), page);
-    finishButton = new QPushButton(QStringLiteral("&Finish"), page);
+    previousButton = new InstantButton(QStringLiteral("&Previous"), page);
+    nextButton = new InstantButton(QStringLiteral("&Next"), page);
+    finishButton = new InstantButton(QStringLiteral("&Finish"), page);
+    backButton = new InstantButton(QStringLiteral("&Back to Results"), page);
     previousButton->setObjectName(QStringLiteral("previous"));
     nextButton->setObjectName(QStringLiteral("next"));
     finishButton->setObjectName(QStringLiteral("finish"));
+    backButton->setObjectName(QStringLiteral("back"));
     previousButton->setAccessibleName(QStringLiteral("Previous question"));
     nextButton->setAccessibleName(QStringLiteral("Next question"));
     finishButton->setAccessibleName(QStringLiteral("Finish the exam"));
+    backButton->setAccessibleName(QStringLiteral("Back to Results"));
+    backButton->hide();
     buttons->addWidget(previousButton);
     buttons->addWidget(nextButton);
     buttons->addStretch();
     buttons->addWidget(finishButton);
+    buttons->addWidget(backButton);
     layout->addLayout(buttons);
 
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { m_chosen[size_t(m_current)] = id; });
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!m_finished)
+            m_chosen[size_t(m_current)] = id;
+    });
+    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(previousButton, &QPushButton::clicked, this, Guarded([this](bool) { previous(); }));
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(finishButton, &QPushButton::clicked, this, Guarded([this](bool) { finish(); }));
+    connect(backButton, &QPushButton::clicked, this, Guarded([this](bool) { backToResults(); }));
 }
 
 void ExamWindow::buildResultPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     resultLine = new QLabel(page);
     resultLine->setObjectName(QStringLiteral("resultLine"));
     resultLine->setWordWrap(true);
-    // Focusable, so that a screen reader reads it when the result comes up.
+    // Focused when the result comes up, so that a screen reader reads it; not selectable, so
+    // no text caret blinks in it.
     resultLine->setFocusPolicy(Qt::StrongFocus);
-    resultLine->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    resultLine->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont bold = resultLine->font();
     bold.setBold(true);
     resultLine->setFont(bold);
@@ -144,20 +183,28 @@ void ExamWindow::buildResultPage(QWidget *page)
     auto *partsLabel = new QLabel(QStringLiteral("By subelement:"), page);
     subelements = table(page, QStringLiteral("Subelements"), {QStringLiteral("Subelement"),
                                                                QStringLiteral("Right"), QStringLiteral("Asked")});
+    subelements->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    subelements->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    subelements->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     partsLabel->setBuddy(subelements);
     layout->addWidget(partsLabel);
     layout->addWidget(subelements, 1);
-    auto *missedLabel = new QLabel(QStringLiteral("Missed questions:"), page);
+    auto *missedLabel = new QLabel(QStringLiteral("Missed questions (Enter or a double-click shows one again):"), page);
+    missedLabel->setWordWrap(true);
     missed = table(page, QStringLiteral("Missed questions"),
                    {QStringLiteral("Question"), QStringLiteral("Your answer"), QStringLiteral("Right answer")});
+    // All three columns share the width and wrap.
+    missed->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    missed->setAccessibleDescription(QStringLiteral("Enter or a double-click shows the question again"));
     missedLabel->setBuddy(missed);
+    missed->installEventFilter(this);
     layout->addWidget(missedLabel);
     layout->addWidget(missed, 2);
     auto *buttons = new QHBoxLayout;
-    studyMissedButton = new QPushButton(QStringLiteral("&Study the Missed Questions"), page);
+    studyMissedButton = new InstantButton(QStringLiteral("&Study the Missed Questions"), page);
     studyMissedButton->setObjectName(QStringLiteral("studyMissed"));
     studyMissedButton->setAccessibleName(QStringLiteral("Study the Missed Questions"));
-    closeButton = new QPushButton(QStringLiteral("&Close"), page);
+    closeButton = new InstantButton(QStringLiteral("&Close"), page);
     closeButton->setObjectName(QStringLiteral("close"));
     closeButton->setAccessibleName(QStringLiteral("Close"));
     buttons->addWidget(studyMissedButton);
@@ -166,6 +213,7 @@ void ExamWindow::buildResultPage(QWidget *page)
     layout->addLayout(buttons);
     connect(studyMissedButton, &QPushButton::clicked, this, Guarded([this](bool) { studyMissed(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(missed, &QTableWidget::cellDoubleClicked, this, Guarded([this](int row, int) { review(row); }));
 }
 
 void ExamWindow::showQuestion(int index)
@@ -175,23 +223,37 @@ void ExamWindow::showQuestion(int index)
     m_current = index;
     const ExamQuestion &shown = m_exam.questions[size_t(index)];
     const int count = static_cast<int>(m_exam.questions.size());
-    position->setText(QStringLiteral("Question %1 of %2").arg(index + 1).arg(count));
+    position->setText(m_reviewing ? QStringLiteral("Missed question %1 of %2, as you answered it").arg(index + 1).arg(count)
+                                  : QStringLiteral("Question %1 of %2").arg(index + 1).arg(count));
     number->setText(shown.number);
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
     question->setText(shown.question.trimmed());
     question->setAccessibleName(shown.question.trimmed());
     const QPixmap picture = shown.figure.isEmpty() ? QPixmap() : QPixmap(shown.figure);
-    figure->setPixmap(picture);
+    figure->setPicture(picture);
     figure->setVisible(!picture.isNull());
+    // Without a figure the room left goes below the choices, not between them.
+    auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
+    layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
+    if (m_picture)
+        m_picture->hide();
+    const int chosen = m_chosen[size_t(index)];
+    const int right = RightChoice(shown.answer);
     // No button checked for a question not answered yet.
     m_group->setExclusive(false);
     for (int i = 0; i < 4; ++i) {
-        const QString text = choiceText(shown, i + 1);
-        choices[i]->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const ChoiceMark mark = !m_reviewing ? ChoiceMark::None
+                                : i + 1 == right ? ChoiceMark::Right
+                                : i + 1 == chosen ? ChoiceMark::Chosen
+                                                  : ChoiceMark::None;
+        const QString text = choiceText(shown, i + 1) + MarkSuffix(mark);
+        choices[i]->setMark(mark);
+        choices[i]->setCaption(text);
         choices[i]->setAccessibleName(text);
-        choices[i]->setChecked(m_chosen[size_t(index)] == i + 1);
+        choices[i]->setChecked(chosen == i + 1);
     }
     m_group->setExclusive(true);
+    m_scroll->verticalScrollBar()->setValue(0);
     previousButton->setEnabled(index > 0);
     nextButton->setEnabled(index + 1 < count);
 }
@@ -237,6 +299,7 @@ void ExamWindow::showResult(const ExamResult &result)
 {
     resultLine->setText(ResultLine(result));
     resultLine->setAccessibleName(ResultLine(result));
+    resultLine->setAccessibleDescription(ResultLine(result));
     subelements->setRowCount(static_cast<int>(result.parts.size()));
     for (size_t i = 0; i < result.parts.size(); ++i) {
         const ExamResult::Part &part = result.parts[i];
@@ -246,16 +309,18 @@ void ExamWindow::showResult(const ExamResult &result)
                                  : part.subelement + QLatin1Char(' ') + title->second;
         setRow(subelements, static_cast<int>(i), {name, QString::number(part.right), QString::number(part.asked)});
     }
-    subelements->resizeColumnToContents(0);
     missed->setRowCount(static_cast<int>(result.missed.size()));
+    m_missedQuestions.clear();
     for (size_t i = 0; i < result.missed.size(); ++i) {
         const ExamResult::Miss &miss = result.missed[i];
         const ExamQuestion &q = m_exam.questions[size_t(miss.question)];
         setRow(missed, static_cast<int>(i),
                {q.number + QStringLiteral(": ") + q.question.trimmed(), choiceText(q, miss.chosen),
                 choiceText(q, miss.right)});
+        m_missedQuestions.push_back(miss.question);
     }
-    missed->resizeColumnToContents(0);
+    if (!result.missed.empty())
+        missed->setCurrentCell(0, 0);
     studyMissedButton->setEnabled(!result.missed.empty());
     m_pages->setCurrentIndex(1);
     resultLine->setFocus();
@@ -270,8 +335,76 @@ void ExamWindow::studyMissed()
         onStudyMissed(numbers);
 }
 
+void ExamWindow::setReviewing(bool reviewing)
+{
+    m_reviewing = reviewing;
+    previousButton->setVisible(!reviewing);
+    nextButton->setVisible(!reviewing);
+    finishButton->setVisible(!reviewing);
+    backButton->setVisible(reviewing);
+    // Read-only: the choices take no clicks and no focus.
+    for (ChoiceRadio *choice : choices) {
+        choice->setAttribute(Qt::WA_TransparentForMouseEvents, reviewing);
+        choice->setFocusPolicy(reviewing ? Qt::NoFocus : Qt::StrongFocus);
+    }
+}
+
+void ExamWindow::review(int missedRow)
+{
+    if (!m_finished || missedRow < 0 || missedRow >= static_cast<int>(m_missedQuestions.size()))
+        return;
+    setReviewing(true);
+    showQuestion(m_missedQuestions[size_t(missedRow)]);
+    m_pages->setCurrentIndex(0);
+    backButton->setFocus();
+}
+
+void ExamWindow::backToResults()
+{
+    if (!m_reviewing)
+        return;
+    setReviewing(false);
+    if (m_picture)
+        m_picture->hide();
+    m_pages->setCurrentIndex(1);
+    missed->setFocus();
+}
+
+frmPicture *ExamWindow::pictureWindow() const
+{
+    return m_picture;
+}
+
+void ExamWindow::showFigure()
+{
+    if (figure->picture().isNull())
+        return;
+    if (!m_picture)
+        m_picture = new frmPicture(this);
+    m_picture->showWholePicture(figure->picture());
+    m_picture->show();
+    m_picture->raise();
+    m_picture->activateWindow();
+}
+
+bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == missed && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && missed->currentRow() >= 0) {
+            Guarded([this] { review(missed->currentRow()); })();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ExamWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (m_reviewing && event->key() == Qt::Key_Escape) {
+        backToResults();
+        return;
+    }
     const int choice = event->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(event->key());
     if (choice && !m_finished) {
         choose(choice);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "studywindows/choiceradio.h"
 #include "study/exam.h"
+#include "studywindows/figureview.h"
+#include "studywindows/instantbutton.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,14 +14,16 @@
 class QButtonGroup;
 class QLabel;
 class QPushButton;
-class QRadioButton;
+class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 
 namespace corvane {
 
+class frmPicture;
+
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
-// the subelements and the missed questions.
+// the subelements and the missed questions, each of which can be looked at again.
 class ExamWindow : public QWidget
 {
     Q_OBJECT
@@ -33,6 +39,8 @@ public:
     int current() const { return m_current; }
     const std::vector<int> &chosen() const { return m_chosen; }
     bool isFinished() const { return m_finished; }
+    // Whether a missed question is shown again after the result.
+    bool isReviewing() const { return m_reviewing; }
 
     void showQuestion(int index);
     void choose(int choice); // 1-4, as the student does
@@ -40,33 +48,46 @@ public:
     void next();
     void finish();
     void studyMissed();
+    // Shows a missed question of the result (its row) read-only, the pick and the right answer
+    // marked; backToResults() returns.
+    void review(int missedRow);
+    void backToResults();
+    void showFigure();
+    frmPicture *pictureWindow() const;
 
     // Controls, for the keyboard and the tests.
     QLabel *position = nullptr; // "Question 3 of 35"
     QLabel *number = nullptr;
     QLabel *question = nullptr;
-    QLabel *figure = nullptr;
-    QRadioButton *choices[4] = {};
-    QPushButton *previousButton = nullptr, *nextButton = nullptr, *finishButton = nullptr;
+    FigureView *figure = nullptr;
+    ChoiceRadio *choices[4] = {};
+    InstantButton *previousButton = nullptr, *nextButton = nullptr, *finishButton = nullptr;
+    InstantButton *backButton = nullptr; // "Back to Results", while reviewing
     QLabel *resultLine = nullptr;
     QTableWidget *subelements = nullptr;
     QTableWidget *missed = nullptr;
-    QPushButton *studyMissedButton = nullptr, *closeButton = nullptr;
+    InstantButton *studyMissedButton = nullptr, *closeButton = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildQuestionPage(QWidget *page);
     void buildResultPage(QWidget *page);
     void showResult(const ExamResult &result);
+    void setReviewing(bool reviewing);
 
     Exam m_exam;
     std::vector<int> m_chosen;
     int m_current = 0;
     bool m_finished = false;
+    bool m_reviewing = false;
+    std::vector<int> m_missedQuestions; // exam index of each row of the missed table
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_group = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<frmPicture> m_picture;
 };
 
 } // namespace corvane

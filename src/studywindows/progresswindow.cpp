@@ -1,5 +1,12 @@
 #include "studywindows/progresswindow.h"
 
+#include "core/runtimeerror.h"
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
+#include "studywindows/examdateedit.h"
+#include "studywindows/instantbutton.h"
+#include "studywindows/learnwindow.h"
+#include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 
@@ -7,81 +14,95 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTime>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
-QWidget *readinessChart(const StudyModel &model, QWidget *parent)
+QString shapeOf(const StudyModel &model)
 {
-    auto *chart = new QChart;
-    chart->setTitle(QStringLiteral("Readiness over time"));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto *days = new QDateTimeAxis;
-    days->setFormat(QStringLiteral("yyyy-MM-dd"));
-    days->setTitleText(QStringLiteral("Day"));
-    auto *percent = new QValueAxis;
-    percent->setRange(0, 100);
-    percent->setLabelFormat(QStringLiteral("%d%%"));
-    percent->setTitleText(QStringLiteral("Ready"));
-    chart->addAxis(days, Qt::AlignBottom);
-    chart->addAxis(percent, Qt::AlignLeft);
-    const std::vector<HistoryPoint> &history = model.history();
-    for (size_t e = 0; e < model.elements().size(); ++e) {
-        auto *series = new QLineSeries;
-        series->setName(ElementHeading(model.elements()[e].letter));
-        series->setPointsVisible(true);
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(history.size()));
-        for (const HistoryPoint &point : history) {
-            const qint64 noon = QDateTime(point.day, QTime(12, 0)).toMSecsSinceEpoch();
-            points.append(QPointF(static_cast<qreal>(noon), point.percents.at(e)));
-        }
-        series->replace(points);
-        chart->addSeries(series);
-        series->attachAxis(days);
-        series->attachAxis(percent);
+    QStringList parts;
+    for (const StudyElement &element : model.elements()) {
+        parts << element.letter;
+        for (const StudySubelement &sub : element.subelements)
+            parts << sub.code + QLatin1Char('\x1f') + sub.title;
     }
-    if (!history.empty()) {
-        // A day either side, so that a single day's point stands inside the chart.
-        days->setRange(QDateTime(history.front().day.addDays(-1), QTime(12, 0)),
-                       QDateTime(history.back().day.addDays(1), QTime(12, 0)));
-        days->setTickCount(std::min<int>(7, static_cast<int>(history.size()) + 2));
-    }
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(QStringLiteral("readinessChart"));
-    view->setAccessibleName(QStringLiteral("Readiness over time"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(260);
-    return view;
+    return parts.join(QLatin1Char('\n'));
+}
+
+qreal noonOf(const QDate &day)
+{
+    return static_cast<qreal>(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch());
 }
 
 } // namespace
 
-ProgressWindow::ProgressWindow(QWidget *parent)
+std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t most)
+{
+    std::vector<size_t> real;
+    real.reserve(std::min(history.size(), size_t(100000)));
+    for (size_t i = 0; i < history.size(); ++i) {
+        // A year before 1 is no day a student answered on: a malformed time.
+        if (history[i].day.isValid() && history[i].day.year() >= 1)
+            real.push_back(i);
+    }
+    if (real.size() <= most || most < 2)
+        return real;
+    std::vector<size_t> kept;
+    kept.reserve(most);
+    for (size_t k = 0; k < most; ++k)
+        kept.push_back(real[k * (real.size() - 1) / (most - 1)]);
+    return kept;
+}
+
+ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , m_guide(guide)
 {
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     auto *outer = new QVBoxLayout(this);
+
     // The chart on top, the elements below it, scrolled when they are many.
-    m_chartHolder = new QWidget(this);
-    auto *chartLayout = new QVBoxLayout(m_chartHolder);
-    chartLayout->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chartHolder, 2);
+    m_chart = new QChart;
+    m_chart->setTitle(QStringLiteral("Readiness over time"));
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_days = new QDateTimeAxis;
+    m_days->setFormat(QStringLiteral("yyyy-MM-dd"));
+    m_days->setTitleText(QStringLiteral("Day"));
+    auto *percent = new QValueAxis;
+    percent->setRange(0, 100);
+    percent->setLabelFormat(QStringLiteral("%d%%"));
+    percent->setTitleText(QStringLiteral("Ready"));
+    m_chart->addAxis(m_days, Qt::AlignBottom);
+    m_chart->addAxis(percent, Qt::AlignLeft);
+    auto *view = new QChartView(m_chart, this);
+    view->setObjectName(QStringLiteral("readinessChart"));
+    view->setAccessibleName(QStringLiteral("Readiness over time"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(200);
+    chart = view;
+    outer->addWidget(view, 2);
+
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(QStringLiteral("Progress"));
     outer->addWidget(scroll, 3);
-    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    m_content = new QWidget(scroll);
+    m_layout = new QVBoxLayout(m_content);
+    scroll->setWidget(m_content);
+
+    auto *close = new InstantButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("close"));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -89,46 +110,76 @@ ProgressWindow::ProgressWindow(QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(close);
     outer->addLayout(buttons);
-    m_content = new QWidget(scroll);
-    m_layout = new QVBoxLayout(m_content);
-    scroll->setWidget(m_content);
-    resize(720, 820);
+    PlaceStudyWindow(this, QSize(720, 700));
 }
 
 void ProgressWindow::show(const StudyModel &model)
 {
-    // Built afresh: the pool's elements and subelements may have changed since.
+    // Built afresh only when the pool's elements or subelements changed (an import).
+    const QString shape = shapeOf(model);
+    if (m_shape != shape) {
+        build(model);
+        m_shape = shape;
+    }
+    update(model);
+    updateChart(model);
+    QWidget::show();
+}
+
+void ProgressWindow::build(const StudyModel &model)
+{
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     summaries.clear();
+    examDates.clear();
+    meanings.clear();
     bars.clear();
+    m_summaries.clear();
     if (model.elements().empty()) {
         auto *none = new QLabel(QStringLiteral("The pool holds no exam questions."), m_content);
         m_layout->addWidget(none);
     }
     for (size_t e = 0; e < model.elements().size(); ++e) {
-        const ElementSummary summary = model.summary(static_cast<int>(e));
-        auto *box = new QGroupBox(ElementHeading(summary.letter), m_content);
-        box->setAccessibleName(ElementHeading(summary.letter));
+        const StudyElement &element = model.elements()[e];
+        auto *box = new QGroupBox(ElementHeading(element.letter), m_content);
+        box->setAccessibleName(ElementHeading(element.letter));
         auto *layout = new QVBoxLayout(box);
-        auto *line = new QLabel(SummaryLine(summary).section(QStringLiteral(": "), 1), box);
-        line->setObjectName(QStringLiteral("summary") + summary.letter);
-        line->setAccessibleName(SummaryLine(summary));
+        auto *line = new QLabel(box);
+        line->setObjectName(QStringLiteral("summary") + element.letter);
+        line->setWordWrap(true);
         QFont bold = line->font();
         bold.setBold(true);
         line->setFont(bold);
         layout->addWidget(line);
         summaries.push_back(line);
-        for (const ElementSummary::Part &part : summary.parts) {
+        if (m_guide) {
+            auto *dateRow = new QHBoxLayout;
+            auto *dateLabel = new QLabel(QStringLiteral("&Exam date:"), box);
+            auto *date = new ExamDateEdit(box);
+            date->setObjectName(QStringLiteral("examDate") + element.letter);
+            date->setAccessibleName(QStringLiteral("Exam date, ") + ElementName(element.letter));
+            date->setExamDate(m_guide->examDate(element.letter));
+            dateLabel->setBuddy(date);
+            dateRow->addWidget(dateLabel);
+            dateRow->addWidget(date);
+            dateRow->addStretch();
+            layout->addLayout(dateRow);
+            examDates.push_back(date);
+            connect(date, &ExamDateEdit::examDateChanged, this,
+                    Guarded([this, e](const QDate &chosen) { examDateChosen(e, chosen); }));
+        }
+        auto *meaning = new QLabel(box);
+        meaning->setObjectName(QStringLiteral("meaning") + element.letter);
+        meaning->setWordWrap(true);
+        layout->addWidget(meaning);
+        meanings.push_back(meaning);
+        for (const StudySubelement &part : element.subelements) {
             auto *name = new QLabel(part.title.isEmpty() ? part.code : part.code + QLatin1Char(' ') + part.title, box);
+            name->setWordWrap(true);
             auto *bar = new QProgressBar(box);
             bar->setObjectName(QStringLiteral("bar") + part.code);
-            bar->setRange(0, std::max(1, part.total));
-            bar->setValue(part.known);
-            bar->setFormat(QStringLiteral("%1 of %2 known").arg(part.known).arg(part.total));
-            bar->setAccessibleName(PartLine(part));
             name->setBuddy(bar);
             auto *row = new QHBoxLayout;
             row->addWidget(name, 2);
@@ -137,12 +188,103 @@ void ProgressWindow::show(const StudyModel &model)
             bars.push_back(bar);
         }
         m_layout->addWidget(box);
+        m_summaries.push_back(ElementSummary{});
     }
     m_layout->addStretch();
-    delete chart;
-    chart = readinessChart(model, m_chartHolder);
-    m_chartHolder->layout()->addWidget(chart);
-    QWidget::show();
+    // The series follow the elements.
+    for (QLineSeries *series : m_series) {
+        m_chart->removeSeries(series);
+        delete series;
+    }
+    m_series.clear();
+    for (const StudyElement &element : model.elements()) {
+        auto *series = new QLineSeries;
+        series->setName(ElementHeading(element.letter));
+        series->setPointsVisible(true);
+        m_chart->addSeries(series);
+        series->attachAxis(m_days);
+        series->attachAxis(m_chart->axes(Qt::Vertical).value(0));
+        m_series.push_back(series);
+    }
+}
+
+void ProgressWindow::update(const StudyModel &model)
+{
+    size_t bar = 0;
+    for (size_t e = 0; e < model.elements().size() && e < summaries.size(); ++e) {
+        m_summaries[e] = model.summary(static_cast<int>(e));
+        const ElementSummary &summary = m_summaries[e];
+        // A date field being edited keeps what is typed into it.
+        if (e < examDates.size() && !examDates[e]->hasFocus())
+            examDates[e]->setExamDate(m_guide->examDate(summary.letter));
+        showReadiness(e);
+        for (const ElementSummary::Part &part : summary.parts) {
+            if (bar >= bars.size())
+                break;
+            QProgressBar *shown = bars[bar++];
+            shown->setRange(0, std::max(1, part.total));
+            shown->setValue(part.known);
+            shown->setFormat(QStringLiteral("%1 of %2 known").arg(part.known).arg(part.total));
+            shown->setAccessibleName(PartLine(part));
+        }
+    }
+}
+
+void ProgressWindow::showReadiness(size_t element)
+{
+    const ElementSummary &summary = m_summaries.at(element);
+    // The date the readiness is for while it applies; an exam now after it.
+    const QDate date = m_guide ? m_guide->readiness(summary.letter).examDate : QDate();
+    const QString line = DatedSummaryLine(summary, date);
+    summaries[element]->setText(line.section(QStringLiteral(": "), 1));
+    summaries[element]->setAccessibleName(line);
+    meanings[element]->setText(ReadinessMeaning(date));
+    meanings[element]->setAccessibleName(ReadinessMeaning(date));
+}
+
+void ProgressWindow::examDateChosen(size_t element, const QDate &date)
+{
+    if (!m_guide || element >= m_summaries.size())
+        return;
+    ExamDateEdit *field = examDates.at(element);
+    const QString letter = m_summaries[element].letter;
+    if (date.isValid() && date < field->today()) {
+        field->setExamDate(m_guide->examDate(letter));
+        MsgBox(QStringLiteral("The exam date %1 is before today. Choose today or a later day, or \"No exam date\".")
+                   .arg(date.toString(Qt::ISODate)));
+        return;
+    }
+    try {
+        m_guide->setExamDate(letter, date);
+    } catch (const RuntimeError &error) {
+        field->setExamDate(m_guide->examDate(letter));
+        MsgBox(error.message());
+        return;
+    }
+    showReadiness(element);
+}
+
+void ProgressWindow::updateChart(const StudyModel &model)
+{
+    const std::vector<HistoryPoint> &history = model.history();
+    const std::vector<size_t> days = ChartDays(history, kMaxChartDays);
+    for (size_t e = 0; e < m_series.size(); ++e) {
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(days.size()));
+        for (const size_t i : days) {
+            if (e < history[i].percents.size())
+                points.append(QPointF(noonOf(history[i].day), history[i].percents[e]));
+        }
+        m_series[e]->replace(points);
+    }
+    if (!days.empty()) {
+        // A day either side, so that a single day's point stands inside the chart; never before
+        // the first day of year 1, which the axis could not name.
+        const QDate first = std::max(history[days.front()].day.addDays(-1), QDate(1, 1, 1));
+        const QDate last = history[days.back()].day.addDays(1);
+        m_days->setRange(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)));
+        m_days->setTickCount(std::min<int>(7, static_cast<int>(days.size()) + 2));
+    }
 }
 
 } // namespace corvane

@@ -1,37 +1,70 @@
 #pragma once
 
+#include "study/studymodel.h"
+
+#include <QDate>
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
+class QChart;
+class QDateTimeAxis;
 class QLabel;
+class QLineSeries;
 class QProgressBar;
 class QVBoxLayout;
 
 namespace corvane {
 
-class StudyModel;
+class ExamDateEdit;
+class StudyGuide;
 
-// Where the student stands: per element the readiness and a bar per subelement, and the
-// readiness over time, one point per local calendar day with answers.
+// The days of a readiness history that a chart shows: those with a real date (year 1 or later),
+// thinned evenly to at most `most`, the first and the last always among them. Indices into
+// `history`, in order.
+std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t most);
+
+// Where the student stands: per element the readiness, the exam date it is for, what it means,
+// and a bar per subelement; and the readiness over time, one point per local calendar day with
+// answers.
 class ProgressWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProgressWindow(QWidget *parent = nullptr);
+    // Without a guide the window shows no exam dates.
+    explicit ProgressWindow(StudyGuide *guide = nullptr, QWidget *parent = nullptr);
 
-    // Shows the model as it is now.
+    // Shows the model as it is now. The window is built once for the pool's elements and then
+    // updated in place: a field being edited stays as it is.
     void show(const StudyModel &model);
     using QWidget::show;
 
-    std::vector<QLabel *> summaries;  // one per element
-    std::vector<QProgressBar *> bars; // one per subelement, elements in order
+    static constexpr size_t kMaxChartDays = 400;
+
+    std::vector<QLabel *> summaries;      // one per element
+    std::vector<ExamDateEdit *> examDates; // one per element, with a guide
+    std::vector<QLabel *> meanings;       // one per element: what the readiness means
+    std::vector<QProgressBar *> bars;     // one per subelement, elements in order
     QWidget *chart = nullptr;
 
 private:
-    QWidget *m_chartHolder = nullptr;
+    void build(const StudyModel &model);
+    void update(const StudyModel &model);
+    void updateChart(const StudyModel &model);
+    void examDateChosen(size_t element, const QDate &date);
+    // The summary line and what it means, for the exam date that applies now.
+    void showReadiness(size_t element);
+
+    StudyGuide *m_guide = nullptr;
+    std::optional<QString> m_shape; // the elements and subelements the window was built for
+    std::vector<ElementSummary> m_summaries; // as last shown
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
+    QChart *m_chart = nullptr;
+    QDateTimeAxis *m_days = nullptr;
+    std::vector<QLineSeries *> m_series;
 };
 
 } // namespace corvane

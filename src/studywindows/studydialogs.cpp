@@ -13,12 +13,12 @@ namespace {
 class QtStudyDialogs : public StudyDialogs
 {
 public:
-    int choose(const QString &prompt, const QStringList &items) override
+    int choose(const QString &prompt, const QStringList &items, int current) override
     {
         bool ok = false;
         const QString chosen = QInputDialog::getItem(QApplication::activeWindow(),
                                                      QString::fromLatin1(kApplicationTitle), prompt,
-                                                     items, 0, false, &ok);
+                                                     items, current, false, &ok);
         return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
     }
 

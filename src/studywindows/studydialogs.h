@@ -11,8 +11,8 @@ class StudyDialogs
 {
 public:
     virtual ~StudyDialogs() = default;
-    // The index of the chosen item, or -1 on Cancel.
-    virtual int choose(const QString &prompt, const QStringList &items) = 0;
+    // The index of the chosen item, or -1 on Cancel; `current` is offered first.
+    virtual int choose(const QString &prompt, const QStringList &items, int current) = 0;
     virtual bool confirm(const QString &prompt) = 0;
 
     static StudyDialogs &current();

@@ -11,8 +11,10 @@
 #include "platform/guarded.h"
 #include "platform/twips.h"
 #include "studywindows/examwindow.h"
+#include "studywindows/learnwindow.h"
 #include "studywindows/progresswindow.h"
 #include "studywindows/studydialogs.h"
+#include "study/studyguide.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"
@@ -41,6 +43,9 @@ TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
     mnuStudy->addSeparator();
     mnuStudyExam = mnuStudy->addAction(QStringLiteral("Practice &Exam..."));
     mnuStudyExam->setObjectName(QStringLiteral("mnuStudyExam"));
+    mnuStudyLearn = mnuStudy->addAction(QStringLiteral("&Learn..."));
+    mnuStudyLearn->setObjectName(QStringLiteral("mnuStudyLearn"));
+    mnuStudyLearn->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     mnuStudyNext = mnuStudy->addAction(QStringLiteral("&Next Question to Learn"));
     mnuStudyNext->setObjectName(QStringLiteral("mnuStudyNext"));
     mnuStudyNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -48,19 +53,27 @@ TrainerStudy::TrainerStudy(frmMarro &form, QMenuBar *menuBar)
     mnuStudyProgress->setObjectName(QStringLiteral("mnuStudyProgress"));
     connect(mnuStudyImport, &QAction::triggered, this, Guarded([this](bool) { mnuStudyImport_Click(); }));
     connect(mnuStudyExam, &QAction::triggered, this, Guarded([this](bool) { mnuStudyExam_Click(); }));
+    connect(mnuStudyLearn, &QAction::triggered, this, Guarded([this](bool) { mnuStudyLearn_Click(); }));
     connect(mnuStudyNext, &QAction::triggered, this, Guarded([this](bool) { mnuStudyNext_Click(); }));
     connect(mnuStudyProgress, &QAction::triggered, this, Guarded([this](bool) { mnuStudyProgress_Click(); }));
 }
 
 TrainerStudy::~TrainerStudy()
 {
+    // The windows use the session's guide: gone before it.
     delete m_exam;
+    delete m_learn;
     delete m_progress;
 }
 
 ExamWindow *TrainerStudy::examWindow() const
 {
     return m_exam;
+}
+
+LearnWindow *TrainerStudy::learnWindow() const
+{
+    return m_learn;
 }
 
 ProgressWindow *TrainerStudy::progressWindow() const
@@ -70,7 +83,14 @@ ProgressWindow *TrainerStudy::progressWindow() const
 
 void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
 {
+    delete m_learn;
+    delete m_progress;
+    m_guide.reset();
     m_session = std::make_unique<StudySession>(std::move(store));
+    m_guide = std::make_unique<SessionGuide>(*m_session);
+    // Every recorded answer, from any window, and a new exam date refresh what shows readiness.
+    connect(m_session.get(), &StudySession::changed, this, &TrainerStudy::refreshStudyWindows);
+    m_guide->onChanged = [this] { refreshStudyWindows(); };
 }
 
 void TrainerStudy::Answered(const Answer &answer)
@@ -87,24 +107,39 @@ void TrainerStudy::record(const std::vector<ProgressRow> &rows)
         MsgBox(*message);
 }
 
+void TrainerStudy::refreshStudyWindows()
+{
+    if (m_progress && m_progress->isVisible())
+        m_progress->show(m_session->model());
+    if (m_learn)
+        m_learn->refreshReadiness();
+}
+
+int TrainerStudy::chooseElement(const QString &prompt)
+{
+    const StudyModel &model = m_session->model();
+    if (model.elements().empty()) {
+        MsgBox(QStringLiteral("The pool holds no exam questions."));
+        return -1;
+    }
+    if (model.elements().size() == 1)
+        return 0;
+    QStringList names;
+    for (const StudyElement &e : model.elements())
+        names << ElementName(e.letter);
+    const QString current = m_form.currentNumber();
+    const int offered = current.isEmpty() ? 0 : std::max(0, model.elementIndex(current.left(1)));
+    return StudyDialogs::current().choose(prompt, names, offered);
+}
+
 void TrainerStudy::mnuStudyExam_Click()
 {
     if (!m_session)
         return;
-    const StudyModel &model = m_session->model();
-    if (model.elements().empty()) {
-        MsgBox(QStringLiteral("The pool holds no exam questions."));
+    const int element = chooseElement(QStringLiteral("Which exam do you want to practise?"));
+    if (element < 0)
         return;
-    }
-    int element = 0;
-    if (model.elements().size() > 1) {
-        QStringList names;
-        for (const StudyElement &e : model.elements())
-            names << ElementName(e.letter);
-        element = StudyDialogs::current().choose(QStringLiteral("Which exam do you want to practise?"), names);
-        if (element < 0)
-            return;
-    }
+    const StudyModel &model = m_session->model();
     Exam exam = DrawExam(m_session->store().db(), model, element, random);
     // The diagram of a question is found as Show Picture finds it.
     for (ExamQuestion &question : exam.questions) {
@@ -120,6 +155,26 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam->show();
     m_exam->raise();
     m_exam->activateWindow();
+}
+
+void TrainerStudy::mnuStudyLearn_Click()
+{
+    if (!m_session)
+        return;
+    const int element = chooseElement(QStringLiteral("Which element do you want to learn?"));
+    if (element < 0)
+        return;
+    const QString letter = m_session->model().elements().at(size_t(element)).letter;
+    // One Learn window at a time: the same element comes to the front, another takes its place.
+    if (!m_learn || m_learn->letter() != letter) {
+        delete m_learn;
+        m_learn = new LearnWindow(*m_guide, letter);
+        m_learn->setAttribute(Qt::WA_DeleteOnClose);
+        m_learn->setWindowIcon(m_form.windowIcon());
+    }
+    m_learn->show();
+    m_learn->raise();
+    m_learn->activateWindow();
 }
 
 void TrainerStudy::studyMissed(const QStringList &numbers)
@@ -153,13 +208,8 @@ void TrainerStudy::mnuStudyProgress_Click()
     if (!m_session)
         return;
     if (!m_progress) {
-        m_progress = new ProgressWindow();
+        m_progress = new ProgressWindow(m_guide.get());
         m_progress->setWindowIcon(m_form.windowIcon());
-        // The window follows every answer while it is open.
-        connect(m_session.get(), &StudySession::changed, m_progress, [this] {
-            if (m_progress->isVisible())
-                m_progress->show(m_session->model());
-        });
     }
     m_progress->show(m_session->model());
     m_progress->raise();

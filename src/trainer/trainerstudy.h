@@ -17,14 +17,16 @@ namespace corvane {
 
 struct Answer;
 class ExamWindow;
+class LearnWindow;
 class PoolStore;
 class ProgressWindow;
+class SessionGuide;
 class StudySession;
 class frmMarro;
 
 // The trainer's side of studying: the Study menu, the progress log row of every judged click,
-// the keys 1-4 and A-D, and the exam and progress windows. The trainer's handlers call it at
-// one place each.
+// the keys 1-4 and A-D, and the exam, Learn and progress windows. The trainer's handlers call it
+// at one place each.
 class TrainerStudy : public QObject
 {
     Q_OBJECT
@@ -38,11 +40,14 @@ public:
 
     void mnuStudyImport_Click();
     void mnuStudyExam_Click();
+    void mnuStudyLearn_Click();
     void mnuStudyNext_Click();
     void mnuStudyProgress_Click();
 
     StudySession *session() const { return m_session.get(); }
+    SessionGuide *guide() const { return m_guide.get(); }
     ExamWindow *examWindow() const;
+    LearnWindow *learnWindow() const;
     ProgressWindow *progressWindow() const;
     // Where the exam draws its questions from; the system's generator unless a test sets one.
     RandomBelow random = SystemRandom();
@@ -51,15 +56,25 @@ public:
     // The release document to import, asked with a file dialog unless a test answers.
     std::function<QString()> chooseDocument;
     QAction *mnuStudyImport = nullptr;
-    QAction *mnuStudyExam = nullptr, *mnuStudyNext = nullptr, *mnuStudyProgress = nullptr;
+    QAction *mnuStudyExam = nullptr, *mnuStudyLearn = nullptr, *mnuStudyNext = nullptr,
+            *mnuStudyProgress = nullptr;
 
 private:
     void record(const std::vector<ProgressRow> &rows);
+    // The windows that show readiness follow an answer or a new exam date.
+    void refreshStudyWindows();
+    // The index of the element chosen for an exam or Learn, the current question's offered
+    // first; -1 when the student cancels or there is none.
+    int chooseElement(const QString &prompt);
     void studyMissed(const QStringList &numbers);
 
     frmMarro &m_form;
     std::unique_ptr<StudySession> m_session;
+    std::unique_ptr<SessionGuide> m_guide;
+    // Whether a click on the current question was judged already: later ones are retries.
+    bool m_judged = false;
     QPointer<ExamWindow> m_exam;
+    QPointer<LearnWindow> m_learn;
     QPointer<ProgressWindow> m_progress;
 };
 

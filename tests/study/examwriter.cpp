@@ -9,6 +9,7 @@
 #include "platform/textbox.h"
 #include "core/text.h"
 #include "studywindows/examwindow.h"
+#include "studywindows/instantbutton.h"
 #include "studywindows/studydialogs.h"
 #include "trainer/frmmarro.h"
 #include "trainer/trainerstudy.h"
@@ -44,7 +45,7 @@ public:
 class FirstChoice : public StudyDialogs
 {
 public:
-    int choose(const QString &, const QStringList &) override { return 0; }
+    int choose(const QString &, const QStringList &, int) override { return 0; }
     bool confirm(const QString &) override { return true; }
 };
 

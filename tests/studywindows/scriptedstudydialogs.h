@@ -14,10 +14,11 @@ public:
     ScriptedStudyDialogs() { StudyDialogs::install(this); }
     ~ScriptedStudyDialogs() override { StudyDialogs::install(nullptr); }
 
-    int choose(const QString &prompt, const QStringList &items) override
+    int choose(const QString &prompt, const QStringList &items, int current) override
     {
         prompts << prompt;
         offered << items;
+        offeredFirst << current;
         return choices.isEmpty() ? -1 : choices.dequeue();
     }
     bool confirm(const QString &prompt) override
@@ -30,6 +31,7 @@ public:
     QQueue<bool> confirmations;
     QStringList prompts;
     QList<QStringList> offered;
+    QList<int> offeredFirst; // the item each choice offered first
 };
 
 } // namespace corvane::test

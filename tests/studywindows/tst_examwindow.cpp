@@ -12,7 +12,9 @@
 #include "scriptedstudydialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QChartView>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
@@ -65,6 +67,12 @@ private Q_SLOTS:
     void unansweredAreConfirmed();
     void chooseTheElement();
     void keysAndNavigation();
+    void keyboardActsAtOnce_data();
+    void keyboardActsAtOnce();
+    void elementOfferedFirst_data();
+    void elementOfferedFirst();
+    void resultPage();
+    void reviewMissed();
     void progressWindow();
 };
 
@@ -233,6 +241,175 @@ void TestExamWindow::keysAndNavigation()
             && (qobject_cast<QAbstractButton *>(control) || qobject_cast<QTableWidget *>(control)))
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
     }
+}
+
+void TestExamWindow::keyboardActsAtOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus"); // the button with the focus, or empty
+    QTest::addColumn<int>("landsOn");   // the question the next key answers
+    QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << "" << 2;
+    QTest::newRow("Alt+P") << int(Qt::Key_P) << int(Qt::AltModifier) << "" << 0;
+    QTest::newRow("Enter on Next") << int(Qt::Key_Return) << int(Qt::NoModifier) << "next" << 2;
+    QTest::newRow("Space on Previous") << int(Qt::Key_Space) << int(Qt::NoModifier) << "previous" << 0;
+}
+
+// The key typed right after Next or Previous answers the question brought up, not the one left.
+void TestExamWindow::keyboardActsAtOnce()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    QFETCH(int, landsOn);
+    TrainerFixture t;
+    addElement(t, "N", 3);
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32) { return 0u; };
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    QVERIFY(QTest::qWaitForWindowActive(exam));
+    exam->showQuestion(1);
+    QWidget *target = exam;
+    if (!focus.isEmpty()) {
+        target = exam->findChild<QWidget *>(focus);
+        target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QCOMPARE(exam->current(), landsOn);
+    std::vector<int> chosen(3, 0);
+    chosen[size_t(landsOn)] = 2;
+    QCOMPARE(exam->chosen(), chosen);
+}
+
+void TestExamWindow::elementOfferedFirst_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("offered");
+    QTest::newRow("the first listed") << "G0A01" << 0;
+    QTest::newRow("a later element") << "E0B02" << 1;
+    QTest::newRow("the last element") << "N0A02" << 2;
+}
+
+void TestExamWindow::elementOfferedFirst()
+{
+    QFETCH(QString, current);
+    QFETCH(int, offered);
+    TrainerFixture t;
+    addElement(t, "N", 2);
+    addElement(t, "E", 2);
+    addElement(t, "G", 2);
+    ScriptedStudyDialogs studyDialogs;
+    frmMarro &form = t.start();
+    form.Data1->FindFirst("GNumber", current);
+    form.Study->mnuStudyExam->trigger(); // cancelled
+    QCOMPARE(studyDialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
+    QCOMPARE(studyDialogs.offeredFirst.last(), offered);
+}
+
+// Finishes an exam of element N (three groups) with the choices given (0: none).
+static ExamWindow *finishedExam(TrainerFixture &t, const std::vector<int> &choices)
+{
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32) { return 0u; };
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        exam->showQuestion(static_cast<int>(i));
+        exam->choose(choices[i]);
+    }
+    exam->finishButton->click();
+    return exam;
+}
+
+void TestExamWindow::resultPage()
+{
+    TrainerFixture t;
+    // Long texts in every column.
+    const QString words = QString("a long sentence that goes on and on ").repeated(6);
+    for (int g = 0; g < 3; ++g) {
+        const QString number = groupCode("N", g) + "01";
+        t.pool.record({number, "q of " + number + " " + words, "A of " + number + " " + words,
+                       "B of " + number + " " + words, "C of " + number + " " + words, "D of " + number, "3"});
+    }
+    ExamWindow *exam = finishedExam(t, {1, 3, 2});
+    exam->show();
+    QVERIFY(QTest::qWaitForWindowActive(exam));
+    QVERIFY(exam->isFinished());
+    // The result line takes the focus for a screen reader, with no caret to blink in it.
+    QCOMPARE(QApplication::focusWidget(), exam->resultLine);
+    QCOMPARE(exam->resultLine->textInteractionFlags(), Qt::TextInteractionFlags(Qt::NoTextInteraction));
+    QCOMPARE(exam->resultLine->accessibleName(), QString("You answered 1 of 3 correctly: not passed (3 needed)."));
+    QCOMPARE(exam->resultLine->accessibleDescription(), exam->resultLine->accessibleName());
+    // Three columns in the window's width, long texts wrapped, each whole on hover.
+    QTableWidget *missed = exam->missed;
+    QCOMPARE(missed->rowCount(), 2);
+    QVERIFY(missed->wordWrap());
+    QCOMPARE(missed->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    int width = 0;
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(missed->horizontalHeader()->sectionResizeMode(column), QHeaderView::Stretch);
+        QVERIFY(missed->columnWidth(column) > missed->viewport()->width() / 5);
+        width += missed->columnWidth(column);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(missed->item(row, column)->toolTip(), missed->item(row, column)->text());
+    }
+    QVERIFY(width <= missed->viewport()->width());
+    QVERIFY2(missed->rowHeight(0) > 2 * missed->fontMetrics().height(), "a long row wraps onto more lines");
+    QVERIFY(missed->item(0, 1)->text().startsWith("A. A of N0A01"));
+}
+
+void TestExamWindow::reviewMissed()
+{
+    TrainerFixture t;
+    addElement(t, "N", 3);
+    ScriptedStudyDialogs studyDialogs;
+    studyDialogs.confirmations << true; // one question not answered
+    ExamWindow *exam = finishedExam(t, {1, 3, 0});
+    exam->show();
+    QVERIFY(QTest::qWaitForWindowActive(exam));
+    QTableWidget *missed = exam->missed;
+    QCOMPARE(missed->rowCount(), 2);
+
+    // Enter on a missed row: that question, read-only, the pick and the right answer marked.
+    missed->setFocus();
+    missed->setCurrentCell(0, 0);
+    QTest::keyClick(missed, Qt::Key_Return);
+    QVERIFY(exam->isReviewing());
+    QCOMPARE(exam->number->text(), QString("N0A01"));
+    QCOMPARE(exam->choices[0]->accessibleName(), QString("A. A of N0A01 (your answer)"));
+    QCOMPARE(exam->choices[2]->accessibleName(), QString("C. C of N0A01 (right answer)"));
+    QCOMPARE(exam->choices[1]->accessibleName(), QString("B. B of N0A01"));
+    QCOMPARE(exam->choices[0]->mark(), ChoiceMark::Chosen);
+    QCOMPARE(exam->choices[2]->mark(), ChoiceMark::Right);
+    QVERIFY(exam->choices[0]->isChecked());
+    QVERIFY(exam->backButton->isVisible());
+    QCOMPARE(exam->backButton->accessibleName(), QString("Back to Results"));
+    QVERIFY(!exam->nextButton->isVisible() && !exam->finishButton->isVisible());
+    // Nothing changes an answer of a finished exam.
+    QTest::keyClick(exam, Qt::Key_2);
+    QTest::mouseClick(exam->choices[1], Qt::LeftButton);
+    QCOMPARE(exam->chosen(), (std::vector<int>{1, 3, 0}));
+
+    // Back to Results returns; a double-click shows the unanswered one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    QVERIFY(!exam->isReviewing());
+    QVERIFY(exam->resultLine->isVisible());
+    QCOMPARE(QApplication::focusWidget(), missed);
+    const QRect cell = missed->visualRect(missed->model()->index(1, 1));
+    // As a mouse does it: a click, then the second press that makes it double.
+    QTest::mouseClick(missed->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(missed->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(exam->isReviewing());
+    QCOMPARE(exam->number->text(), QString("N0C01"));
+    QCOMPARE(exam->choices[2]->accessibleName(), QString("C. C of N0C01 (right answer)"));
+    for (int i : {0, 1, 3})
+        QCOMPARE(exam->choices[i]->mark(), ChoiceMark::None);
+    QTest::keyClick(exam, Qt::Key_Escape);
+    QVERIFY(!exam->isReviewing());
+    // The log holds the exam's rows once, whatever was looked at again.
+    QCOMPARE(int(ProgressLog::read(t.pool.reopen()->db()).size()), 2);
 }
 
 void TestExamWindow::progressWindow()

@@ -59,8 +59,10 @@ void TestStudyTrainer::menu()
     QStringList items;
     for (QAction *action : form.Study->mnuStudy->actions())
         items << action->text();
-    QCOMPARE(items, QStringList({"&Import Official Pool...", "", "Practice &Exam...", "&Next Question to Learn", "&Progress..."}));
+    QCOMPARE(items, QStringList({"&Import Official Pool...", "", "Practice &Exam...", "&Learn...",
+                                 "&Next Question to Learn", "&Progress..."}));
     QCOMPARE(form.Study->mnuStudyNext->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QCOMPARE(form.Study->mnuStudyLearn->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
 }
 
 void TestStudyTrainer::judgedClicks_data()

@@ -1,0 +1,133 @@
+#include "study/studyguide.h"
+
+#include "core/runtimeerror.h"
+#include "pool/figurecatalogue.h"
+#include "pool/poolstore.h"
+#include "study/studymodel.h"
+#include "study/studyrules.h"
+#include "study/studysession.h"
+
+namespace corvane {
+
+QString ReadinessLine(const ElementReadiness &readiness, int answeredToday)
+{
+    const QString when = readiness.examDate.isValid()
+                             ? QStringLiteral("for the exam on ") + readiness.examDate.toString(Qt::ISODate)
+                             : QStringLiteral("today");
+    return QStringLiteral("%1: %2% ready %3 \u00b7 %4 answered today")
+        .arg(ElementName(readiness.letter))
+        .arg(readiness.percent)
+        .arg(when)
+        .arg(answeredToday);
+}
+
+QString ReadinessMeaning(const QDate &examDate)
+{
+    if (examDate.isValid()) {
+        return QStringLiteral("Your chance of passing an exam drawn on %1 from what you know now, allowing "
+                              "for forgetting and lucky guesses.")
+            .arg(examDate.toString(Qt::ISODate));
+    }
+    return QStringLiteral("Your chance of passing an exam drawn today from what you know now, allowing for "
+                          "lucky guesses.");
+}
+
+QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate)
+{
+    if (!examDate.isValid())
+        return SummaryLine(summary);
+    return QStringLiteral("%1: %2% ready on %3; %4 of %5 questions known; %6 of %7 needed")
+        .arg(ElementHeading(summary.letter))
+        .arg(summary.percent)
+        .arg(examDate.toString(Qt::ISODate))
+        .arg(summary.known)
+        .arg(summary.questions)
+        .arg(summary.passMark)
+        .arg(summary.groups);
+}
+
+SessionGuide::SessionGuide(StudySession &session)
+    : m_session(session)
+{
+}
+
+std::optional<LearnQuestion> SessionGuide::read(int index)
+{
+    const StudyQuestion &question = m_session.model().questions().at(size_t(index));
+    PoolStore &store = m_session.store();
+    const std::optional<QStringList> fields = store.record(PoolTable(), question.rowid);
+    if (!fields || fields->size() < 7)
+        return std::nullopt;
+    LearnQuestion shown{index, StudyNumber(fields->at(0)), fields->at(1), fields->mid(2, 4), fields->at(6),
+                        QString(), QString()};
+    if (const std::optional<QuestionFigure> figure = FigureFor(store, fields->at(0)))
+        shown.figure = figure->file;
+    // The hint as the trainer finds it: by the number as stored, else by the trimmed number.
+    std::vector<std::int64_t> hints = store.find(HintField::GN, fields->at(0));
+    if (hints.empty() && shown.number != fields->at(0))
+        hints = store.find(HintField::GN, shown.number);
+    if (!hints.empty()) {
+        if (const std::optional<QStringList> hint = store.record(HintsTable(), hints.front()))
+            shown.hint = hint->value(FieldIndex(HintField::Hints)).trimmed();
+    }
+    return shown;
+}
+
+std::optional<LearnQuestion> SessionGuide::nextQuestion(const QString &letter, const QString &avoid)
+{
+    const StudyModel &model = m_session.model();
+    const int element = model.elementIndex(letter);
+    if (element < 0)
+        return std::nullopt;
+    const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
+    const std::optional<int> next = m_session.nextQuestion(element, avoided);
+    return next ? read(*next) : std::nullopt;
+}
+
+LearnAnswer SessionGuide::recordLearn(const LearnQuestion &question, int choice)
+{
+    // The model is read afresh when another program changed the pool: find the question again.
+    int index = question.index;
+    const StudyModel &model = m_session.model();
+    if (index < 0 || index >= static_cast<int>(model.questions().size())
+        || model.questions()[size_t(index)].number != question.number)
+        index = model.questionOf(question.number).value_or(-1);
+    if (index < 0)
+        throw RuntimeError(QStringLiteral("The question %1 is no longer in the pool; the answer is not stored.")
+                               .arg(question.number));
+    // The session announces the new row itself.
+    return m_session.recordLearn(index, choice);
+}
+
+ElementReadiness SessionGuide::readiness(const QString &letter)
+{
+    const int element = m_session.model().elementIndex(letter);
+    if (element < 0)
+        return {letter, QDate(), 0, 0};
+    return m_session.readiness(element);
+}
+
+int SessionGuide::answeredToday()
+{
+    return m_session.answeredToday();
+}
+
+QDate SessionGuide::examDate(const QString &letter)
+{
+    return m_session.examDate(letter);
+}
+
+void SessionGuide::setExamDate(const QString &letter, const QDate &date)
+{
+    try {
+        m_session.setExamDate(letter, date);
+    } catch (const RuntimeError &error) {
+        const PoolStore &store = m_session.store();
+        const QString reason = store.isReadOnly() ? store.readOnlyReason() : error.reason();
+        throw RuntimeError(QStringLiteral("The exam date cannot be stored: %1.").arg(reason));
+    }
+    if (onChanged)
+        onChanged();
+}
+
+} // namespace corvane

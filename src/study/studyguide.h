@@ -1,0 +1,83 @@
+#pragma once
+
+#include "study/engine.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+class PoolStore;
+class StudySession;
+struct ElementSummary;
+
+// A question as the Learn window shows it, read from the pool when it is asked.
+struct LearnQuestion
+{
+    int index = -1;  // in the model's questions
+    QString number;  // without surrounding spaces
+    QString question;
+    QStringList choices; // A to D, in the pool's order
+    QString answer;      // the answer field as stored
+    QString figure; // the bitmap of its diagram, empty when it has none
+    QString hint;   // empty when it has none
+};
+
+// "Technician: 62% ready for the exam on 2027-01-18 · 40 answered today", or "... ready today ..."
+// without an exam date.
+QString ReadinessLine(const ElementReadiness &readiness, int answeredToday);
+// What the readiness means, for an exam on that date (valid) or today.
+QString ReadinessMeaning(const QDate &examDate);
+// The summary line of an element with the exam date it is ready for (valid): "Technician (T):
+// 37% ready on 2027-01-18; 120 of 409 questions known; 26 of 35 needed"; else as SummaryLine.
+QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate);
+
+
+// What the study windows ask of the study engine (study/engine.h), by element letter: the next
+// question, the answers of the Learn window, readiness and the exam dates. Tests may stand in.
+class StudyGuide
+{
+public:
+    virtual ~StudyGuide() = default;
+
+    // The question to answer now; never `avoid` (a number) unless it is the element's only one,
+    // never one whose answer field is not 1-4; nothing when the element has none to ask.
+    virtual std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) = 0;
+    // Judges a choice (1-4) and stores it as a learn row before it returns.
+    virtual LearnAnswer recordLearn(const LearnQuestion &question, int choice) = 0;
+    virtual ElementReadiness readiness(const QString &letter) = 0;
+    // Rows of any mode since local midnight.
+    virtual int answeredToday() = 0;
+    // The stored exam date of an element, invalid when none, whether or not it still applies.
+    virtual QDate examDate(const QString &letter) = 0;
+    // Stores a date at once (an invalid one clears it); a RuntimeError when it cannot be stored.
+    virtual void setExamDate(const QString &letter, const QDate &date) = 0;
+};
+
+// The guide over the trainer's study session.
+class SessionGuide : public StudyGuide
+{
+public:
+    explicit SessionGuide(StudySession &session);
+
+    std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) override;
+    LearnAnswer recordLearn(const LearnQuestion &question, int choice) override;
+    ElementReadiness readiness(const QString &letter) override;
+    int answeredToday() override;
+    QDate examDate(const QString &letter) override;
+    void setExamDate(const QString &letter, const QDate &date) override;
+
+    // Called after every answer of the Learn window is recorded, and after a new exam date.
+    std::function<void()> onChanged;
+
+private:
+    std::optional<LearnQuestion> read(int question);
+
+    StudySession &m_session;
+};
+
+} // namespace corvane

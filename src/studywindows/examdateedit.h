@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateEdit>
+
+namespace corvane {
+
+// The exam date of an element: a day, or "No exam date". Up from "No exam date" goes to today,
+// down from today back to it. A change is handed on when it is made: at once by the arrow keys
+// and the wheel, when the typing is finished (Enter, or the focus leaves) for a typed date.
+class ExamDateEdit : public QDateEdit
+{
+    Q_OBJECT
+public:
+    explicit ExamDateEdit(QWidget *parent = nullptr);
+
+    // Invalid for "No exam date".
+    QDate examDate() const;
+    // Shows a date (invalid: none) without handing it on.
+    void setExamDate(const QDate &date);
+    // The day the arrows start from; today unless a test sets it.
+    void setToday(const QDate &today) { m_today = today; }
+    QDate today() const;
+
+    void stepBy(int steps) override;
+
+Q_SIGNALS:
+    // A date other than the one last shown or handed on; invalid for "No exam date".
+    void examDateChanged(const QDate &date);
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    void handOn();
+
+    QDate m_handedOn;
+    QDate m_today;
+};
+
+} // namespace corvane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace corvane {
+
+// A push button that acts the moment it is asked by keyboard: its Alt shortcut, Enter and Space
+// click it at once instead of animating a press. A key typed right after it then reaches what
+// the click brought up, not what was on screen before.
+class InstantButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+};
+
+} // namespace corvane

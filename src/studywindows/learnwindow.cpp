@@ -1,0 +1,267 @@
+#include "studywindows/learnwindow.h"
+
+#include "figures/frmpicture.h"
+#include "platform/dialogs.h"
+#include "platform/guarded.h"
+#include "studywindows/choicebutton.h"
+#include "studywindows/examwindow.h"
+#include "studywindows/figureview.h"
+#include "studywindows/instantbutton.h"
+#include "study/studyrules.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+QString letterOf(int choice)
+{
+    return QString(QChar(QLatin1Char('A').unicode() + choice - 1));
+}
+
+// A line a screen reader reads by its name and its text.
+QLabel *namedLine(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name.toLower());
+    label->setAccessibleName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void setLine(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
+} // namespace
+
+void PlaceStudyWindow(QWidget *window, const QSize &preferred)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return window->resize(preferred);
+    // Room for a window manager's frame and title bar, which are not known before the window shows.
+    const QRect available = screen->availableGeometry().adjusted(8, 32, -8, -8);
+    const QSize size = preferred.boundedTo(available.size()).expandedTo(window->minimumSizeHint().boundedTo(available.size()));
+    window->resize(size);
+    window->move(available.left() + (available.width() - size.width()) / 2,
+                 available.top() + (available.height() - size.height()) / 2);
+}
+
+LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_guide(guide)
+    , m_letter(letter)
+{
+    setObjectName(QStringLiteral("LearnWindow"));
+    setWindowTitle(QStringLiteral("Learn - ") + ElementName(letter));
+    auto *outer = new QVBoxLayout(this);
+
+    number = new QLabel(this);
+    number->setObjectName(QStringLiteral("number"));
+    QFont bold = number->font();
+    bold.setBold(true);
+    number->setFont(bold);
+    outer->addWidget(number);
+
+    // The question and its choices scroll when they are longer than the window; the figure
+    // takes what room is left and shrinks first.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(m_scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    question = new QLabel(content);
+    question->setObjectName(QStringLiteral("question"));
+    question->setWordWrap(true);
+    question->setTextFormat(Qt::PlainText);
+    // Focused when a question shows, so that a screen reader reads it first.
+    question->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(question);
+    figure = new FigureView(content);
+    figure->setObjectName(QStringLiteral("figure"));
+    figure->hide();
+    layout->addWidget(figure, 1);
+    for (int i = 0; i < 4; ++i) {
+        choices[i] = new ChoiceButton(content);
+        choices[i]->setObjectName(QStringLiteral("choice") + letterOf(i + 1));
+        layout->addWidget(choices[i]);
+        connect(choices[i], &QPushButton::clicked, this, Guarded([this, i](bool) { choose(i + 1); }));
+    }
+    feedback = namedLine(QStringLiteral("Feedback"), content);
+    feedback->setFont(bold);
+    layout->addWidget(feedback);
+    hint = namedLine(QStringLiteral("Hint"), content);
+    hint->hide();
+    layout->addWidget(hint);
+    layout->addStretch(0);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll, 1);
+
+    readiness = namedLine(QStringLiteral("Readiness"), this);
+    outer->addWidget(readiness);
+    auto *buttons = new QHBoxLayout;
+    nextButton = new InstantButton(QStringLiteral("&Next"), this);
+    nextButton->setObjectName(QStringLiteral("next"));
+    nextButton->setAccessibleName(QStringLiteral("Next question"));
+    closeButton = new InstantButton(QStringLiteral("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("close"));
+    closeButton->setAccessibleName(QStringLiteral("Close"));
+    buttons->addStretch();
+    buttons->addWidget(nextButton);
+    buttons->addWidget(closeButton);
+    outer->addLayout(buttons);
+
+    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
+    connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    PlaceStudyWindow(this, QSize(760, 680));
+    next();
+    refreshReadiness();
+}
+
+void LearnWindow::next()
+{
+    const QString after = m_shown ? m_shown->number : QString();
+    if (std::optional<LearnQuestion> coming = m_guide.nextQuestion(m_letter, after))
+        showQuestion(*coming);
+    else
+        showNothing();
+}
+
+void LearnWindow::showNothing()
+{
+    m_shown.reset();
+    m_chosen = 0;
+    number->clear();
+    number->setAccessibleName(QString());
+    question->setText(QStringLiteral("%1 has no question to learn: none has an answer marked 1 to 4.")
+                          .arg(ElementName(m_letter)));
+    question->setAccessibleName(question->text());
+    figure->setPicture(QPixmap());
+    figure->hide();
+    for (ChoiceButton *choice : choices)
+        choice->hide();
+    setLine(feedback, QString());
+    hint->hide();
+    nextButton->setEnabled(false);
+}
+
+void LearnWindow::showQuestion(const LearnQuestion &shown)
+{
+    m_shown = shown;
+    m_chosen = 0;
+    number->setText(shown.number);
+    number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
+    question->setText(shown.question.trimmed());
+    question->setAccessibleName(shown.question.trimmed());
+    const QPixmap picture = shown.figure.isEmpty() ? QPixmap() : QPixmap(shown.figure);
+    figure->setPicture(picture);
+    figure->setVisible(!picture.isNull());
+    // Without a figure the room left goes below the choices, not between them.
+    auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
+    layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
+    for (int i = 0; i < 4; ++i) {
+        const QString text = shown.choices.value(i).trimmed();
+        choices[i]->show();
+        choices[i]->setFocusPolicy(Qt::StrongFocus);
+        choices[i]->setMark(ChoiceMark::None);
+        choices[i]->setCaption(QStringLiteral("%1. %2").arg(letterOf(i + 1), text));
+        choices[i]->setAccessibleName(QStringLiteral("Answer %1: %2").arg(letterOf(i + 1), text));
+    }
+    setLine(feedback, QString());
+    setLine(hint, QString());
+    hint->hide();
+    nextButton->setEnabled(false);
+    m_scroll->verticalScrollBar()->setValue(0);
+    if (m_picture)
+        m_picture->hide();
+    question->setFocus();
+}
+
+void LearnWindow::choose(int choice)
+{
+    if (!m_shown || m_chosen != 0 || choice < 1 || choice > 4)
+        return;
+    // Stored before the verdict shows: a window closed right after the answer loses nothing.
+    const LearnAnswer answer = m_guide.recordLearn(*m_shown, choice);
+    const int right = answer.rightChoice;
+    m_chosen = choice;
+    if (answer.message)
+        MsgBox(*answer.message);
+    for (int i = 0; i < 4; ++i) {
+        const ChoiceMark mark = i + 1 == right ? ChoiceMark::Right
+                                : i + 1 == choice ? ChoiceMark::Chosen
+                                                  : ChoiceMark::None;
+        const QString text = m_shown->choices.value(i).trimmed();
+        // Answered: a click on a choice neither answers nor takes the focus from Next.
+        choices[i]->setFocusPolicy(Qt::NoFocus);
+        choices[i]->setMark(mark);
+        choices[i]->setCaption(QStringLiteral("%1. %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
+        choices[i]->setAccessibleName(QStringLiteral("Answer %1: %2").arg(letterOf(i + 1), text) + MarkSuffix(mark));
+    }
+    setLine(feedback, answer.right ? QStringLiteral("Right.")
+                                      : QStringLiteral("Wrong. The answer is %1.").arg(letterOf(right)));
+    const QString hintText = m_shown->hint.trimmed();
+    setLine(hint, hintText.isEmpty() ? QString() : QStringLiteral("Hint: ") + hintText);
+    hint->setVisible(!hintText.isEmpty());
+    refreshReadiness();
+    nextButton->setEnabled(true);
+    nextButton->setFocus();
+}
+
+void LearnWindow::refreshReadiness()
+{
+    setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
+}
+
+frmPicture *LearnWindow::pictureWindow() const
+{
+    return m_picture;
+}
+
+void LearnWindow::showFigure()
+{
+    if (figure->picture().isNull())
+        return;
+    if (!m_picture)
+        m_picture = new frmPicture(this);
+    m_picture->showWholePicture(figure->picture());
+    m_picture->show();
+    m_picture->raise();
+    m_picture->activateWindow();
+}
+
+void LearnWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (plain && !isAnswered()) {
+        if (const int choice = ChoiceOfKey(event->key())) {
+            Guarded([this, choice] { choose(choice); })();
+            return;
+        }
+    }
+    const bool goOn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (plain && goOn && isAnswered() && !event->isAutoRepeat()) {
+        Guarded([this] { next(); })();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace corvane

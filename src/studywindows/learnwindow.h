@@ -1,0 +1,73 @@
+#pragma once
+
+#include "studywindows/choicebutton.h"
+#include "studywindows/figureview.h"
+#include "studywindows/instantbutton.h"
+#include "study/studyguide.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace corvane {
+
+class frmPicture;
+
+// Study > Learn...: one question at a time of one element, the one the guide says to answer
+// now. An answer is judged at once, stored as a learn row before the verdict shows, and then
+// the right choice, the student's pick and the hint are shown until the student goes on.
+class LearnWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent = nullptr);
+
+    const QString &letter() const { return m_letter; }
+    // The question on screen; nothing when the element has none to ask.
+    const std::optional<LearnQuestion> &shown() const { return m_shown; }
+    bool isAnswered() const { return m_chosen != 0; }
+
+    // Asks the guide for the next question and shows it.
+    void next();
+    void showQuestion(const LearnQuestion &question);
+    void choose(int choice); // 1-4, as the student does; once per question
+    void refreshReadiness();
+    // Opens the figure whole in the picture window.
+    void showFigure();
+    frmPicture *pictureWindow() const;
+
+    // Controls, for the keyboard and the tests.
+    QLabel *number = nullptr;
+    QLabel *question = nullptr;
+    FigureView *figure = nullptr;
+    ChoiceButton *choices[4] = {};
+    QLabel *feedback = nullptr;
+    QLabel *hint = nullptr;
+    QLabel *readiness = nullptr;
+    InstantButton *nextButton = nullptr;
+    QPushButton *closeButton = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showNothing();
+
+    StudyGuide &m_guide;
+    QString m_letter;
+    std::optional<LearnQuestion> m_shown;
+    int m_chosen = 0;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<frmPicture> m_picture;
+};
+
+// Where a study window opens: its preferred size, cut to the available area of the screen it
+// opens on (the frame allowed for), and centred there.
+void PlaceStudyWindow(QWidget *window, const QSize &preferred);
+
+} // namespace corvane

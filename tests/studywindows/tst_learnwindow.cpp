@@ -1,0 +1,398 @@
+// Study > Learn...: a short session answered by keys, its learn rows, the feedback and the marks
+// a screen reader hears, the status line, a pool that cannot store rows, the figure, and the
+// window as the trainer's Study menu opens it.
+
+#include "data/datacontrol.h"
+#include "pool/optionaltables.h"
+#include "pool/poolschema.h"
+#include "pool/sqlite.h"
+#include "figures/frmpicture.h"
+#include "studywindows/learnwindow.h"
+#include "study/progresslog.h"
+#include "study/studyguide.h"
+#include "study/studysession.h"
+#include "support/poolfixture.h"
+#include "support/scripteddialogs.h"
+#include "support/trainerfixture.h"
+#include "trainer/trainerstudy.h"
+
+#include "scriptedstudydialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace corvane;
+using corvane::test::PoolFixture;
+using corvane::test::ScriptedDialogs;
+using corvane::test::ScriptedStudyDialogs;
+using corvane::test::TrainerFixture;
+
+namespace {
+
+// The guide of a session, watched: what the window showed when each answer was handed over, and
+// how many rows the log held once it returned.
+class WatchedGuide : public SessionGuide
+{
+public:
+    WatchedGuide(StudySession &session, PoolFixture &pool)
+        : SessionGuide(session)
+        , m_pool(pool)
+    {
+    }
+
+    LearnAnswer recordLearn(const LearnQuestion &question, int choice) override
+    {
+        feedbackWhenRecorded << (window ? window->feedback->text() : QString());
+        const LearnAnswer answer = SessionGuide::recordLearn(question, choice);
+        rowsAfterRecord << static_cast<int>(ProgressLog::read(m_pool.reopen()->db()).size());
+        return answer;
+    }
+
+    LearnWindow *window = nullptr;
+    QStringList feedbackWhenRecorded;
+    QList<int> rowsAfterRecord;
+
+private:
+    PoolFixture &m_pool;
+};
+
+// Four questions in two groups of element N (answer C), the first with a hint.
+void fillPool(PoolFixture &pool)
+{
+    pool.question("N0A01", "3").question("N0A02", "3").question("N0B01", "3").question("N0B02", "3");
+    pool.hint("N0A01", "Think of the third one.");
+}
+
+// Sends a key where the keyboard sends it: to the focused control.
+void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : window, key, modifiers);
+}
+
+QString digestOf(const QString &number)
+{
+    return QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number, "C of " + number,
+                           "D of " + number, "3"});
+}
+
+struct LearnSetup
+{
+    explicit LearnSetup()
+    {
+        fillPool(pool);
+        pool.enter();
+        session = std::make_unique<StudySession>(pool.store());
+        guide = std::make_unique<WatchedGuide>(*session, pool);
+    }
+
+    LearnWindow &open()
+    {
+        window = std::make_unique<LearnWindow>(*guide, "N");
+        guide->window = window.get();
+        window->show();
+        return *window;
+    }
+
+    PoolFixture pool;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<StudySession> session;
+    std::unique_ptr<WatchedGuide> guide;
+    std::unique_ptr<LearnWindow> window;
+};
+
+// A picture big enough to be scaled down anywhere, with a diagonal to see its aspect by.
+void writePicture(const QString &path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 9));
+    painter.drawLine(0, 0, size.width(), size.height());
+    painter.end();
+    QVERIFY(image.save(path));
+}
+
+} // namespace
+
+class TestLearnWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sessionByKeys_data();
+    void sessionByKeys();
+    void accessibleNames();
+    void readinessLine_data();
+    void readinessLine();
+    void statusFollowsAnswersAndDate();
+    void poolThatCannotStore();
+    void figureOpensWhole();
+    void fromTheStudyMenu();
+};
+
+void TestLearnWindow::sessionByKeys_data()
+{
+    QTest::addColumn<int>("answerKey");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<int>("goOnKey");
+    QTest::addColumn<int>("goOnModifiers");
+    QTest::newRow("1 wrong, Return") << int(Qt::Key_1) << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("C right, keypad Enter") << int(Qt::Key_C) << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("3 right, Space") << int(Qt::Key_3) << true << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("B wrong, Alt+N") << int(Qt::Key_B) << false << int(Qt::Key_N) << int(Qt::AltModifier);
+}
+
+void TestLearnWindow::sessionByKeys()
+{
+    QFETCH(int, answerKey);
+    QFETCH(bool, right);
+    QFETCH(int, goOnKey);
+    QFETCH(int, goOnModifiers);
+    LearnSetup s;
+    LearnWindow &window = s.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.windowTitle(), QString("Learn - Pool N"));
+    QVERIFY(!window.isModal());
+    const QString first = window.shown()->number;
+    QCOMPARE(window.number->text(), first);
+    QVERIFY(!window.nextButton->isEnabled());
+    QVERIFY(window.feedback->text().isEmpty());
+
+    press(&window, Qt::Key(answerKey));
+    QCOMPARE(window.feedback->text(), right ? QString("Right.") : QString("Wrong. The answer is C."));
+    QCOMPARE(window.feedback->accessibleDescription(), window.feedback->text());
+    // The row was in the log before the verdict showed.
+    QCOMPARE(s.guide->feedbackWhenRecorded, QStringList({QString()}));
+    QCOMPARE(s.guide->rowsAfterRecord, QList<int>({1}));
+    const int picked = answerKey >= Qt::Key_A ? answerKey - Qt::Key_A : answerKey - Qt::Key_1;
+    for (int i = 0; i < 4; ++i) {
+        const QString letter(QChar('A' + i));
+        QString name = QStringLiteral("Answer %1: %1 of %2").arg(letter, first);
+        if (i == 2)
+            name += " (right answer)";
+        else if (i == picked)
+            name += " (your answer)";
+        QCOMPARE(window.choices[i]->accessibleName(), name);
+        // On screen in words too, not by colour alone.
+        QVERIFY(window.choices[i]->caption().endsWith(name.section(first, 1)));
+    }
+    QCOMPARE(window.choices[2]->mark(), ChoiceMark::Right);
+    QCOMPARE(window.choices[picked]->mark(), right ? ChoiceMark::Right : ChoiceMark::Chosen);
+    QCOMPARE(QApplication::focusWidget(), window.nextButton);
+
+    // One answer per question: neither keys nor clicks answer again.
+    press(&window, Qt::Key_4);
+    QTest::mouseClick(window.choices[0], Qt::LeftButton);
+    QCOMPARE(s.guide->rowsAfterRecord.size(), 1);
+
+    // On at once: the key right after goes to the next question.
+    press(&window, Qt::Key(goOnKey), Qt::KeyboardModifiers(goOnModifiers));
+    const QString second = window.shown()->number;
+    QVERIFY2(second != first, qPrintable(second));
+    QVERIFY(window.feedback->text().isEmpty());
+    press(&window, Qt::Key_4);
+    QCOMPARE(window.feedback->text(), QString("Wrong. The answer is C."));
+
+    const std::vector<ProgressRow> rows = ProgressLog::read(s.pool.reopen()->db());
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].number, first);
+    QCOMPARE(rows[0].correct, right);
+    QCOMPARE(rows[1].number, second);
+    QCOMPARE(rows[1].correct, false);
+    for (const ProgressRow &row : rows) {
+        QCOMPARE(row.mode, AnswerMode::Learn);
+        QCOMPARE(row.digest, digestOf(row.number));
+    }
+}
+
+void TestLearnWindow::accessibleNames()
+{
+    LearnSetup s;
+    LearnWindow &window = s.open();
+    const QString number = window.shown()->number;
+    QCOMPARE(window.number->accessibleName(), "Question number " + number);
+    QCOMPARE(window.question->accessibleName(), "q of " + number);
+    QCOMPARE(window.figure->accessibleName(), QString("Figure"));
+    QCOMPARE(window.choices[0]->accessibleName(), "Answer A: A of " + number);
+    QCOMPARE(window.choices[3]->accessibleName(), "Answer D: D of " + number);
+    QCOMPARE(window.nextButton->accessibleName(), QString("Next question"));
+    QCOMPARE(window.feedback->accessibleName(), QString("Feedback"));
+    QCOMPARE(window.readiness->accessibleName(), QString("Readiness"));
+    QCOMPARE(window.hint->accessibleName(), QString("Hint"));
+    // The hint shows once the question is answered, and only for a question that has one.
+    QCOMPARE(number, QString("N0A01"));
+    QVERIFY(window.hint->isHidden());
+    window.choose(3);
+    QVERIFY(!window.hint->isHidden());
+    QCOMPARE(window.hint->text(), QString("Hint: Think of the third one."));
+    window.next();
+    window.choose(3);
+    QVERIFY(window.hint->isHidden());
+}
+
+void TestLearnWindow::readinessLine_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QDate>("examDate");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("for an exam date")
+        << "T" << QDate(2027, 1, 18) << 62 << 40 << "Technician: 62% ready for the exam on 2027-01-18 \u00b7 40 answered today"
+        << "Your chance of passing an exam drawn on 2027-01-18 from what you know now, allowing for "
+           "forgetting and lucky guesses.";
+    QTest::newRow("without a date")
+        << "T" << QDate() << 62 << 40 << "Technician: 62% ready today \u00b7 40 answered today"
+        << "Your chance of passing an exam drawn today from what you know now, allowing for lucky guesses.";
+    QTest::newRow("nothing yet") << "E" << QDate() << 0 << 0 << "Amateur Extra: 0% ready today \u00b7 0 answered today"
+                                 << "Your chance of passing an exam drawn today from what you know now, allowing "
+                                    "for lucky guesses.";
+}
+
+void TestLearnWindow::readinessLine()
+{
+    QFETCH(QString, letter);
+    QFETCH(QDate, examDate);
+    QFETCH(int, percent);
+    QFETCH(int, answered);
+    QFETCH(QString, line);
+    QFETCH(QString, meaning);
+    QCOMPARE(ReadinessLine({letter, examDate, percent / 100.0, percent}, answered), line);
+    QCOMPARE(ReadinessMeaning(examDate), meaning);
+}
+
+void TestLearnWindow::statusFollowsAnswersAndDate()
+{
+    LearnSetup s;
+    ProgressLog::append(s.pool.store()->db(),
+                        {{"N0B02", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Drill, true, digestOf("N0B02")},
+                         {"N0B02", "2020-01-01T10:00:00Z", AnswerMode::Quiz, true, digestOf("N0B02")}});
+    LearnWindow &window = s.open();
+    // Rows of any mode since midnight count; older ones do not.
+    QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 1));
+    QVERIFY(window.readiness->text().startsWith("Pool N: 0% ready today"));
+    window.choose(3);
+    QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 2));
+    window.next();
+    window.choose(3);
+    QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 3));
+    QVERIFY(s.guide->readiness("N").percent > 0);
+    const QDate date = QDate::currentDate().addDays(30);
+    s.guide->setExamDate("N", date);
+    window.refreshReadiness();
+    QCOMPARE(s.guide->readiness("N").examDate, date);
+    QVERIFY2(window.readiness->text().contains(QString("% ready for the exam on %1 \u00b7 3 answered today")
+                                                   .arg(date.toString(Qt::ISODate))),
+             qPrintable(window.readiness->text()));
+    QCOMPARE(window.readiness->accessibleDescription(), window.readiness->text());
+}
+
+void TestLearnWindow::poolThatCannotStore()
+{
+    LearnSetup s;
+    LearnWindow &window = s.open();
+    // Another program holds the pool for writing: reading goes on, the answer cannot be stored.
+    SqliteDb other(s.pool.path(), SqliteDb::Mode::ReadWrite);
+    other.exec("BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(s.pool.store()->db().handle(), 10);
+    QStringList feedbackAtMessage;
+    s.dialogs.onMessage = [&](const QString &) { feedbackAtMessage << window.feedback->text(); };
+    window.choose(3);
+    // Said before the verdict, as the trainer says it, once.
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY2(s.dialogs.messages.first().startsWith("Your progress cannot be saved: ")
+                 && s.dialogs.messages.first().endsWith(". It is kept until Corvane closes."),
+             qPrintable(s.dialogs.messages.first()));
+    QCOMPARE(feedbackAtMessage, QStringList({QString()}));
+    QCOMPARE(window.feedback->text(), QString("Right."));
+    window.next();
+    window.choose(1);
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    other.exec("ROLLBACK");
+    QCOMPARE(int(s.session->unsaved().size()), 2);
+    QCOMPARE(s.session->unsaved().front().mode, AnswerMode::Learn);
+    QVERIFY(window.readiness->text().endsWith("2 answered today"));
+}
+
+void TestLearnWindow::figureOpensWhole()
+{
+    PoolFixture pool;
+    pool.question("N0A01", "2");
+    writePicture(pool.folder() + "/N-1.png", QSize(1200, 900));
+    {
+        SqliteDb db(pool.path(), SqliteDb::Mode::ReadWrite);
+        CreateFiguresTable(db);
+        AppendFigures(db, {{"N0A01", "N-1.png"}});
+    }
+    pool.store()->reloadOptionalTables();
+    pool.enter();
+    ScriptedDialogs dialogs;
+    StudySession session(pool.store());
+    SessionGuide guide(session);
+    LearnWindow window(guide, "N");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.figure->isVisible());
+    QCOMPARE(window.figure->picture().size(), QSize(1200, 900));
+    // Scaled down to its room, aspect kept, never past its own size.
+    const QSize shown = window.figure->shownSize();
+    QVERIFY2(shown.width() <= window.figure->width() && shown.height() <= window.figure->height(),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY(shown.width() < 1200);
+    QVERIFY(qAbs(shown.width() * 900 - shown.height() * 1200) <= 1200);
+    QTest::mouseClick(window.figure, Qt::LeftButton);
+    QVERIFY(window.pictureWindow() && window.pictureWindow()->isVisible());
+    QVERIFY(!window.pictureWindow()->Image1->pixmap().isNull());
+}
+
+void TestLearnWindow::fromTheStudyMenu()
+{
+    TrainerFixture t;
+    t.pool.question("T1A01", "1").question("G1A01", "1").question("G1A02", "1").question("T1A02", "1");
+    ScriptedStudyDialogs studyDialogs;
+    frmMarro &form = t.start();
+    QCOMPARE(form.Text1->text(), QString("T1A01"));
+    // The current question's element is offered first.
+    studyDialogs.choices << 0;
+    form.Study->mnuStudyLearn->trigger();
+    QCOMPARE(studyDialogs.offered.last(), QStringList({"Technician", "General"}));
+    QCOMPARE(studyDialogs.offeredFirst.last(), 0);
+    QCOMPARE(studyDialogs.prompts.last(), QString("Which element do you want to learn?"));
+    LearnWindow *learn = form.Study->learnWindow();
+    QVERIFY(learn && learn->isVisible() && !learn->isModal());
+    QCOMPARE(learn->windowTitle(), QString("Learn - Technician"));
+    QVERIFY(learn->shown()->number.startsWith('T'));
+
+    // One Learn window at a time: the same element comes back, another replaces it.
+    form.Data1->FindFirst("GNumber", "G1A02");
+    studyDialogs.choices << 1;
+    form.Study->mnuStudyLearn->trigger();
+    QCOMPARE(studyDialogs.offeredFirst.last(), 1);
+    QCOMPARE(form.Study->learnWindow()->windowTitle(), QString("Learn - General"));
+    LearnWindow *general = form.Study->learnWindow();
+    studyDialogs.choices << 1;
+    form.Study->mnuStudyLearn->trigger();
+    QCOMPARE(form.Study->learnWindow(), general);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget *w) { return qobject_cast<LearnWindow *>(w) != nullptr; }),
+             1);
+
+    // Its answers are learn rows; the trainer stays as it was.
+    general->choose(1);
+    QCOMPARE(form.Text1->text(), QString("G1A02"));
+    const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(rows[0].mode, AnswerMode::Learn);
+    QVERIFY(rows[0].correct);
+}
+
+QTEST_MAIN(TestLearnWindow)
+#include "tst_learnwindow.moc"
