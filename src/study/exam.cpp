@@ -1,6 +1,6 @@
 #include "study/exam.h"
 
-#include "pool/sqlite.h"
+#include "pool/poolstore.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 
@@ -28,7 +28,7 @@ std::vector<int> DrawOnePerGroup(const std::vector<std::vector<int>> &groups, co
     return drawn;
 }
 
-Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBelow &random)
+Exam DrawExam(PoolStore &store, const StudyModel &model, int element, const RandomBelow &random)
 {
     const StudyElement &e = model.elements().at(size_t(element));
     std::vector<std::vector<int>> groups;
@@ -39,21 +39,15 @@ Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBe
     exam.passMark = e.passMark;
     for (const StudySubelement &sub : e.subelements)
         exam.titles[sub.code] = sub.title;
-    Statement read(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
-                                      "WHERE rowid = ?1"));
     for (const int index : DrawOnePerGroup(groups, random)) {
         const StudyQuestion &question = model.questions().at(size_t(index));
-        read.reset();
-        read.bind(1, question.rowid);
-        if (!read.step())
+        const std::optional<QStringList> record = store.record(PoolTable(), question.rowid);
+        if (!record || record->size() < 7)
             continue; // deleted since the model was read
-        QStringList fields;
-        for (int i = 0; i < 7; ++i)
-            fields << read.text(i);
+        const QStringList &fields = *record;
         exam.questions.push_back({StudyNumber(fields.at(0)), fields.at(1), fields.mid(2, 4),
                                   fields.at(6), QuestionDigest(fields), StudyNumber(fields.at(0)).left(2), QString()});
     }
-    read.reset();
     return exam;
 }
 

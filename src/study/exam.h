@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-class SqliteDb;
+class PoolStore;
 class StudyModel;
 
 // A whole number below `bound`, uniformly; the program draws from the system's generator,
@@ -44,7 +44,7 @@ struct Exam
 };
 
 // Draws an exam of an element of the model; the questions are read from the pool.
-Exam DrawExam(SqliteDb &db, const StudyModel &model, int element, const RandomBelow &random);
+Exam DrawExam(PoolStore &store, const StudyModel &model, int element, const RandomBelow &random);
 
 struct ExamResult
 {

@@ -1,5 +1,7 @@
 #include "study/progresslog.h"
 
+#include "pool/progresstable.h"
+
 #include "pool/sqlite.h"
 
 #include <QCryptographicHash>
@@ -102,50 +104,32 @@ namespace ProgressLog {
 
 bool exists(SqliteDb &db)
 {
-    Statement query(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                       "AND name = 'Progress'"));
-    return query.step() && query.integer(0) > 0;
+    return HasProgressTable(db);
 }
 
 void create(SqliteDb &db)
 {
-    db.exec("CREATE TABLE IF NOT EXISTS Progress (GNumber TEXT NOT NULL, AnsweredAt TEXT NOT NULL, "
-            "Mode TEXT NOT NULL, Correct INTEGER NOT NULL, Digest TEXT NOT NULL)");
+    CreateProgressTable(db);
 }
 
 void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
 {
-    if (rows.empty())
-        return;
-    Transaction transaction(db);
-    create(db);
-    Statement insert(db, QStringLiteral("INSERT INTO Progress (GNumber, AnsweredAt, Mode, Correct, "
-                                        "Digest) VALUES (?1, ?2, ?3, ?4, ?5)"));
-    for (const ProgressRow &row : rows) {
-        insert.reset();
-        insert.bind(1, row.number)
-            .bind(2, row.answeredAt)
-            .bind(3, ModeName(row.mode))
-            .bind(4, std::int64_t(row.correct ? 1 : 0))
-            .bind(5, row.digest);
-        insert.step();
-    }
-    transaction.commit();
+    std::vector<ProgressRecord> records;
+    records.reserve(rows.size());
+    for (const ProgressRow &row : rows)
+        records.push_back({row.number, row.answeredAt, ModeName(row.mode), row.correct, row.digest});
+    AppendProgress(db, records);
 }
 
 std::vector<ProgressRow> read(SqliteDb &db)
 {
     std::vector<ProgressRow> rows;
-    if (!exists(db))
-        return rows;
-    Statement query(db, QStringLiteral("SELECT GNumber, AnsweredAt, Mode, Correct, Digest FROM "
-                                       "Progress ORDER BY rowid"));
-    while (query.step()) {
-        const std::optional<AnswerMode> mode = ModeOf(query.text(2));
-        if (!mode)
-            continue;
-        rows.push_back({query.text(0), query.text(1), *mode, query.integer(3) == 1, query.text(4)});
-    }
+    ForEachProgress(db, [&](const ProgressBytes &row) {
+        const std::optional<AnswerMode> mode = ModeOf(QString::fromUtf8(row.mode));
+        if (mode)
+            rows.push_back({QString::fromUtf8(row.number), QString::fromUtf8(row.answeredAt), *mode, row.correct,
+                            QString::fromUtf8(row.digest)});
+    });
     return rows;
 }
 

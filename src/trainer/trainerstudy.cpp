@@ -140,7 +140,7 @@ void TrainerStudy::mnuStudyExam_Click()
     if (element < 0)
         return;
     const StudyModel &model = m_session->model();
-    Exam exam = DrawExam(m_session->store().db(), model, element, random);
+    Exam exam = DrawExam(m_session->store(), model, element, random);
     // The diagram of a question is found as Show Picture finds it.
     for (ExamQuestion &question : exam.questions) {
         if (std::optional<QuestionFigure> figure = FigureFor(m_session->store(), question.number))

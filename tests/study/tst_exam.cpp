@@ -53,7 +53,7 @@ void TestExam::drawFromPool()
     for (int g = 0; g < 35; ++g)
         pool.syllabus(StudyPool::groupCode("T", g), QStringLiteral("group"));
     const StudyModel model = StudyModel::load(pool.db());
-    const Exam exam = DrawExam(pool.db(), model, 0, [](quint32 bound) { return bound - 1; });
+    const Exam exam = DrawExam(*PoolStore::open(pool.path()), model, 0, [](quint32 bound) { return bound - 1; });
     QCOMPARE(exam.letter, QString("T"));
     QCOMPARE(exam.passMark, 26);
     QCOMPARE(int(exam.questions.size()), 35);

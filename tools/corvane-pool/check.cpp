@@ -7,6 +7,7 @@
 #include "pool/poolstore.h"
 #include "pool/questionnumber.h"
 #include "pool/sqlite.h"
+#include "pool/tablereader.h"
 #include "pool/figurecatalogue.h"
 #include "core/runtimeerror.h"
 
@@ -40,11 +41,6 @@ struct HintRow
     QString number;
 };
 
-struct FigureListing
-{
-    QString number;
-    QString file;
-};
 
 struct Contents
 {
@@ -81,27 +77,16 @@ Contents readContents(const QString &path)
             throw cannotRead(path, error.reason());
         }
         Contents contents;
-        Statement pool(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                               .arg(QuotedFieldList(PoolTable()), QuoteIdentifier(PoolTable().name)));
-        while (pool.step()) {
-            PoolRow row;
-            row.rowid = pool.integer(0);
-            for (int i = 0; i < PoolTable().fields.size(); ++i)
-                row.fields << pool.text(i + 1);
-            contents.pool.push_back(row);
-        }
-        Statement hints(db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                .arg(QuoteIdentifier(HintsTable().fields.at(FieldIndex(HintField::GN))),
-                                     QuoteIdentifier(HintsTable().name)));
-        while (hints.step())
-            contents.hints.push_back({hints.integer(0), hints.text(1)});
+        ForEachRecord(db, PoolTable(), [&](std::int64_t rowid, const QStringList &fields) {
+            contents.pool.push_back({rowid, fields});
+        });
+        ForEachRecord(db, HintsTable(), [&](std::int64_t rowid, const QStringList &fields) {
+            contents.hints.push_back({rowid, fields.at(FieldIndex(HintField::GN))});
+        });
         if (HasTable(db, FiguresTable())) {
             contents.figures.emplace();
-            Statement figures(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                      .arg(QuotedFieldList(FiguresTable()), QuoteIdentifier(FiguresTable().name)));
-            while (figures.step())
-                contents.figures->push_back({figures.text(FieldIndex(FigureField::GNumber)),
-                                             figures.text(FieldIndex(FigureField::File))});
+            for (const FigureListing &listing : ReadFigures(db))
+                contents.figures->push_back(listing);
         }
         for (const SyllabusRow &row : ReadSyllabus(db)) {
             if (row.code.size() == 3)

@@ -1,0 +1,53 @@
+#include "pool/progresstable.h"
+
+#include "pool/optionaltables.h"
+#include "pool/sqlite.h"
+#include "pool/tablereader.h"
+
+
+namespace corvane {
+
+
+bool HasProgressTable(SqliteDb &db)
+{
+    return HasTable(db, QStringLiteral("Progress"));
+}
+
+void CreateProgressTable(SqliteDb &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS Progress (GNumber TEXT NOT NULL, AnsweredAt TEXT NOT NULL, "
+            "Mode TEXT NOT NULL, Correct INTEGER NOT NULL, Digest TEXT NOT NULL)");
+}
+
+void AppendProgress(SqliteDb &db, const std::vector<ProgressRecord> &rows)
+{
+    if (rows.empty())
+        return;
+    Transaction transaction(db);
+    CreateProgressTable(db);
+    Statement insert(db, QStringLiteral("INSERT INTO Progress (GNumber, AnsweredAt, Mode, Correct, "
+                                        "Digest) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    for (const ProgressRecord &row : rows) {
+        insert.reset();
+        insert.bind(1, row.number)
+            .bind(2, row.answeredAt)
+            .bind(3, row.mode)
+            .bind(4, std::int64_t(row.correct ? 1 : 0))
+            .bind(5, row.digest);
+        insert.step();
+    }
+    transaction.commit();
+}
+
+void ForEachProgress(SqliteDb &db, const std::function<void(const ProgressBytes &row)> &visit)
+{
+    if (!HasProgressTable(db))
+        return;
+    ForEachRow(db, "SELECT rowid, GNumber, AnsweredAt, Mode, Correct, Digest FROM Progress ORDER BY rowid",
+               QStringLiteral("read the progress log"), [&](const RowBytes &row) {
+                   visit({row.integer(0), row.bytes(1), row.bytes(2), row.bytes(3), row.integer(4) == 1,
+                          row.bytes(5)});
+               });
+}
+
+} // namespace corvane

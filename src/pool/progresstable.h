@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace corvane {
+
+class SqliteDb;
+
+// The progress log of a pool, table Progress (GNumber TEXT, AnsweredAt TEXT, Mode TEXT,
+// Correct INTEGER, Digest TEXT): appended to, never changed or shortened. What its rows mean is
+// the study library's business; here they are stored and read.
+struct ProgressRecord
+{
+    QString number;
+    QString answeredAt;
+    QString mode;
+    bool correct = false;
+    QString digest;
+};
+
+bool HasProgressTable(SqliteDb &db);
+// Creates the table when it is missing.
+void CreateProgressTable(SqliteDb &db);
+// Appends the rows in one transaction: all of them are stored, or none.
+void AppendProgress(SqliteDb &db, const std::vector<ProgressRecord> &rows);
+// Every row in the order written, as SQLite holds its texts (UTF-8): a log of a million answers
+// is read whole when the progress window opens, and most rows need no text of their own.
+struct ProgressBytes
+{
+    std::int64_t rowid = 0;
+    QByteArrayView number, answeredAt, mode;
+    bool correct = false;
+    QByteArrayView digest;
+};
+void ForEachProgress(SqliteDb &db, const std::function<void(const ProgressBytes &row)> &visit);
+
+} // namespace corvane
