@@ -141,7 +141,7 @@ std::optional<ConvertedLine> ParseConvertedLine(QStringView line)
 std::optional<FailedLine> ParseFailedLine(QStringView line)
 {
     line = line.trimmed();
-    if (!line.startsWith(kFailed + QLatin1Char(' ')))
+    if (!line.startsWith(QString(kFailed + QLatin1Char(' '))))
         return std::nullopt;
     const QString reason = line.mid(kFailed.size() + 1).trimmed().toString();
     if (reason.isEmpty())

@@ -50,7 +50,7 @@ int usage(const UsageError &error)
     const QString tool = QStringLiteral("corvane-pool");
     const QString who = error.command.isEmpty() ? tool : tool + QLatin1Char(' ') + error.command;
     Print(stderr, QStringLiteral("%1: %2 (see \"%1 --help\")").arg(who, error.message));
-    PrintToolLine(FormatToolLine(FailedLine{error.message}));
+    PrintToolLine(corvane::FormatToolLine(corvane::FailedLine{error.message}));
     return kExitCannotRun;
 }
 
