@@ -83,9 +83,9 @@ std::optional<ElementSource> SourceOf(SqliteDb &db, QChar element)
 void SetSource(SqliteDb &db, const ElementSource &source)
 {
     CreateSourcesTable(db);
-    DeleteSource(db, source.element);
-    // An empty text is kept as NULL: the sample has no time, a converted file may have no title.
-    Statement insert(db, QStringLiteral("INSERT INTO Sources (Element, Kind, Title, ImportedAt) "
+    // One statement, so that a caller without a transaction never leaves the element without
+    // its row. An empty text is kept as NULL: the sample has no time, a file may have no title.
+    Statement insert(db, QStringLiteral("INSERT OR REPLACE INTO Sources (Element, Kind, Title, ImportedAt) "
                                         "VALUES (?1, ?2, NULLIF(?3, ''), NULLIF(?4, ''))"));
     insert.bind(1, elementKey(source.element)).bind(2, SourceKindName(source.kind));
     insert.bind(3, source.title).bind(4, source.importedAt);

@@ -746,7 +746,16 @@ already holds questions, it first receives the built-in catalogue's pictures of
 those questions, since from then on the table alone decides the figures.
 
 Element: the first letter of the question numbers (T, G, E). A pool that holds
-questions of the element is refused unless --replace is given.)");
+questions of the element is refused unless --replace is given.
+
+Corvane's sample: the made-up elements of the first-start study folder give way
+without --replace. In the same transaction, every sample element is removed
+(its questions, its Figures and Syllabus rows, and its hints as the sample
+wrote them; hints the student typed and the progress log stay), and so are
+the sample's hints on the imported element's numbers. An element is the
+sample when table Sources says so or, in a pool without a row for it, when it
+holds exactly the sample's questions. Table Sources records the imported
+element: kind "official" for a document, "text" for the text layout.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
 (the others are stored), none was found, a number came twice, or the pictures
 do not match the figures; 2 a usage error, a refused import, or a file that
