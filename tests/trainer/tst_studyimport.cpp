@@ -157,14 +157,18 @@ void TestStudyImport::sampleGivesWay()
     const QString document = writeText(documents, QStringLiteral("extra.txt"), {"E8A01", "E8A02", "E8A03"});
 
     TrainerFixture t;
-    for (const QStringList &row : BundledSample().questions)
-        t.pool.record(row);
-    for (const QStringList &row : BundledSample().hints)
-        t.pool.hint(row.at(0), row.at(1));
-    t.pool.hint("E5C06", "typed by the student");
-    if (recorded) {
-        for (QChar element : {u'T', u'N', u'A', u'E', u'G'})
-            SetSource(t.pool.store()->db(), ElementSource{element, SourceKind::Sample, QString(), QString()});
+    {
+        Transaction whole(t.pool.store()->db()); // one commit, not one per record
+        for (const QStringList &row : BundledSample().questions)
+            t.pool.record(row);
+        for (const QStringList &row : BundledSample().hints)
+            t.pool.hint(row.at(0), row.at(1));
+        t.pool.hint("E5C06", "typed by the student");
+        if (recorded) {
+            for (QChar element : {u'T', u'N', u'A', u'E', u'G'})
+                SetSource(t.pool.store()->db(), ElementSource{element, SourceKind::Sample, QString(), QString()});
+        }
+        whole.commit();
     }
     const qsizetype questionsBefore = BundledSample().questions.size();
     const qsizetype hintsBefore = BundledSample().hints.size() + 1;
