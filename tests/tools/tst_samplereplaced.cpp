@@ -77,6 +77,7 @@ class TestSampleReplaced : public QObject
 private Q_SLOTS:
     void replaced_data();
     void replaced();
+    void appendedElementStays();
 };
 
 void TestSampleReplaced::replaced_data()
@@ -159,6 +160,37 @@ void TestSampleReplaced::replaced()
     QVERIFY2(typedLine(second, QStringLiteral("imported")).contains(QLatin1String(" sample=0")),
              qPrintable(second.out.join('\n')));
     QCOMPARE(column(pool, QStringLiteral("SELECT count(*) FROM pool")), QStringList{QString::number(questions)});
+}
+
+// A record cut into the sample's element G (import-text) makes G the student's: it is recorded
+// as text and stays when the other sample elements give way.
+void TestSampleReplaced::appendedElementStays()
+{
+    const QString sample = QStringLiteral(CORVANE_SAMPLE_BUILD "/tolvin2.mdb");
+    if (!QFile::exists(sample))
+        QFAIL("the sample folder is not built (target sample)");
+    QTemporaryDir dir;
+    const QString pool = dir.filePath(QStringLiteral("tolvin2.mdb"));
+    QVERIFY(QFile::copy(sample, pool));
+    QVERIFY(QFile::setPermissions(pool, QFile::ReadOwner | QFile::WriteOwner));
+    const QString cut = dir.filePath(QStringLiteral("g9.txt"));
+    {
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("G9Z01: Which one is mine? 2\nA. this\nB. that\nC. none\nD. all\n");
+    }
+    const Run cutRun = corvane::test::runTool({QStringLiteral("import-text"), cut}, dir.path());
+    QVERIFY2(cutRun.exitCode == 0, qPrintable(cutRun.err.join('\n')));
+    QCOMPARE(column(pool, QStringLiteral("SELECT Kind || ' ' || Title FROM Sources WHERE Element = 'G'")),
+             QStringList{"text g9.txt"});
+
+    const Run run = importOfficial({writeExtraText(dir.path())}, dir.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
+    QVERIFY(run.out.contains(kReplaced));
+    QCOMPARE(column(pool, QStringLiteral("SELECT DISTINCT substr(GNumber, 1, 1) FROM pool ORDER BY 1")),
+             (QStringList{"E", "G"}));
+    QCOMPARE(column(pool, QStringLiteral("SELECT Element || ' ' || Kind FROM Sources ORDER BY 1")),
+             (QStringList{"E text", "G text"}));
 }
 
 QTEST_MAIN(TestSampleReplaced)
