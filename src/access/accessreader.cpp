@@ -379,7 +379,8 @@ AccessConversion ConvertAccessPool(const QString &accessPath, const QString &sql
     try {
         RequireFreeName(sqlitePath);
         const PoolTables tables = readPoolTables(accessPath);
-        return WritePool(tables.pool, tables.hints ? &*tables.hints : nullptr, sqlitePath);
+        return WritePool(tables.pool, tables.hints ? &*tables.hints : nullptr, sqlitePath,
+                         QFileInfo(accessPath).fileName());
     } catch (const RuntimeError &error) {
         rethrowFor("convert", accessPath, error, output);
     }
@@ -391,7 +392,8 @@ AccessConversion ConvertAccessPoolInPlace(const QString &path)
     try {
         // Read whole before anything is renamed: a failure leaves the original untouched.
         const PoolTables tables = readPoolTables(path);
-        return WritePoolInPlace(tables.pool, tables.hints ? &*tables.hints : nullptr, path);
+        return WritePoolInPlace(tables.pool, tables.hints ? &*tables.hints : nullptr, path,
+                                QFileInfo(path).fileName());
     } catch (const RuntimeError &error) {
         rethrowFor("convert", path, error, output);
     }

@@ -1,6 +1,7 @@
 #include "authoring/officialpool.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -596,6 +597,27 @@ QStringList FigureNamesInOrder(const QList<OfficialQuestion> &questions)
     std::sort(names.begin(), names.end(),
               [&](const QString &a, const QString &b) { return key(a) < key(b); });
     return names;
+}
+
+QString PoolYears(const QString &text, int syllabusLine)
+{
+    if (syllabusLine <= 1)
+        return QString();
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    static const QRegularExpression years(QStringLiteral("^((?:19|20)\\d\\d) *[-\\x{2013}] *((?:19|20)\\d\\d)\\b"));
+    const QStringList lines = text.split(lineBreak);
+    // The title is the nearest line above, or the one before it (a heading broken in two).
+    int looked = 0;
+    for (int i = qMin(syllabusLine - 1, int(lines.size())) - 1; i >= 0 && looked < 2; --i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        ++looked;
+        const QRegularExpressionMatch match = years.match(line);
+        if (match.hasMatch() && match.captured(2).toInt() > match.captured(1).toInt())
+            return match.captured(1) + QLatin1Char('-') + match.captured(2);
+    }
+    return QString();
 }
 
 } // namespace corvane

@@ -83,6 +83,10 @@ QString NumberRuns(const QStringList &numbers);
 // E6-1, E6-2, ..., E10-1): the order in which a release document holds their images.
 QStringList FigureNamesInOrder(const QList<OfficialQuestion> &questions);
 
+// The years of the pool as a release document's title gives them ("2024-2028" from the line
+// "2024-2028 Extra Class" just above the syllabus line), or empty: the text layout has no title.
+QString PoolYears(const QString &text, int syllabusLine);
+
 // The figure a question text names ("... in figure T1?" -> "T-1", "Figure E6-2" -> "E6-2"),
 // or empty.
 QString FigureNamedIn(QStringView text);

@@ -34,6 +34,15 @@ const TableSpec &FiguresTable()
     return table;
 }
 
+const TableSpec &SourcesTable()
+{
+    static const TableSpec table{QStringLiteral("Sources"),
+                                 {QStringLiteral("Element"), QStringLiteral("Kind"),
+                                  QStringLiteral("Title"), QStringLiteral("ImportedAt")},
+                                 false};
+    return table;
+}
+
 namespace {
 
 QString createStatement(const TableSpec &table, const char *options = "")
@@ -73,6 +82,12 @@ void CreatePoolSchema(SqliteDb &db)
 void CreateFiguresTable(SqliteDb &db)
 {
     db.exec(createStatement(FiguresTable(), "IF NOT EXISTS ").toUtf8().constData());
+}
+
+void CreateSourcesTable(SqliteDb &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS Sources (Element TEXT PRIMARY KEY, Kind TEXT NOT NULL, "
+            "Title TEXT, ImportedAt TEXT)");
 }
 
 bool HasTable(SqliteDb &db, const TableSpec &table)

@@ -16,6 +16,8 @@ enum class PoolField { GNumber, Question, A, B, C, D, Answer };
 enum class HintField { GN, Hints };
 // The fields of the optional table Figures: which bitmap shows an imported question's figure.
 enum class FigureField { GNumber, File };
+// The fields of the optional table Sources: where each element of the pool came from.
+enum class SourceField { Element, Kind, Title, ImportedAt };
 
 // A table of the pool and the fields the program sees, all as text.
 struct TableSpec
@@ -28,11 +30,17 @@ struct TableSpec
 const TableSpec &PoolTable();    // pool: GNumber, Question, A, B, C, D, answer
 const TableSpec &HintsTable();   // Hints: GN, hints
 const TableSpec &FiguresTable(); // Figures: GNumber, File (optional)
+// Sources: Element, Kind, Title, ImportedAt (optional). One row per element (its letter, the
+// key): Kind "sample" for the bundled sample's elements, "official", "text" or "access" for an
+// imported one; Title the document or file it came from; ImportedAt its time in UTC
+// ("2025-03-01T18:04:00Z"), empty for the sample. Rows and their meaning: pool/elementsources.h.
+const TableSpec &SourcesTable();
 
 // A field's place in its table's list of fields, and so in a record read from it.
 constexpr int FieldIndex(PoolField field) { return static_cast<int>(field); }
 constexpr int FieldIndex(HintField field) { return static_cast<int>(field); }
 constexpr int FieldIndex(FigureField field) { return static_cast<int>(field); }
+constexpr int FieldIndex(SourceField field) { return static_cast<int>(field); }
 
 inline const QString &Field(const QStringList &record, PoolField field)
 {
@@ -49,6 +57,8 @@ inline constexpr auto kPoolFileName = "tolvin2.mdb";
 void CreatePoolSchema(SqliteDb &db);
 // Adds table Figures when it is missing.
 void CreateFiguresTable(SqliteDb &db);
+// Adds table Sources when it is missing.
+void CreateSourcesTable(SqliteDb &db);
 // Whether the database has the optional table with all its fields.
 bool HasTable(SqliteDb &db, const TableSpec &table);
 // Raises a RuntimeError whose reason is the first required table or field that is missing

@@ -2,10 +2,12 @@
 
 #include "core/runtimeerror.h"
 #include "core/text.h"
+#include "pool/elementsources.h"
 #include "pool/poolschema.h"
 #include "pool/poolstore.h"
 #include "pool/poolswap.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ QString shown(const QString &path)
 // Writes both tables into a new file beside target and returns its name; on failure nothing
 // of it remains.
 QString writePartial(const AccessTable &pool, const AccessTable *hints, const QString &target,
-                     AccessConversion &done)
+                     const QString &sourceTitle, AccessConversion &done)
 {
     // Fields first: a table without them never gets as far as a file.
     const std::vector<int> poolColumns = FieldColumns(PoolTable().name, pool.columns,
@@ -54,6 +56,16 @@ QString writePartial(const AccessTable &pool, const AccessTable *hints, const QS
         done.questions = append(PoolTable(), pool, poolColumns);
         done.hints = hints ? append(HintsTable(), *hints, hintColumns) : 0;
         done.hadHints = hints != nullptr;
+        QList<QChar> elements;
+        const int numbers = poolColumns[static_cast<std::size_t>(FieldIndex(PoolField::GNumber))];
+        for (const QStringList &row : pool.rows) {
+            const QString number = row.value(numbers).trimmed();
+            if (!number.isEmpty() && number.at(0).isLetter() && !elements.contains(number.at(0).toUpper()))
+                elements << number.at(0).toUpper();
+        }
+        const QString now = SourceTimestamp(QDateTime::currentDateTimeUtc());
+        for (QChar element : elements)
+            SetSource(store->db(), ElementSource{element, SourceKind::Access, sourceTitle, now});
         store->db().exec("COMMIT");
     } catch (const RuntimeError &error) {
         RemoveDatabaseFiles(partial);
@@ -138,12 +150,12 @@ void RequireFreeName(const QString &target)
 }
 
 AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
-                           const QString &target)
+                           const QString &target, const QString &sourceTitle)
 {
     try {
         RequireFreeName(target);
         AccessConversion done;
-        moveIntoPlace(writePartial(pool, hints, target, done), target);
+        moveIntoPlace(writePartial(pool, hints, target, sourceTitle, done), target);
         return done;
     } catch (const RuntimeError &error) {
         rethrowFor("write the pool", target, error);
@@ -151,13 +163,13 @@ AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
 }
 
 AccessConversion WritePoolInPlace(const AccessTable &pool, const AccessTable *hints,
-                                  const QString &path)
+                                  const QString &path, const QString &sourceTitle)
 {
     try {
         if (!QFileInfo::exists(path))
             throw RuntimeError::reasonOnly(QStringLiteral("the file does not exist"));
         AccessConversion done;
-        const QString partial = writePartial(pool, hints, path, done);
+        const QString partial = writePartial(pool, hints, path, sourceTitle, done);
         // Whoever could read or write the old pool can do the same with the new one.
         QFile::setPermissions(partial, QFile::permissions(path));
         done.keptOriginal = ReplaceKeepingOriginal(path, partial);

@@ -28,11 +28,12 @@ bool IsPartialName(const QString &fileName);
 void RemoveDatabaseFiles(const QString &path);
 
 // Writes tables already read (fields picked from the columns by name ignoring letter case;
-// hints may be null: no Hints table) as a new pool at sqlitePath, which must not exist.
+// hints may be null: no Hints table) as a new pool at sqlitePath, which must not exist. Each
+// element gets a row of kind access in table Sources, titled sourceTitle (the Access file's name).
 AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
-                           const QString &sqlitePath);
+                           const QString &sqlitePath, const QString &sourceTitle = QString());
 // The same, replacing the file at path and keeping the original beside it (ReplaceKeepingOriginal).
 AccessConversion WritePoolInPlace(const AccessTable &pool, const AccessTable *hints,
-                                  const QString &path);
+                                  const QString &path, const QString &sourceTitle = QString());
 
 } // namespace corvane

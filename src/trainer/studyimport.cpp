@@ -74,6 +74,12 @@ void TrainerStudy::mnuStudyImport_Click()
     }
     const ImportLine &preview = *previewRun.report.preview;
     const QString element = ElementName(QString(preview.element));
+    // The tool removes the sample without asking; the student is asked here, before anything changes.
+    if (preview.sampleReplaced
+        && !AskYesNo(QStringLiteral("Your pool holds Corvane's sample questions. Replace them with the official "
+                                    "%1 pool? Your progress log stays.")
+                         .arg(element)))
+        return;
     if (preview.held > 0
         && !AskYesNo(QStringLiteral("The pool holds %1 %2 questions. Replace them with the %3 of this "
                                     "document? Your hints stay.")

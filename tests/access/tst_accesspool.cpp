@@ -1,4 +1,5 @@
 #include "access/accessreader.h"
+#include "pool/elementsources.h"
 #include "pool/poolwriter.h"
 #include "pool/poolstore.h"
 #include "core/runtimeerror.h"
@@ -402,6 +403,19 @@ void TestAccessPool::writesPool()
     const auto store = PoolStore::open(target);
     QCOMPARE(stored(*store, PoolTable()), expectedPool);
     QCOMPARE(stored(*store, HintsTable()), expectedHints);
+    // Each element is recorded as converted from Access.
+    QString elements;
+    for (const QStringList &row : expectedPool) {
+        if (!elements.contains(row.at(0).at(0)))
+            elements += row.at(0).at(0);
+    }
+    std::sort(elements.begin(), elements.end());
+    QString recorded;
+    for (const ElementSource &source : ReadSources(store->db())) {
+        QCOMPARE(source.kind, SourceKind::Access);
+        recorded += source.element;
+    }
+    QCOMPARE(recorded, elements);
 }
 
 void TestAccessPool::missingField_data()

@@ -1,9 +1,12 @@
 // Study > Import Official Pool...: the document is read and stored by the maker's tool in a
-// child process; the window asks before replacing an element, reports what was imported and
-// shows the element's first question.
+// child process; the window asks before replacing an element or Corvane's sample, reports what
+// was imported and shows the element's first question.
 
 #include "data/datacontrol.h"
 #include "figures/frmpicture.h"
+#include "pool/elementsources.h"
+#include "pool/samplepool.h"
+#include "pool/sqlite.h"
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
@@ -27,7 +30,7 @@ QString record(const QString &number, const QString &letter)
 
 QString writeText(const QTemporaryDir &dir, const QString &name, const QStringList &numbers)
 {
-    QString text = QStringLiteral("Technician pool\n\n");
+    QString text = QStringLiteral("Question pool\n\n");
     for (const QString &number : numbers)
         text += record(number, QStringLiteral("B"));
     const QString path = dir.filePath(name);
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void import_data();
     void import();
     void releaseDocument();
+    void sampleGivesWay_data();
+    void sampleGivesWay();
 };
 
 void TestStudyImport::import_data()
@@ -134,6 +139,69 @@ void TestStudyImport::releaseDocument()
     form.Command11_Click();
     QVERIFY(form.Picture().isVisible());
     QVERIFY(!form.Picture().Image1->pixmap().isNull());
+}
+
+// The study folder's sample: the window asks, naming it; Yes replaces every sample element
+// and says so, No leaves the pool as it was. A hint the student typed stays either way.
+void TestStudyImport::sampleGivesWay_data()
+{
+    QTest::addColumn<bool>("recorded"); // table Sources names the sample's elements
+    QTest::addColumn<bool>("answer");   // to "Replace them?"
+    QTest::newRow("a folder made before table Sources, replaced") << false << true;
+    QTest::newRow("a folder made before table Sources, kept") << false << false;
+    QTest::newRow("the sample's elements recorded, replaced") << true << true;
+}
+
+void TestStudyImport::sampleGivesWay()
+{
+    QFETCH(bool, recorded);
+    QFETCH(bool, answer);
+    QTemporaryDir documents;
+    const QString document = writeText(documents, QStringLiteral("extra.txt"), {"E8A01", "E8A02", "E8A03"});
+
+    TrainerFixture t;
+    {
+        Transaction whole(t.pool.store()->db()); // one commit, not one per record
+        for (const QStringList &row : BundledSample().questions)
+            t.pool.record(row);
+        for (const QStringList &row : BundledSample().hints)
+            t.pool.hint(row.at(0), row.at(1));
+        t.pool.hint("E5C06", "typed by the student");
+        if (recorded) {
+            for (QChar element : {u'T', u'N', u'A', u'E', u'G'})
+                SetSource(t.pool.store()->db(), ElementSource{element, SourceKind::Sample, QString(), QString()});
+        }
+        whole.commit();
+    }
+    const qsizetype questionsBefore = BundledSample().questions.size();
+    const qsizetype hintsBefore = BundledSample().hints.size() + 1;
+    frmMarro &form = t.start();
+    t.dialogs.messages.clear(); // the sample's bitmaps are not beside the pool
+    form.Study->chooseDocument = [&] { return document; };
+    t.dialogs.questionAnswers.enqueue(answer);
+    form.Study->mnuStudyImport->trigger();
+
+    QCOMPARE(t.dialogs.questions, QStringList{"Your pool holds Corvane's sample questions. Replace them with "
+                                              "the official Amateur Extra pool? Your progress log stays."});
+    const auto pool = t.pool.reopen();
+    if (!answer) {
+        QVERIFY(t.dialogs.messages.isEmpty());
+        QCOMPARE(qsizetype(pool->rowids(PoolTable()).size()), questionsBefore);
+        QCOMPARE(qsizetype(pool->rowids(HintsTable()).size()), hintsBefore);
+        return;
+    }
+    QCOMPARE(t.dialogs.messages, QStringList{"The Amateur Extra pool is imported: 3 questions. Corvane's "
+                                             "sample questions were replaced by the official Amateur Extra pool."});
+    QStringList numbers;
+    for (std::int64_t rowid : pool->rowids(PoolTable()))
+        numbers << pool->record(PoolTable(), rowid)->at(FieldIndex(PoolField::GNumber));
+    QCOMPARE(numbers, (QStringList{"E8A01", "E8A02", "E8A03"}));
+    QStringList hints;
+    for (std::int64_t rowid : pool->rowids(HintsTable()))
+        hints << pool->record(HintsTable(), rowid)->join(QLatin1Char(' '));
+    QCOMPARE(hints, QStringList{"E5C06 typed by the student"});
+    QCOMPARE(form.Text1->text(), QString("E8A01"));
+    QCOMPARE(form.Text10->text(), QString()); // the sample's hint about another E8A01 is gone
 }
 
 QTEST_MAIN(TestStudyImport)

@@ -6,15 +6,19 @@
 
 #include "authoring/officialpool.h"
 #include "pool/poolschema.h"
+#include "pool/elementsources.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
+#include "pool/samplepool.h"
 #include "pool/sqlite.h"
 #include "documents/officialdocument.h"
 #include "pool/figurecatalogue.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
+#include "study/studyrules.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,6 +346,21 @@ ImportLine importLine(ImportLine::Kind kind, QChar element, qsizetype questions,
     return line;
 }
 
+// What becomes of Corvane's sample: "Corvane's sample questions (elements A, E, G, N, T) would
+// be replaced ..." before, "Corvane's sample questions were replaced ..." after.
+QString sampleText(const QList<QChar> &elements, QChar element, bool done)
+{
+    QStringList letters;
+    for (QChar letter : elements)
+        letters << QString(letter);
+    const QString which = done ? QString()
+                               : QStringLiteral(" (%1 %2)").arg(letters.size() == 1 ? QStringLiteral("element")
+                                                                                  : QStringLiteral("elements"),
+                                                                letters.join(QStringLiteral(", ")));
+    return QStringLiteral("Corvane's sample questions%1 %2 replaced by the official %3 pool.")
+        .arg(which, done ? QStringLiteral("were") : QStringLiteral("would be"), ElementName(QString(element)));
+}
+
 QList<SyllabusRow> syllabusRows(const QList<SyllabusEntry> &entries, QChar element)
 {
     QList<SyllabusRow> rows;
@@ -518,10 +537,14 @@ int importOfficial(const CommandLine &line)
 
     if (dryRun) {
         QHash<QString, StoredQuestion> stored;
+        QList<QChar> sample;
         if (QFileInfo::exists(dbPath)) {
             try {
                 SqliteDb db(dbPath, SqliteDb::Mode::ReadOnly);
-                stored = questionsOfElement(db, element);
+                sample = SampleElements(db);
+                // The sample's questions of the element are not the student's: they give way.
+                if (!sample.contains(element))
+                    stored = questionsOfElement(db, element);
             } catch (const RuntimeError &error) {
                 throw FileError{error.message()};
             }
@@ -533,8 +556,13 @@ int importOfficial(const CommandLine &line)
         const Replacement replacement = compareWith(stored, pool.questions);
         if (!stored.isEmpty())
             Print(stdout, QStringLiteral("replaces ") + replacementText(replacement));
-        PrintToolLine(FormatToolLine(importLine(ImportLine::Kind::Preview, element, pool.questions.size(),
-                                                storedFigures, groups, replacement)));
+        if (!sample.isEmpty())
+            Print(stdout, sampleText(sample, element, false));
+        ImportLine previewLine = importLine(ImportLine::Kind::Preview, element, pool.questions.size(),
+                                            storedFigures, groups, replacement);
+        previewLine.sampleReplaced = !sample.isEmpty();
+        previewLine.years = PoolYears(input.text, pool.syllabusLine);
+        PrintToolLine(FormatToolLine(previewLine));
         return pool.problems.isEmpty() ? 0 : kExitProblems;
     }
 
@@ -546,9 +574,12 @@ int importOfficial(const CommandLine &line)
     Replacement replacement;
     qsizetype figureRows = 0;
     QStringList written;
+    SampleRemoval sampleRemoval;
     try {
         SqliteDb &db = store->db();
-        const QHash<QString, StoredQuestion> stored = questionsOfElement(db, element);
+        const QList<QChar> sample = SampleElements(db);
+        const QHash<QString, StoredQuestion> stored =
+            sample.contains(element) ? QHash<QString, StoredQuestion>() : questionsOfElement(db, element);
         if (!stored.isEmpty() && !replace)
             throw FileError{QStringLiteral("%1 already holds %2 of element %3; nothing was stored. Add "
                                            "--replace to replace them with the %4 of %5 (hints stay)")
@@ -559,6 +590,8 @@ int importOfficial(const CommandLine &line)
 
         // One transaction: a failing write, or a cancel, leaves the pool as it was.
         Transaction transaction(db);
+        // The sample goes first, so that none of it is taken into table Figures below.
+        sampleRemoval = RemoveSampleElements(db, sample, element);
         if (!HasTable(db, QStringLiteral("Figures"))) {
             // From now on the table decides the pool's figures: the questions already there keep
             // the pictures the built-in catalogue gave them.
@@ -604,6 +637,8 @@ int importOfficial(const CommandLine &line)
         }
         AppendFigures(db, listed);
         figureRows = listed.size();
+        SetSource(db, ElementSource{element, isDocument ? SourceKind::Official : SourceKind::Text,
+                                    QFileInfo(path).fileName(), SourceTimestamp(QDateTime::currentDateTimeUtc())});
 
         // The bitmaps go to names no file has, so nothing is overwritten; they go before the
         // commit and are removed again if it fails.
@@ -663,8 +698,20 @@ int importOfficial(const CommandLine &line)
     Print(stdout, summary);
     if (replacement.replaced > 0)
         Print(stdout, QStringLiteral("replaced ") + replacementText(replacement));
-    PrintToolLine(FormatToolLine(importLine(ImportLine::Kind::Imported, element, pool.questions.size(),
-                                            figureRows, groups, replacement)));
+    if (!sampleRemoval.elements.isEmpty()) {
+        Print(stdout, sampleText(sampleRemoval.elements, element, true));
+        QStringList letters;
+        for (QChar letter : sampleRemoval.elements)
+            letters << QString(letter);
+        Print(stdout, QStringLiteral("removed the sample's elements %1: %2 and %3 as it wrote them")
+                          .arg(letters.join(QStringLiteral(", ")), Plural(sampleRemoval.questions, "question"),
+                               Plural(sampleRemoval.hints, "hint")));
+    }
+    ImportLine importedLine = importLine(ImportLine::Kind::Imported, element, pool.questions.size(),
+                                         figureRows, groups, replacement);
+    importedLine.sampleReplaced = !sampleRemoval.elements.isEmpty();
+    importedLine.years = PoolYears(input.text, pool.syllabusLine);
+    PrintToolLine(FormatToolLine(importedLine));
     if (!pool.problems.isEmpty()) {
         Complain(QStringLiteral("%1 could not be read").arg(Plural(pool.problems.size(), "record")));
         return kExitProblems;
@@ -758,7 +805,16 @@ already holds questions, it first receives the built-in catalogue's pictures of
 those questions, since from then on the table alone decides the figures.
 
 Element: the first letter of the question numbers (T, G, E). A pool that holds
-questions of the element is refused unless --replace is given.)");
+questions of the element is refused unless --replace is given.
+
+Corvane's sample: the made-up elements of the first-start study folder give way
+without --replace. In the same transaction, every sample element is removed
+(its questions, its Figures and Syllabus rows, and its hints as the sample
+wrote them; hints the student typed and the progress log stay), and so are
+the sample's hints on the imported element's numbers. An element is the
+sample when table Sources says so or, in a pool without a row for it, when it
+holds exactly the sample's questions. Table Sources records the imported
+element: kind "official" for a document, "text" for the text layout.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
 (the others are stored), none was found, a number came twice, questions are
 missing from a document, or the pictures do not match the figures; 2 a usage error, a refused import, or a file that

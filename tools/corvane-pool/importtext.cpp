@@ -4,8 +4,10 @@
 
 #include "authoring/pooltextcutter.h"
 #include "core/text.h"
+#include "pool/elementsources.h"
 #include "pool/poolstore.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <memory>
@@ -109,6 +111,7 @@ int RunImportText(const CommandLine &line)
     PoolStore::Appender appender(*store, PoolTable());
 
     qsizetype imported = 0;
+    QList<QChar> marked; // elements whose row in table Sources says "text"
     for (;;) {
         QString preview;
         try {
@@ -147,6 +150,17 @@ int RunImportText(const CommandLine &line)
             throw FileError{error.message()};
         }
         ++imported;
+        const QString number = Field(fields, PoolField::GNumber);
+        if (!number.isEmpty() && !marked.contains(number.at(0).toUpper())) {
+            marked << number.at(0).toUpper();
+            try {
+                SetSourceUnlessImported(store->db(),
+                                        ElementSource{marked.last(), SourceKind::Text, QFileInfo(textPath).fileName(),
+                                                      SourceTimestamp(QDateTime::currentDateTimeUtc())});
+            } catch (const RuntimeError &error) {
+                throw FileError{error.message()};
+            }
+        }
         Print(stdout, QStringLiteral("%1  answer %2")
                           .arg(OneLine(Field(fields, PoolField::GNumber)),
                                OneLine(Field(fields, PoolField::Answer))));

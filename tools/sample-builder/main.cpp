@@ -1,9 +1,12 @@
 // Builds the sample folder from its sources: the question pool from tab-separated text, the
-// diagrams from SVG, and the rich-text table copied beside them.
+// diagrams from SVG, and the rich-text table copied beside them. The pool's tables are the ones
+// compiled into the store (pool/samplepool.h), so that the store recognises exactly this pool.
 //
 //   corvane-sample-builder SOURCE_DIR OUTPUT_DIR
 
+#include "pool/elementsources.h"
 #include "pool/poolstore.h"
+#include "pool/samplepool.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,32 +28,6 @@ namespace {
     std::exit(1);
 }
 
-// Rows of a tab-separated file with a header line; "\n" in a field stands for a line break.
-QList<QStringList> readTable(const QString &path, int columns)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        fail(QStringLiteral("cannot read %1").arg(path));
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    QList<QStringList> rows;
-    int line = 1;
-    in.readLine(); // header
-    while (!in.atEnd()) {
-        ++line;
-        const QString text = in.readLine();
-        if (text.trimmed().isEmpty())
-            continue;
-        QStringList fields = text.split(QLatin1Char('\t'));
-        if (fields.size() != columns)
-            fail(QStringLiteral("%1:%2: %3 fields, expected %4").arg(path).arg(line).arg(fields.size()).arg(columns));
-        for (QString &field : fields)
-            field.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        rows << fields;
-    }
-    return rows;
-}
-
 // The pools in the order the sample presents them; pool G comes last so that its final
 // question, G9D11, ends the table.
 int poolRank(const QString &number)
@@ -60,15 +36,10 @@ int poolRank(const QString &number)
     return static_cast<int>(order.indexOf(number.left(1)));
 }
 
-void buildPool(const QDir &source, const QDir &output)
+void buildPool(const QDir &output)
 {
-    QList<QStringList> questions;
-    QList<QStringList> hints;
-    const QDir pool(source.filePath(QStringLiteral("pool")));
-    for (const QString &name : pool.entryList({QStringLiteral("questions-*.tsv")}, QDir::Files, QDir::Name))
-        questions << readTable(pool.filePath(name), 7);
-    for (const QString &name : pool.entryList({QStringLiteral("hints-*.tsv")}, QDir::Files, QDir::Name))
-        hints << readTable(pool.filePath(name), 2);
+    QList<QStringList> questions = BundledSample().questions;
+    QList<QStringList> hints = BundledSample().hints;
     std::stable_sort(questions.begin(), questions.end(), [](const QStringList &a, const QStringList &b) {
         const int ra = poolRank(a.at(0));
         const int rb = poolRank(b.at(0));
@@ -94,6 +65,15 @@ void buildPool(const QDir &source, const QDir &output)
             for (const QStringList &row : hints)
                 hintRows.append(row);
         }
+        // Each element says it is the sample, so that an official import replaces it.
+        QList<QChar> elements;
+        for (const QStringList &row : questions) {
+            const QChar element = row.at(0).at(0).toUpper();
+            if (!elements.contains(element))
+                elements << element;
+        }
+        for (QChar element : elements)
+            SetSource(store->db(), ElementSource{element, SourceKind::Sample, QStringLiteral("Corvane's sample"), QString()});
         whole.commit();
     }
     QFile::remove(target);
@@ -147,7 +127,7 @@ int main(int argc, char **argv)
     if (!output.mkpath(QStringLiteral(".")))
         fail(QStringLiteral("cannot create %1").arg(output.path()));
     try {
-        buildPool(source, output);
+        buildPool(output);
     } catch (const std::exception &error) {
         fail(QString::fromUtf8(error.what()));
     }
