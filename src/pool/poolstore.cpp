@@ -340,4 +340,30 @@ QString PoolStore::firstNumberOfElement(QChar element)
     return first.step() ? first.text(0) : QString();
 }
 
+FastCommits::FastCommits(PoolStore &store)
+    : m_db(store.db())
+{
+    try {
+        m_db.exec("PRAGMA journal_mode = WAL");
+        m_db.exec("PRAGMA synchronous = NORMAL");
+    } catch (const RuntimeError &) {
+        // Without the log the import is only slower.
+    }
+}
+
+void FastCommits::finish() noexcept
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    try {
+        m_db.exec("PRAGMA synchronous = FULL");
+        m_db.exec("PRAGMA wal_checkpoint(FULL)");
+        m_db.exec("PRAGMA journal_mode = DELETE");
+    } catch (const RuntimeError &) {
+        // Another program holds the file open, or the disk is full: the log stays, and SQLite
+        // plays it back at the next open.
+    }
+}
+
 } // namespace corvane

@@ -93,4 +93,25 @@ private:
     std::map<QString, std::unique_ptr<Statement>> m_statements;
 };
 
+// Each record is its own transaction. In the rollback journal every commit waits for the disk
+// several times; a write-ahead log makes a commit one append that survives the program being
+// killed, so a long import keeps its per-record safety at a fraction of the cost. The file goes
+// back to its usual journal, with no -wal or -shm file beside it, when the import ends, also when
+// it ends by an error (if no other program holds it open then).
+class FastCommits
+{
+public:
+    explicit FastCommits(PoolStore &store);
+    ~FastCommits() { finish(); }
+    // Makes every commit so far durable (a commit in the log is synced only at a checkpoint)
+    // and gives the file back its usual journal.
+    void finish() noexcept;
+    FastCommits(const FastCommits &) = delete;
+    FastCommits &operator=(const FastCommits &) = delete;
+
+private:
+    SqliteDb &m_db;
+    bool m_finished = false;
+};
+
 } // namespace corvane

@@ -7,6 +7,7 @@
 #include "authoring/officialpool.h"
 #include "pool/poolschema.h"
 #include "pool/elementsources.h"
+#include "pool/elementimport.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/samplepool.h"
@@ -270,27 +271,6 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
     return prepared;
 }
 
-struct StoredQuestion
-{
-    QStringList fields; // Question, A, B, C, D, answer
-};
-
-// The questions of one element a pool holds, by number.
-QHash<QString, StoredQuestion> questionsOfElement(SqliteDb &db, QChar element)
-{
-    QHash<QString, StoredQuestion> stored;
-    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
-                                       "WHERE upper(substr(GNumber, 1, 1)) = ?1"));
-    query.bind(1, QString(element));
-    while (query.step()) {
-        StoredQuestion question;
-        for (int i = 1; i <= 6; ++i)
-            question.fields << query.text(i);
-        stored.insert(query.text(0).toUpper(), question);
-    }
-    return stored;
-}
-
 struct Replacement
 {
     qsizetype replaced = 0;
@@ -299,7 +279,7 @@ struct Replacement
     qsizetype gone = 0;
 };
 
-Replacement compareWith(const QHash<QString, StoredQuestion> &stored,
+Replacement compareWith(const QHash<QString, QStringList> &stored,
                         const QList<OfficialQuestion> &questions)
 {
     Replacement result;
@@ -314,7 +294,7 @@ Replacement compareWith(const QHash<QString, StoredQuestion> &stored,
         kept.insert(it.key());
         const QStringList fields = QStringList{question.question} + question.choices
                                    + QStringList{QString::number(question.answer)};
-        if (fields != it->fields)
+        if (fields != *it)
             ++result.changed;
     }
     result.gone = stored.size() - kept.size();
@@ -536,7 +516,7 @@ int importOfficial(const CommandLine &line)
         storedFigures += figure.bitmap.isEmpty() ? 0 : 1;
 
     if (dryRun) {
-        QHash<QString, StoredQuestion> stored;
+        QHash<QString, QStringList> stored;
         QList<QChar> sample;
         if (QFileInfo::exists(dbPath)) {
             try {
@@ -544,7 +524,7 @@ int importOfficial(const CommandLine &line)
                 sample = SampleElements(db);
                 // The sample's questions of the element are not the student's: they give way.
                 if (!sample.contains(element))
-                    stored = questionsOfElement(db, element);
+                    stored = QuestionsOfElement(db, element);
             } catch (const RuntimeError &error) {
                 throw FileError{error.message()};
             }
@@ -578,8 +558,8 @@ int importOfficial(const CommandLine &line)
     try {
         SqliteDb &db = store->db();
         const QList<QChar> sample = SampleElements(db);
-        const QHash<QString, StoredQuestion> stored =
-            sample.contains(element) ? QHash<QString, StoredQuestion>() : questionsOfElement(db, element);
+        const QHash<QString, QStringList> stored =
+            sample.contains(element) ? QHash<QString, QStringList>() : QuestionsOfElement(db, element);
         if (!stored.isEmpty() && !replace)
             throw FileError{QStringLiteral("%1 already holds %2 of element %3; nothing was stored. Add "
                                            "--replace to replace them with the %4 of %5 (hints stay)")
@@ -592,53 +572,24 @@ int importOfficial(const CommandLine &line)
         Transaction transaction(db);
         // The sample goes first, so that none of it is taken into table Figures below.
         sampleRemoval = RemoveSampleElements(db, sample, element);
-        if (!HasTable(db, QStringLiteral("Figures"))) {
-            // From now on the table decides the pool's figures: the questions already there keep
-            // the pictures the built-in catalogue gave them.
-            CreateFiguresTable(db);
-            QList<FigureListing> inherited;
-            Statement numbers(db, QStringLiteral("SELECT GNumber FROM pool ORDER BY rowid"));
-            while (numbers.step()) {
-                const QString number = numbers.text(0);
-                if (const FigureRow *row = FigureOf(number))
-                    inherited << FigureListing{number, row->bitmap};
-            }
-            AppendFigures(db, inherited);
-        }
-        if (!stored.isEmpty()) {
-            Statement remove(db, QStringLiteral("DELETE FROM pool WHERE upper(substr(GNumber, 1, 1)) = ?1"));
-            remove.bind(1, QString(element));
-            remove.step();
-        }
-        DeleteFiguresOfElement(db, element);
-        DeleteSyllabusOfElement(db, element);
-        DeleteWithdrawnOfElement(db, element);
-
-        PoolStore::Appender appender(*store, PoolTable());
-        for (qsizetype i = 0; i < pool.questions.size(); ++i) {
-            const OfficialQuestion &question = pool.questions.at(i);
-            appender.append({question.number, question.question, question.choices.at(0),
-                             question.choices.at(1), question.choices.at(2), question.choices.at(3),
-                             QString::number(question.answer)});
-            progress.at(Progress::kRead + static_cast<int>((i + 1) * 15 / pool.questions.size()));
-        }
-        if (!syllabus.isEmpty()) {
-            CreateSyllabusTable(db);
-            AppendSyllabus(db, syllabus);
-            // With the syllabus, so that check can tell a withdrawn number from a lost one.
-            CreateWithdrawnTable(db);
-            AppendWithdrawn(db, withdrawn);
-        }
-        QList<FigureListing> listed;
+        ElementContent content;
+        content.element = element;
         for (const OfficialQuestion &question : pool.questions) {
+            content.questions << QStringList{question.number, question.question, question.choices.at(0),
+                                             question.choices.at(1), question.choices.at(2),
+                                             question.choices.at(3), QString::number(question.answer)};
             const auto it = figures.find(question.figure);
             if (it != figures.end() && !it->second.bitmap.isEmpty())
-                listed << FigureListing{question.number, it->second.bitmap};
+                content.figures << FigureListing{question.number, it->second.bitmap};
         }
-        AppendFigures(db, listed);
-        figureRows = listed.size();
-        SetSource(db, ElementSource{element, isDocument ? SourceKind::Official : SourceKind::Text,
-                                    QFileInfo(path).fileName(), SourceTimestamp(QDateTime::currentDateTimeUtc())});
+        content.syllabus = syllabus;
+        content.withdrawn = withdrawn;
+        content.source = ElementSource{element, isDocument ? SourceKind::Official : SourceKind::Text,
+                                       QFileInfo(path).fileName(), SourceTimestamp(QDateTime::currentDateTimeUtc())};
+        ReplaceElement(*store, content, [&](qsizetype stored) {
+            progress.at(Progress::kRead + static_cast<int>(stored * 15 / pool.questions.size()));
+        });
+        figureRows = content.figures.size();
 
         // The bitmaps go to names no file has, so nothing is overwritten; they go before the
         // commit and are removed again if it fails.

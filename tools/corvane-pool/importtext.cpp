@@ -45,47 +45,6 @@ PoolField poolFieldOf(CutField field)
 
 namespace {
 
-// Each record is its own transaction. In the rollback journal every commit waits for the disk
-// several times; a write-ahead log makes a commit one append that survives the tool being
-// killed, so a long import keeps its per-record safety at a fraction of the cost. The file goes
-// back to its usual journal when the import ends (if no other program holds it open then).
-class FastCommits
-{
-public:
-    explicit FastCommits(PoolStore &store)
-        : m_db(store.db())
-    {
-        try {
-            m_db.exec("PRAGMA journal_mode = WAL");
-            m_db.exec("PRAGMA synchronous = NORMAL");
-        } catch (const RuntimeError &) {
-            // Without the log the import is only slower.
-        }
-    }
-    ~FastCommits() { finish(); }
-    // Makes every commit so far durable (a commit in the log is synced only at a checkpoint)
-    // and gives the file back its usual journal; a report of what was imported comes after.
-    void finish()
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        try {
-            m_db.exec("PRAGMA synchronous = FULL");
-            m_db.exec("PRAGMA wal_checkpoint(FULL)");
-            m_db.exec("PRAGMA journal_mode = DELETE");
-        } catch (const RuntimeError &) {
-            // Another program holds the file open: its log stays, synced by the checkpoint.
-        }
-    }
-    FastCommits(const FastCommits &) = delete;
-    FastCommits &operator=(const FastCommits &) = delete;
-
-private:
-    SqliteDb &m_db;
-    bool m_finished = false;
-};
-
 // The line of a character position, from 1.
 qsizetype lineAt(const QString &text, std::int64_t position)
 {
