@@ -2,6 +2,7 @@
 
 #include "platform/guarded.h"
 #include "study/studydialogs.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 
 #include <QButtonGroup>
@@ -237,7 +238,7 @@ void ExamWindow::finish()
     const ExamResult result = ScoreExam(m_exam, m_chosen);
     showResult(result);
     if (onFinished)
-        onFinished(ExamRows(m_exam, m_chosen, LogTimestamp(QDateTime::currentDateTimeUtc())));
+        onFinished(ExamRows(m_exam, m_chosen, WallClockTimestamp()));
 }
 
 void ExamWindow::showResult(const ExamResult &result)

@@ -4,6 +4,7 @@
 #include "data/poolstore.h"
 #include "data/sqlite.h"
 #include "core/runtimeerror.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 
 #include <QDateTime>
@@ -129,7 +130,7 @@ LearnAnswer StudySession::recordLearn(int question, int choice)
     answer.rightChoice = asked.right;
     answer.right = choice >= 1 && choice <= 4 && choice == asked.right;
     const QString digest = QString::fromLatin1(asked.digest.data(), static_cast<qsizetype>(asked.digest.size()));
-    answer.message = record({{asked.number, LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Learn,
+    answer.message = record({{asked.number, WallClockTimestamp(), AnswerMode::Learn,
                               answer.right, digest}});
     return answer;
 }

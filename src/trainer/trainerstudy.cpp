@@ -13,6 +13,7 @@
 #include "study/examwindow.h"
 #include "study/progresswindow.h"
 #include "study/studydialogs.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"
@@ -114,7 +115,7 @@ void TrainerStudy::Judged(bool right)
     const AnswerMode mode = m_judged ? AnswerMode::Retry
                                      : (m_form.Option2->isChecked() ? AnswerMode::Drill : AnswerMode::Quiz);
     m_judged = true;
-    record({{number, LogTimestamp(QDateTime::currentDateTimeUtc()), mode, right, QuestionDigest(fields)}});
+    record({{number, WallClockTimestamp(), mode, right, QuestionDigest(fields)}});
 }
 
 void TrainerStudy::record(const std::vector<ProgressRow> &rows)
