@@ -39,6 +39,7 @@ private Q_SLOTS:
     void rowsLeftOut_data();
     void rowsLeftOut();
     void hugeRowid();
+    void checkReportsTimes();
     void errors_data();
     void errors();
 };
@@ -198,6 +199,27 @@ void TestProgressTool::hugeRowid()
     QCOMPARE(run.err, QStringList());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.value(0), QStringLiteral("Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed"));
+}
+
+void TestProgressTool::checkReportsTimes()
+{
+    // check names the rows of the log that readiness leaves out, and changes nothing.
+    StudyPool pool;
+    pool.element("T", 1, 1);
+    pool.answer("T0A01", AnswerMode::Quiz, true, "2026-12-01T10:00:00Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "9999-12-31T23:59:59Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "2026-02-29T10:00:00Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "yesterday");
+    const QByteArray before = fileHash(pool.path());
+    const Run run = runTool({"check"}, pool.folder());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QStringList({
+        "Progress row 2 (T0A01): time \"9999-12-31T23:59:59Z\" is later than now; the answer is left out",
+        "Progress row 3 (T0A01): time \"2026-02-29T10:00:00Z\" is not a time YYYY-MM-DDTHH:MM:SSZ; the answer is left out",
+        "Progress row 4 (T0A01): time \"yesterday\" is not a time YYYY-MM-DDTHH:MM:SSZ; the answer is left out",
+        "tolvin2.mdb: 3 problems found",
+    }));
+    QCOMPARE(fileHash(pool.path()), before);
 }
 
 void TestProgressTool::errors_data()
