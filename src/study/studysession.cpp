@@ -4,6 +4,7 @@
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
 #include "core/runtimeerror.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 
 #include <QDateTime>
@@ -49,11 +50,11 @@ std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows
     return message;
 }
 
-std::optional<QString> StudySession::record(const Answer &answer, const QDateTime &when)
+std::optional<QString> StudySession::record(const Answer &answer)
 {
     if (answer.number.isEmpty())
         return std::nullopt;
-    return record({{answer.number, LogTimestamp(when), answer.mode, answer.right, answer.digest}});
+    return record({{answer.number, WallClockTimestamp(), answer.mode, answer.right, answer.digest}});
 }
 
 
@@ -124,7 +125,7 @@ LearnAnswer StudySession::recordLearn(int question, int choice)
     answer.rightChoice = asked.right;
     answer.right = choice >= 1 && choice <= 4 && choice == asked.right;
     const QString digest = QString::fromLatin1(asked.digest.data(), static_cast<qsizetype>(asked.digest.size()));
-    answer.message = record({{asked.number, LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Learn,
+    answer.message = record({{asked.number, WallClockTimestamp(), AnswerMode::Learn,
                               answer.right, digest}});
     return answer;
 }

@@ -41,9 +41,8 @@ public:
     // they are kept in memory from then on, and the first time the message for the student is
     // returned.
     std::optional<QString> record(const std::vector<ProgressRow> &rows);
-    // Records one answer given at the time given.
-    std::optional<QString> record(const Answer &answer,
-                                  const QDateTime &when = QDateTime::currentDateTimeUtc());
+    // Records one answer, given now by the study engine's clock.
+    std::optional<QString> record(const Answer &answer);
 
     // The model, read on first use and then kept up to date with every answer recorded here;
     // read afresh when another program has changed the pool since (an import, another trainer).

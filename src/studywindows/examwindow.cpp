@@ -9,6 +9,7 @@
 #include "studywindows/instantbutton.h"
 #include "studywindows/learnwindow.h"
 #include "studywindows/studydialogs.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 
 #include <QButtonGroup>
@@ -292,7 +293,7 @@ void ExamWindow::finish()
     const ExamResult result = ScoreExam(m_exam, m_chosen);
     showResult(result);
     if (onFinished)
-        onFinished(ExamRows(m_exam, m_chosen, LogTimestamp(QDateTime::currentDateTimeUtc())));
+        onFinished(ExamRows(m_exam, m_chosen, WallClockTimestamp()));
 }
 
 void ExamWindow::showResult(const ExamResult &result)

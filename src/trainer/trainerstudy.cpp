@@ -15,6 +15,7 @@
 #include "studywindows/progresswindow.h"
 #include "studywindows/studydialogs.h"
 #include "study/studyguide.h"
+#include "study/engine.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"

@@ -1,5 +1,7 @@
-// corvane-pool progress, run as a process: the report, read-only, and its errors.
+// corvane-pool progress, run as a process: the report, read-only, the exam dates, "now", rows
+// the report leaves out, and its errors.
 
+#include "data/optionaltables.h"
 #include "study/progresslog.h"
 
 #include "../tools/toolrun.h"
@@ -32,6 +34,12 @@ class TestProgressTool : public QObject
 private Q_SLOTS:
     void report();
     void noLogYet();
+    void examDates_data();
+    void examDates();
+    void rowsLeftOut_data();
+    void rowsLeftOut();
+    void hugeRowid();
+    void checkReportsTimes();
     void errors_data();
     void errors();
 };
@@ -48,30 +56,34 @@ void TestProgressTool::report()
     pool.syllabus("E0", "Rules of the Extra class");
     const QByteArray before = fileHash(pool.path());
 
-    const Run run = runTool({"progress"}, pool.folder());
+    // An hour after the answers. Every answer was right at first sight, so the fit puts the chance
+    // of a right answer to a question never seen at (29 + 7) / (29 + 28) = 0.63: E's 98 unseen
+    // questions give 8%, G's one 63%.
+    const QStringList at{"--at", "2026-12-01T11:00:00Z"};
+    const Run run = runTool(QStringList{"progress"} + at, pool.folder());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QStringList());
     QStringList expected{
-        "Technician (T): 100% ready; 26 of 35 questions known; 26 of 35 needed",
+        "Technician (T): 99% ready; 26 of 35 questions known; 26 of 35 needed",
         "  T0 RF Safety: 10 of 10 known",
         "  T1 Commission's Rules: 10 of 10 known",
         "  T2 Operating Procedures: 6 of 10 known",
         "  T3 Radio Wave Propagation: 0 of 5 known",
-        "General (G): 0% ready; 0 of 1 questions known; 1 of 1 needed",
+        "General (G): 63% ready; 0 of 1 questions known; 1 of 1 needed",
         "  G0 RF Safety: 0 of 1 known",
-        "Amateur Extra (E): 0% ready; 2 of 100 questions known; 37 of 50 needed",
+        "Amateur Extra (E): 8% ready; 2 of 100 questions known; 37 of 50 needed",
         "  E0 Rules of the Extra class: 2 of 20 known",
         "  E1 Commission's Rules: 0 of 20 known",
         "  E2 Operating Procedures: 0 of 20 known",
         "  E3 Radio Wave Propagation: 0 of 20 known",
         "  E4 Amateur Radio Practices: 0 of 20 known",
-        "Pool N (N): 0% ready; 1 of 2 questions known; 2 of 2 needed",
+        "Pool N (N): 63% ready; 1 of 2 questions known; 2 of 2 needed",
         "  N0 RF Safety: 1 of 2 known",
     };
     QCOMPARE(run.out, expected);
     QCOMPARE(fileHash(pool.path()), before);
     // --db names the pool from anywhere.
-    QCOMPARE(runTool({"progress", "--db", pool.path()}, QDir::tempPath()).out, expected);
+    QCOMPARE(runTool(QStringList{"progress", "--db", pool.path()} + at, QDir::tempPath()).out, expected);
 }
 
 void TestProgressTool::noLogYet()
@@ -81,9 +93,133 @@ void TestProgressTool::noLogYet()
     const QByteArray before = fileHash(pool.path());
     const Run run = runTool({"progress"}, pool.folder());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringList({"Pool A (A): 0% ready; 0 of 2 questions known; 2 of 2 needed",
+    // Two groups of one question, both needed, each at g = 0.25.
+    QCOMPARE(run.out, QStringList({"Pool A (A): 6% ready; 0 of 2 questions known; 2 of 2 needed",
                                    "  A1 Commission's Rules: 0 of 2 known"}));
     QCOMPARE(fileHash(pool.path()), before); // no log table created
+}
+
+void TestProgressTool::examDates_data()
+{
+    // The pool stores T's date; --exam-date replaces the dates of every element. An exam is at
+    // 12:00 UTC of its date: until then the readiness is for it, after it for an exam now. T has
+    // four groups of one question, three needed; T0A01 was answered right, which puts the fitted
+    // g at 8 / 29 = 0.276 (G's 27%). Eight hours after the answer T0A01 is all but certain (18%);
+    // thirteen days after, 0.82 (15%).
+    QTest::addColumn<QString>("stored"); // T's date in ExamDates, empty for none
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("none stored") << "" << QStringList{"--at", "2027-01-05T18:30:00Z"}
+                                 << QStringList{"Technician (T): 18% ready; 1 of 4 questions known; 3 of 4 needed",
+                                                "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
+    QTest::newRow("stored for T") << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
+                                  << QStringList{"Technician (T): 15% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                                 "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
+    QTest::newRow("replaced for every element")
+        << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
+        << QStringList{"Technician (T): 14% ready on 2027-02-01; 1 of 4 questions known; 3 of 4 needed",
+                       "General (G): 27% ready on 2027-02-01; 0 of 1 questions known; 1 of 1 needed"};
+    QTest::newRow("stored, the morning of the exam") << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
+                                                     << QStringList{"Technician (T): 15% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                                                    "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
+    QTest::newRow("stored, passed at noon: an exam now") << "2027-01-18" << QStringList{"--at", "2027-01-18T12:00:00Z"}
+                                                         << QStringList{"Technician (T): 15% ready; 1 of 4 questions known; 3 of 4 needed",
+                                                                        "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
+}
+
+void TestProgressTool::examDates()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, headings);
+    StudyPool pool;
+    pool.element("T", 4, 1).element("G", 1, 1);
+    pool.answer("T0A01", AnswerMode::Learn, true, "2027-01-05T10:00:00Z");
+    if (!stored.isEmpty())
+        SetExamDate(pool.db(), "T", stored);
+    const QByteArray before = fileHash(pool.path());
+    const Run run = runTool(QStringList{"progress"} + options, pool.folder());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QStringList());
+    QStringList shown;
+    for (const QString &line : run.out) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            shown << line;
+    }
+    QCOMPARE(shown, headings);
+    QCOMPARE(fileHash(pool.path()), before);
+}
+
+void TestProgressTool::rowsLeftOut_data()
+{
+    // A row later than now, or with a malformed time, is left out: it can pin nothing.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("a wrong answer dated 9999-12-31 after two right ones")
+        << QStringList{"--at", "2026-12-01T11:00:00Z"} << "Pool N (N): 100% ready; 1 of 1 questions known; 1 of 1 needed";
+    QTest::newRow("by the wall clock (forgetting since: the percent not compared)")
+        << QStringList{} << "Pool N (N): 100% ready; 1 of 1 questions known; 1 of 1 needed";
+    QTest::newRow("--at before the second right answer: only the first counts")
+        << QStringList{"--at", "2026-12-01T10:30:00Z"} << "Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed";
+    QTest::newRow("--at before every answer") << QStringList{"--at", "2026-12-01T09:00:00Z"}
+                                              << "Pool N (N): 25% ready; 0 of 1 questions known; 1 of 1 needed";
+}
+
+void TestProgressTool::rowsLeftOut()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, heading);
+    StudyPool pool;
+    pool.element("N", 1, 1);
+    pool.answer("N0A01", AnswerMode::Quiz, false, "9999-12-31T23:59:59Z");
+    pool.answer("N0A01", AnswerMode::Quiz, true, "2026-12-01T10:00:00Z");
+    pool.answer("N0A01", AnswerMode::Quiz, false, "2026-12-01T1O:00:00Z"); // a letter O
+    pool.answer("N0A01", AnswerMode::Quiz, false, "2026-11-31T10:00:00Z"); // no such day
+    pool.answer("N0A01", AnswerMode::Quiz, true, "2026-12-01T11:00:00Z");
+    const Run run = runTool(QStringList{"progress"} + options, pool.folder());
+    QCOMPARE(run.exitCode, 0);
+    if (options.isEmpty())
+        QCOMPARE(run.out.value(0).section(QStringLiteral("; "), 1), heading.section(QStringLiteral("; "), 1));
+    else
+        QCOMPARE(run.out.value(0), heading);
+}
+
+void TestProgressTool::hugeRowid()
+{
+    // SQLite allows any rowid; nothing is sized by one.
+    StudyPool pool;
+    pool.element("N", 1, 1);
+    pool.db().exec("CREATE TABLE Progress (GNumber TEXT NOT NULL, AnsweredAt TEXT NOT NULL, Mode TEXT NOT NULL, "
+                   "Correct INTEGER NOT NULL, Digest TEXT NOT NULL)");
+    Statement insert(pool.db(), "INSERT INTO Progress (rowid, GNumber, AnsweredAt, Mode, Correct, Digest) "
+                                "VALUES (?1, 'N0A01', '2026-12-01T10:00:00Z', 'quiz', 1, ?2)");
+    insert.bind(1, std::int64_t(1'000'000'000'000'000)).bind(2, QuestionDigest(StudyPool::fields("N0A01")));
+    insert.step();
+    const Run run = runTool({"progress", "--at", "2026-12-01T11:00:00Z"}, pool.folder());
+    QCOMPARE(run.err, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.value(0), QStringLiteral("Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed"));
+}
+
+void TestProgressTool::checkReportsTimes()
+{
+    // check names the rows of the log that readiness leaves out, and changes nothing.
+    StudyPool pool;
+    pool.element("T", 1, 1);
+    pool.answer("T0A01", AnswerMode::Quiz, true, "2026-12-01T10:00:00Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "9999-12-31T23:59:59Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "2026-02-29T10:00:00Z");
+    pool.answer("T0A01", AnswerMode::Quiz, false, "yesterday");
+    const QByteArray before = fileHash(pool.path());
+    const Run run = runTool({"check"}, pool.folder());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QStringList({
+        "Progress row 2 (T0A01): time \"9999-12-31T23:59:59Z\" is later than now; the answer is left out",
+        "Progress row 3 (T0A01): time \"2026-02-29T10:00:00Z\" is not a time YYYY-MM-DDTHH:MM:SSZ; the answer is left out",
+        "Progress row 4 (T0A01): time \"yesterday\" is not a time YYYY-MM-DDTHH:MM:SSZ; the answer is left out",
+        "tolvin2.mdb: 3 problems found",
+    }));
+    QCOMPARE(fileHash(pool.path()), before);
 }
 
 void TestProgressTool::errors_data()
@@ -98,6 +234,10 @@ void TestProgressTool::errors_data()
                                 << "corvane-pool: cannot read tolvin2.mdb: it is not a question pool database";
     QTest::newRow("stray argument") << QStringList{"progress", "extra"} << "" << 2
                                     << "corvane-pool progress: unexpected argument \"extra\" (see \"corvane-pool progress --help\")";
+    QTest::newRow("bad exam date") << QStringList{"progress", "--exam-date", "2027-02-30"} << "" << 2
+                                   << "corvane-pool progress: --exam-date \"2027-02-30\" is not a date YYYY-MM-DD (see \"corvane-pool progress --help\")";
+    QTest::newRow("bad time") << QStringList{"progress", "--at", "2027-01-05 18:30"} << "" << 2
+                              << "corvane-pool progress: --at \"2027-01-05 18:30\" is not a time YYYY-MM-DDTHH:MM:SSZ (see \"corvane-pool progress --help\")";
     QTest::newRow("help") << QStringList{"progress", "--help"} << "" << 0 << "";
 }
 
@@ -116,8 +256,10 @@ void TestProgressTool::errors()
     const Run run = runTool(args, dir.path());
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, err.isEmpty() ? QStringList() : QStringList{err});
-    if (exitCode == 0)
-        QVERIFY(run.out.first().startsWith("Usage: corvane-pool progress"));
+    if (exitCode == 0) {
+        QVERIFY(run.out.first().startsWith("Usage: corvane-pool progress [--db FILE] [--exam-date YYYY-MM-DD] [--at TIME]"));
+        QVERIFY(run.out.join(' ').contains("quiz, exam or learn answer"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgressTool)

@@ -34,6 +34,17 @@ std::vector<ProgressRow> parseRows(const QStringList &lines)
     return rows;
 }
 
+// The model as of `at`, with the memory's default parameters (no fit): percents follow from the
+// formulas by hand.
+StudyModel loadAt(SqliteDb &db, const QString &at)
+{
+    StudyModelOptions options;
+    const QByteArray text = at.toLatin1();
+    options.at = LogSeconds(text.constData(), static_cast<int>(text.size()));
+    options.fit = false;
+    return StudyModel::load(db, {}, options);
+}
+
 QStringList rightAnswers(const QStringList &numbers, const QString &mode = QStringLiteral("quiz"))
 {
     QStringList lines;
@@ -152,6 +163,10 @@ void TestReadiness::elementOrderAndNames()
 
 void TestReadiness::readiness_data()
 {
+    // Readiness at 11:00 of the day the answers were given, with the memory's default parameters:
+    // a question answered an hour before is answered right with a chance of about 0.998 (0.98
+    // after a wrong first answer, for its right answer was shown), one never answered with g =
+    // 0.25. A question is known when its latest quiz, exam or learn answer is right.
     QTest::addColumn<QString>("letter");
     QTest::addColumn<int>("groups");
     QTest::addColumn<int>("perGroup");
@@ -160,44 +175,52 @@ void TestReadiness::readiness_data()
     QTest::addColumn<int>("known");
 
     const QStringList technician = StudyPool::numbers("T", 35, 2);
-    QTest::newRow("all known") << "T" << 35 << 2 << rightAnswers(technician) << 100 << 70;
-    QTest::newRow("nothing known") << "T" << 35 << 2 << QStringList() << 0 << 0;
-    QTest::newRow("26 of 35 groups fully known: a pass is certain")
-        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 52)) << 100 << 52;
-    QTest::newRow("25 of 35 groups fully known: no pass possible")
-        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 50)) << 0 << 50;
+    QTest::newRow("all known an hour ago: nine misses to spare")
+        << "T" << 35 << 2 << rightAnswers(technician) << 100 << 70;
+    QTest::newRow("nothing answered: 26 of 35 at 0.25") << "T" << 35 << 2 << QStringList() << 0 << 0;
+    QTest::newRow("26 of 35 groups fully known")
+        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 52)) << 99 << 52;
+    QTest::newRow("25 of 35 groups fully known: the 26th from luck in the other ten")
+        << "T" << 35 << 2 << rightAnswers(technician.mid(0, 50)) << 93 << 50;
     QTest::newRow("exam answers count") << "T" << 35 << 2 << rightAnswers(technician, "exam") << 100 << 70;
+    QTest::newRow("learn answers count") << "T" << 35 << 2 << rightAnswers(technician, "learn") << 100 << 70;
 
     // One group of two, pass mark = groups = 1.
     const QString at10 = QStringLiteral(" 2026-12-01T10:00:00Z");
     const QString at11 = QStringLiteral(" 2026-12-01T11:00:00Z");
-    QTest::newRow("one group half known, pass mark = groups")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10} << 50 << 1;
-    QTest::newRow("two groups, one known and one half known")
+    QTest::newRow("one group, one question answered: (0.998 + 0.25) / 2")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10} << 62 << 1;
+    QTest::newRow("two groups, one answered and one half answered")
         << "N" << 2 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A02 exam 1" + at10, "N0B02 quiz 1" + at10}
-        << 50 << 3;
-    QTest::newRow("Poisson-binomial: 1, 1/2, 1/2, 1/4, three of four needed")
+        << 62 << 3;
+    // Groups at 0.998, 0.624, 0.624 and 0.436: three of four needed.
+    QTest::newRow("Poisson-binomial over four groups")
         << "N" << 4 << 4
         << QStringList{"N0A01 quiz 1" + at10, "N0A02 quiz 1" + at10, "N0A03 quiz 1" + at10,
                        "N0A04 quiz 1" + at10, "N0B01 quiz 1" + at10, "N0B02 quiz 1" + at10,
                        "N0C03 quiz 1" + at10, "N0C04 quiz 1" + at10, "N0D01 quiz 1" + at10}
-        << 37 << 9; // 0.375
-    QTest::newRow("changed digest: answered before the question was corrected")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed"} << 0 << 0;
+        << 59 << 9;
+    QTest::newRow("changed digest: answered before the question was corrected, never seen since")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed"} << 25 << 0;
     QTest::newRow("drill and retry answers never count")
-        << "N" << 1 << 2 << QStringList{"N0A01 drill 1" + at10, "N0A02 retry 1" + at10} << 0 << 0;
-    QTest::newRow("a later wrong answer")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 quiz 0" + at11} << 0 << 0;
+        << "N" << 1 << 2 << QStringList{"N0A01 drill 1" + at10, "N0A02 retry 1" + at10} << 25 << 0;
+    // Just answered, a question's right answer is fresh whatever the verdict: its chance is 1.
+    QTest::newRow("a later wrong answer: not known, but just shown")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 quiz 0" + at11} << 62 << 0;
     QTest::newRow("a later wrong drill answer changes nothing")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 drill 0" + at11} << 50 << 1;
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 drill 0" + at11} << 62 << 1;
     QTest::newRow("latest by time, not by the order written")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at11, "N0A01 quiz 1" + at10} << 0 << 0;
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at11, "N0A01 quiz 1" + at10} << 62 << 0;
     QTest::newRow("within one second, the order written decides")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at10, "N0A01 exam 1" + at10} << 50 << 1;
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at10, "N0A01 exam 1" + at10} << 61 << 1;
     QTest::newRow("a right answer to the corrected question after a stale one")
-        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed", "N0A01 quiz 1" + at11} << 50 << 1;
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed", "N0A01 quiz 1" + at11} << 62 << 1;
     QTest::newRow("answers to questions no longer in the pool")
-        << "N" << 1 << 2 << QStringList{"N0Z01 quiz 1" + at10} << 0 << 0;
+        << "N" << 1 << 2 << QStringList{"N0Z01 quiz 1" + at10} << 25 << 0;
+    QTest::newRow("an answer later than now is left out")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 quiz 0 2026-12-01T11:00:01Z"} << 62 << 1;
+    QTest::newRow("an answer with a malformed time is left out")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10, "N0A01 quiz 0 2026-02-30T10:00:00Z"} << 62 << 1;
 }
 
 void TestReadiness::readiness()
@@ -210,7 +233,7 @@ void TestReadiness::readiness()
     QFETCH(int, known);
     StudyPool pool;
     pool.element(letter, groups, perGroup).rows(parseRows(log));
-    const StudyModel model = StudyModel::load(pool.db());
+    const StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-01T11:00:00Z"));
     QCOMPARE(int(model.elements().size()), 1);
     const ElementSummary summary = model.summary(0);
     QCOMPARE(summary.percent, percent);
@@ -230,14 +253,15 @@ void TestReadiness::report()
     pool.syllabus("T9", "Unused").syllabus("T9Z", "A group without questions");
     pool.answer("T1A01", AnswerMode::Quiz, true).answer("T3A01", AnswerMode::Quiz, true);
     pool.answer("G1A01", AnswerMode::Exam, true).answer("G1A02", AnswerMode::Quiz, true);
-    const StudyModel model = StudyModel::load(pool.db());
+    // An hour after the answers: T1A at (0.998 + 0.25) / 2, T1B and T2A at 0.25, all three needed.
+    const StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-01T11:00:00Z"));
     const QStringList expected{
-        "Technician (T): 0% ready; 1 of 4 questions known; 3 of 3 needed",
+        "Technician (T): 3% ready; 1 of 4 questions known; 3 of 3 needed",
         "  T1 Commission's Rules: 1 of 3 known",
         "  T2 Operating Procedures: 0 of 1 known",
-        "General (G): 100% ready; 2 of 2 questions known; 1 of 1 needed",
+        "General (G): 99% ready; 2 of 2 questions known; 1 of 1 needed",
         "  G1 Commission's Rules: 2 of 2 known",
-        "Pool A (A): 0% ready; 0 of 1 questions known; 1 of 1 needed",
+        "Pool A (A): 25% ready; 0 of 1 questions known; 1 of 1 needed",
         "  A1 Commission's Rules: 0 of 1 known",
     };
     QCOMPARE(ProgressReport(model), expected);
@@ -245,14 +269,17 @@ void TestReadiness::report()
 
 void TestReadiness::nextToLearn_data()
 {
+    // The engine's choice for the element of the current question, a day after the answers: T
+    // has the groups T1A (three questions) and T1B (two), both needed; G one question.
     QTest::addColumn<QStringList>("known");
     QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("next"); // empty: every question is known
-    QTest::newRow("the next one not known") << QStringList{"T1A02"} << "T1A01" << "T1A03";
-    QTest::newRow("wraps around, skipping another element") << QStringList{} << "T1B02" << "T1A01";
-    QTest::newRow("the current one, last") << QStringList{"T1A01", "T1A02", "T1B01", "T1B02"} << "T1A03" << "T1A03";
-    QTest::newRow("all known") << QStringList{"T1A01", "T1A02", "T1A03", "T1B01", "T1B02"} << "T1A02" << "";
-    QTest::newRow("other element") << QStringList{} << "G1A01" << "G1A01";
+    QTest::addColumn<QString>("next");
+    QTest::newRow("nothing answered: the smaller group first") << QStringList{} << "T1A01" << "T1B01";
+    QTest::newRow("never the current question") << QStringList{} << "T1B01" << "T1B02";
+    QTest::newRow("the group still at the guess") << QStringList{"T1B01", "T1B02"} << "T1A01" << "T1A02";
+    QTest::newRow("all known: a review still, never the current")
+        << QStringList{"T1A01", "T1A02", "T1A03", "T1B01", "T1B02"} << "T1B01" << "T1B02";
+    QTest::newRow("the only question of its element") << QStringList{} << "G1A01" << "G1A01";
 }
 
 void TestReadiness::nextToLearn()
@@ -264,7 +291,7 @@ void TestReadiness::nextToLearn()
     pool.question("T1A01").question("T1A02").question("T1A03").question("G1A01").question("T1B01").question("T1B02");
     for (const QString &number : known)
         pool.answer(number, AnswerMode::Quiz, true);
-    const StudyModel model = StudyModel::load(pool.db());
+    const StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-02T10:00:00Z"));
     const std::optional<int> found = model.nextToLearn(current);
     QCOMPARE(found ? model.questions().at(size_t(*found)).number : QString(), next);
 }
@@ -277,19 +304,22 @@ void TestReadiness::historyByLocalDay()
     pool.answer("N0A02", AnswerMode::Quiz, false, "2026-12-01T09:00:00Z");
     pool.answer("N0A02", AnswerMode::Quiz, true, "2026-12-03T23:59:59Z");
     pool.answer("N0A01", AnswerMode::Drill, false, "2026-12-05T00:00:00Z"); // a day with answers
-    StudyModel model = StudyModel::load(pool.db());
+    StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-05T12:00:00Z"));
     QList<QPair<QDate, int>> points;
     for (const HistoryPoint &point : model.history())
         points << qMakePair(point.day, point.percents.at(0));
-    const QList<QPair<QDate, int>> expected{{QDate(2026, 12, 1), 50}, {QDate(2026, 12, 3), 100},
-                                            {QDate(2026, 12, 5), 100}};
+    // Each point is the chance of passing at the end of its day (today: now) with the memory's
+    // default parameters: the mean chance of the group's two questions, worked out from the
+    // formulas (the growth after N0A02's right answer weighed over its spread).
+    const QList<QPair<QDate, int>> expected{{QDate(2026, 12, 1), 91}, {QDate(2026, 12, 3), 95},
+                                            {QDate(2026, 12, 5), 91}};
     QCOMPARE(points, expected);
 
-    // A new answer moves the point of its day.
+    // A new answer moves the point of its day: wrong, but its right answer was shown two hours ago.
     model.apply({"N0A02", "2026-12-05T10:00:00Z", AnswerMode::Quiz, false,
                  QuestionDigest(StudyPool::fields("N0A02"))});
     QCOMPARE(int(model.history().size()), 3);
-    QCOMPARE(model.history().back().percents.at(0), 50);
+    QCOMPARE(model.history().back().percents.at(0), 93);
 }
 
 void TestReadiness::answerUpdatesGroupCounts()
@@ -297,23 +327,25 @@ void TestReadiness::answerUpdatesGroupCounts()
     StudyPool pool;
     pool.element("T", 35, 2);
     pool.rows(parseRows(rightAnswers(StudyPool::numbers("T", 35, 2).mid(0, 51))));
-    StudyModel model = StudyModel::load(pool.db());
-    QCOMPARE(model.summary(0).percent, 50); // 25 groups known, the 26th half
+    const QString now = QStringLiteral("2026-12-02T11:00:00Z");
+    StudyModel model = loadAt(pool.db(), now);
+    QCOMPARE(model.summary(0).known, 51);
     const QString digest = QuestionDigest(StudyPool::fields("T2F02"));
     const QList<ProgressRow> answers{{"T2F02", "2026-12-02T10:00:00Z", AnswerMode::Drill, true, digest},
                                      {"T2F02", "2026-12-02T10:00:01Z", AnswerMode::Quiz, true, digest},
                                      {"T2F02", "2026-12-02T10:00:02Z", AnswerMode::Quiz, false, digest}};
-    const QList<int> percents{50, 100, 50};
+    const QList<int> known{51, 52, 51};
     for (qsizetype i = 0; i < answers.size(); ++i) {
         pool.rows({answers.at(i)});
         model.apply(answers.at(i));
-        QCOMPARE(model.summary(0).percent, percents.at(i));
+        QCOMPARE(model.summary(0).known, known.at(i));
         if (i == 1)
             QCOMPARE(model.groups().at(size_t(model.questions().at(51).group)).known, 2);
         // What the log says after each answer is what the model says.
-        QCOMPARE(StudyModel::load(pool.db()).summary(0).known, model.summary(0).known);
+        const StudyModel read = loadAt(pool.db(), now);
+        QCOMPARE(read.summary(0).known, model.summary(0).known);
+        QCOMPARE(read.summary(0).probability, model.summary(0).probability);
     }
-    QCOMPARE(model.summary(0).known, 51);
 }
 
 void TestReadiness::unsavedAnswersStayInMemory()
@@ -322,7 +354,8 @@ void TestReadiness::unsavedAnswersStayInMemory()
     pool.element("N", 1, 2);
     auto store = PoolStore::open(pool.path());
     StudySession session(store);
-    QCOMPARE(session.model().summary(0).percent, 0);
+    QCOMPARE(session.model().summary(0).percent, 25); // two questions at g
+    QCOMPARE(session.model().summary(0).known, 0);
     // Another program holds the pool: the answer cannot be stored.
     SqliteDb other(pool.path(), SqliteDb::Mode::ReadWrite);
     other.exec("BEGIN EXCLUSIVE");
@@ -335,11 +368,14 @@ void TestReadiness::unsavedAnswersStayInMemory()
                  && message->endsWith(". It is kept until Corvane closes."),
              qPrintable(*message));
     other.exec("ROLLBACK");
-    QCOMPARE(session.model().summary(0).percent, 50);
+    // Just answered: (1 + 0.25) / 2.
+    QCOMPARE(session.model().summary(0).percent, 62);
+    QCOMPARE(session.model().summary(0).known, 1);
     // Said once; the session keeps its answers in memory from then on, also when read afresh.
     QVERIFY(!session.record({row}));
     QCOMPARE(int(session.unsaved().size()), 2);
-    QCOMPARE(session.reloadModel().summary(0).percent, 50);
+    QCOMPARE(session.reloadModel().summary(0).known, 1);
+    QVERIFY(session.model().summary(0).percent >= 62);
     QVERIFY(!ProgressLog::exists(pool.db()) || ProgressLog::read(pool.db()).empty());
 }
 

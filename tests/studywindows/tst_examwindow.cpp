@@ -3,6 +3,7 @@
 // progress window.
 
 #include "data/datacontrol.h"
+#include "study/engine.h"
 #include "studywindows/examwindow.h"
 #include "study/progresslog.h"
 #include "studywindows/progresswindow.h"
@@ -415,6 +416,9 @@ void TestExamWindow::reviewMissed()
 void TestExamWindow::progressWindow()
 {
     qputenv("TZ", "UTC");
+    // Noon of the second day of answers, whenever the test runs.
+    SetClockForTesting(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+    const auto restore = qScopeGuard([] { SetClockForTesting(std::nullopt); });
     TrainerFixture t;
     addElement(t, "N", 2);
     addElement(t, "T", 2);
@@ -433,10 +437,13 @@ void TestExamWindow::progressWindow()
     ProgressWindow *progress = form.Study->progressWindow();
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->summaries.size(), size_t(2));
+    // Three right first answers: g = (3 + 7) / (3 + 28) = 0.32 for a question never answered,
+    // so T's two groups give 0.32^2. N0A: N0A01 a day ago, N0A02 never; N0B both an hour or two
+    // ago: (0.96 + 0.32) / 2 * 0.997.
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): 0% ready; 0 of 4 questions known; 2 of 2 needed"));
+             QString("Technician (T): 10% ready; 0 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): 50% ready; 3 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 64% ready; 3 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->bars.size(), size_t(2));
     QCOMPARE(progress->bars[1]->accessibleName(), QString("N0 RF Safety: 3 of 4 known"));
     QCOMPARE(progress->bars[1]->value(), 3);
@@ -449,13 +456,13 @@ void TestExamWindow::progressWindow()
     QList<qreal> pool;
     for (const QPointF &point : static_cast<QLineSeries *>(series[1])->points())
         pool << point.y();
-    QCOMPARE(pool, QList<qreal>({0, 50})); // day 1: half of one group; day 2: 1 and 1/2
+    QCOMPARE(pool, QList<qreal>({20, 64})); // day 1: N0A at 0.65, N0B at g; day 2: now
 
     // An answer in the trainer updates the open window.
     form.Data1->FindFirst("GNumber", "N0A02");
     form.Label10_Click();
     QCOMPARE(form.Study->progressWindow()->summaries[1]->accessibleName(),
-             QString("Pool N (N): 100% ready; 4 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 97% ready; 4 of 4 questions known; 2 of 2 needed"));
 }
 
 QTEST_MAIN(TestExamWindow)

@@ -3,6 +3,7 @@
 
 #include "data/datacontrol.h"
 #include "platform/twips.h"
+#include "study/engine.h"
 #include "study/progresslog.h"
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
@@ -159,6 +160,10 @@ void TestStudyTrainer::answerKeys()
 
 void TestStudyTrainer::nextQuestionToLearn()
 {
+    // The engine's choice for the current question's element (T1A, one group), never the current
+    // question; every answer at the same second.
+    SetClockForTesting(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+    const auto restore = qScopeGuard([] { SetClockForTesting(std::nullopt); });
     TrainerFixture t;
     t.pool.question("T1A01").question("T1A02").question("G1A01").question("T1A03");
     frmMarro &form = t.start();
@@ -169,14 +174,15 @@ void TestStudyTrainer::nextQuestionToLearn()
     form.Label8_Click(); // right: past the last record
     form.Data1->previousButton()->click();
     QCOMPARE(form.Text1->text(), QString("T1A03"));
-    form.Study->mnuStudyNext->trigger(); // wraps past the known T1A01
+    form.Study->mnuStudyNext->trigger(); // the one not yet answered
     QCOMPARE(form.Text1->text(), QString("T1A02"));
     form.Label8_Click();
     form.Data1->firstButton()->click();
     t.dialogs.messages.clear();
+    // All known: a review, never the current one, and no message.
     form.Study->mnuStudyNext->trigger();
-    QCOMPARE(t.dialogs.messages, QStringList({"You know every question of Technician in this pool."}));
-    QCOMPARE(form.Text1->text(), QString("T1A01"));
+    QCOMPARE(t.dialogs.messages, QStringList());
+    QCOMPARE(form.Text1->text(), QString("T1A02"));
 }
 
 QTEST_MAIN(TestStudyTrainer)

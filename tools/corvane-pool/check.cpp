@@ -9,6 +9,8 @@
 #include "pool/sqlite.h"
 #include "pool/tablereader.h"
 #include "pool/figurecatalogue.h"
+#include "study/engine.h"
+#include "study/progresslog.h"
 #include "core/runtimeerror.h"
 
 #include <QDir>
@@ -42,9 +44,19 @@ struct HintRow
 };
 
 
+// A row of the progress log whose time says nothing of when: the study engine leaves it out.
+struct BadTime
+{
+    std::int64_t rowid = 0;
+    QString number;
+    QString time;
+    bool later = false; // later than now; else not a time at all
+};
+
 struct Contents
 {
     std::vector<PoolRow> pool;
+    std::vector<BadTime> badTimes;
     std::vector<HintRow> hints;
     // The pool's own table Figures, when it has one: then it alone says which bitmaps belong.
     std::optional<std::vector<FigureListing>> figures;
@@ -93,6 +105,13 @@ Contents readContents(const QString &path)
                 contents.syllabusGroups << row.code;
         }
         contents.withdrawn = ReadWithdrawn(db);
+        // As the study engine reads the log: a day ahead of the clock is still now.
+        const qint64 latest = WallClockNow() + 86400;
+        ForEachProgressTime(db, [&](std::int64_t rowid, QByteArrayView number, QByteArrayView time) {
+            const std::optional<qint64> at = LogSeconds(time.data(), static_cast<int>(time.size()));
+            if (!at || *at > latest)
+                contents.badTimes.push_back({rowid, QString::fromUtf8(number), QString::fromUtf8(time), at.has_value()});
+        });
         return contents;
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
@@ -307,6 +326,20 @@ QStringList findProblems(const Contents &contents, const QString &folder)
                             .arg(present.join(QStringLiteral(", ")), OneLine(figure.bitmap), problem,
                                  QDir::toNativeSeparators(dir.absolutePath()));
     }
+    // Each row of the log with a time that is not one or lies ahead; many of them in one line.
+    constexpr size_t kShownTimes = 20;
+    for (size_t i = 0; i < contents.badTimes.size() && i < kShownTimes; ++i) {
+        const BadTime &row = contents.badTimes[i];
+        problems << QStringLiteral("Progress row %1 (%2): time \"%3\" %4; the answer is left out")
+                        .arg(row.rowid)
+                        .arg(OneLine(row.number), OneLine(row.time),
+                             row.later ? QStringLiteral("is later than now")
+                                       : QStringLiteral("is not a time YYYY-MM-DDTHH:MM:SSZ"));
+    }
+    if (contents.badTimes.size() > kShownTimes) {
+        problems << QStringLiteral("Progress: %1 more rows with a time later than now or not a time")
+                        .arg(contents.badTimes.size() - kShownTimes);
+    }
     return problems;
 }
 
@@ -357,6 +390,11 @@ directory) without changing it:
 - questions with a diagram whose bitmap is missing from FILE's folder or is no
   image that can be read: the diagrams listed in FILE's table Figures when it
   has one, else those of the built-in catalogue)");
+- questions with a diagram whose bitmap is missing from FILE's folder: the
+  diagrams listed in FILE's table Figures when it has one, else those of the
+  built-in catalogue
+- answers in the progress log whose time is not a time (YYYY-MM-DDTHH:MM:SSZ)
+  or lies more than a day ahead of the clock: readiness leaves them out)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
     command.run = RunCheck;
     return command;

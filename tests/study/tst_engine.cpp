@@ -1,0 +1,280 @@
+// The study engine: the next question on small pools where the right choice is known, readiness
+// on the exam date, the exam dates in the pool, learn answers, answers today, rows later than now
+// and the history's points.
+
+#include "data/optionaltables.h"
+#include "study/engine.h"
+#include "study/studymodel.h"
+#include "study/studysession.h"
+
+#include "studypool.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace corvane;
+using corvane::test::StudyPool;
+
+namespace {
+
+qint64 secondsOf(const QString &timestamp)
+{
+    const QByteArray text = timestamp.toLatin1();
+    return LogSeconds(text.constData(), static_cast<int>(text.size())).value();
+}
+
+// The model at `at` with the memory's default parameters.
+StudyModel loadAt(SqliteDb &db, const QString &at, bool history = false)
+{
+    StudyModelOptions options;
+    options.at = secondsOf(at);
+    options.fit = false;
+    options.history = history;
+    return StudyModel::load(db, {}, options);
+}
+
+QString numberOf(const StudyModel &model, std::optional<int> question)
+{
+    return question ? model.questions().at(size_t(*question)).number : QString();
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void nextQuestion_data();
+    void nextQuestion();
+    void coverOrChoose_data();
+    void coverOrChoose();
+    void examDates();
+    void learnAnswersAndToday();
+    void rowsLaterThanNow();
+    void historyThinned();
+    void historyForTheExamDate();
+};
+
+void TestEngine::initTestCase()
+{
+    // Local days are UTC days here.
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+void TestEngine::cleanup()
+{
+    SetClockForTesting(std::nullopt);
+}
+
+void TestEngine::nextQuestion_data()
+{
+    // Element N, pass mark ceil(0.74 x groups); "answered" questions were answered right an hour
+    // before now (2027-01-05 10:00), the exam is on 2027-01-20.
+    QTest::addColumn<QStringList>("questions"); // NUMBER or NUMBER=ANSWER
+    QTest::addColumn<QStringList>("answered");
+    QTest::addColumn<QString>("avoid");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the smaller of two needed groups: an answer moves its chance more")
+        << QStringList{"N0A01", "N0A02", "N0A03", "N0B01", "N0B02"} << QStringList{} << "" << "N0B01";
+    QTest::newRow("three of four needed, two groups answered: the others decide")
+        << QStringList{"N0A01", "N0B01", "N0C01", "N0C02", "N0D01", "N0D02"} << QStringList{"N0A01", "N0B01"} << ""
+        << "N0C01";
+    QTest::newRow("never a question whose answer field is not 1-4")
+        << QStringList{"N0A01", "N0A02", "N0A03", "N0B01=", "N0B02=7"} << QStringList{} << "" << "N0A01";
+    QTest::newRow("never the question just answered")
+        << QStringList{"N0A01", "N0A02", "N0B01", "N0B02"} << QStringList{} << "N0A01" << "N0A02";
+    QTest::newRow("unless it is the only one that can be asked")
+        << QStringList{"N0A01", "N0A02=0"} << QStringList{"N0A01"} << "N0A01" << "N0A01";
+    QTest::newRow("none can be asked") << QStringList{"N0A01=x"} << QStringList{} << "" << "";
+}
+
+void TestEngine::nextQuestion()
+{
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, answered);
+    QFETCH(QString, avoid);
+    QFETCH(QString, next);
+    StudyPool pool;
+    for (const QString &question : questions)
+        pool.question(question.section('=', 0, 0), question.contains('=') ? question.section('=', 1) : QString("1"));
+    for (const QString &number : answered)
+        pool.answer(number, AnswerMode::Learn, true, "2027-01-05T09:00:00Z");
+    StudyModel model = loadAt(pool.db(), "2027-01-05T10:00:00Z");
+    model.setExamDate(0, QDate(2027, 1, 20));
+    const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value();
+    QCOMPARE(numberOf(model, model.nextQuestion(0, avoided)), next);
+}
+
+void TestEngine::coverOrChoose_data()
+{
+    // N0A01 alone in its group, answered wrong three weeks ago and mostly forgotten; N0B has six
+    // questions never seen; both groups needed. Yesterday the student gave ten answers. When the
+    // answers left before the exam reach every unseen question, an unseen one comes first, so that
+    // every group is covered; when they do not, the expected gain chooses the forgotten one.
+    QTest::addColumn<QString>("examDate");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("a week ahead: time for all, cover") << "2027-01-12" << "N0B01";
+    QTest::newRow("at noon today: choose") << "2027-01-05" << "N0A01";
+}
+
+void TestEngine::coverOrChoose()
+{
+    QFETCH(QString, examDate);
+    QFETCH(QString, next);
+    StudyPool pool;
+    pool.element("N", 2, 6);
+    pool.db().exec("DELETE FROM pool WHERE GNumber GLOB 'N0A0[2-6]'");
+    pool.answer("N0A01", AnswerMode::Quiz, false, "2026-12-15T09:00:00Z");
+    for (int i = 0; i < 10; ++i)
+        pool.answer("N0B01", AnswerMode::Drill, true, QStringLiteral("2027-01-04T09:%1:00Z").arg(i, 2, 10, QLatin1Char('0')));
+    StudyModel model = loadAt(pool.db(), "2027-01-05T09:00:00Z");
+    model.setExamDate(0, QDate::fromString(examDate, Qt::ISODate));
+    QCOMPARE(numberOf(model, model.nextQuestion(0)), next);
+}
+
+void TestEngine::examDates()
+{
+    // Stored in the pool at once; readiness is for the date while it is ahead, else for now.
+    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    StudyPool pool;
+    pool.element("T", 2, 2).element("G", 1, 1);
+    pool.answer("T0A01", AnswerMode::Quiz, true, "2027-01-05T09:00:00Z");
+    StudySession session(PoolStore::open(pool.path()));
+    QVERIFY(!session.examDate("T").isValid());
+    const ElementReadiness now = session.readiness(0);
+    QCOMPARE(now.letter, QStringLiteral("T"));
+    QVERIFY(!now.examDate.isValid());
+
+    session.setExamDate("t", QDate(2027, 1, 18));
+    QCOMPARE(session.examDate("T"), QDate(2027, 1, 18));
+    QCOMPARE(ReadExamDates(pool.db()).size(), 1);
+    QCOMPARE(ReadExamDates(pool.db()).first().element, QStringLiteral("T"));
+    QCOMPARE(ReadExamDates(pool.db()).first().date, QStringLiteral("2027-01-18"));
+    const ElementReadiness later = session.readiness(0);
+    QCOMPARE(later.examDate, QDate(2027, 1, 18));
+    // T0A01 fades by then.
+    QVERIFY2(later.probability < now.probability, qPrintable(QStringLiteral("%1 %2").arg(later.probability).arg(now.probability)));
+    QVERIFY(!session.readiness(1).examDate.isValid()); // G has none
+
+    // Read afresh from the pool, as another program would.
+    StudySession other(PoolStore::open(pool.path()));
+    QCOMPARE(other.readiness(0).examDate, QDate(2027, 1, 18));
+    QCOMPARE(other.readiness(0).percent, later.percent);
+
+    // A date whose exam has been: an exam now.
+    SetClockForTesting(secondsOf("2027-01-18T12:00:00Z"));
+    QVERIFY(!StudySession(PoolStore::open(pool.path())).readiness(0).examDate.isValid());
+
+    session.setExamDate("T", QDate());
+    QVERIFY(!session.examDate("T").isValid());
+    QVERIFY(ReadExamDates(pool.db()).isEmpty());
+}
+
+void TestEngine::learnAnswersAndToday()
+{
+    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    StudyPool pool;
+    pool.question("T0A01", "3").question("T0A02", "1");
+    pool.answer("T0A01", AnswerMode::Drill, true, "2027-01-04T23:59:59Z", "3"); // yesterday
+    pool.answer("T0A01", AnswerMode::Retry, true, "2027-01-05T00:00:00Z", "3");
+    pool.answer("T1Z01", AnswerMode::Quiz, true, "2027-01-05T08:00:00Z");     // no longer in the pool
+    StudySession session(PoolStore::open(pool.path()));
+    QCOMPARE(session.answeredToday(), 2);
+    const int question = session.model().questionOf("T0A01").value();
+    QCOMPARE(session.model().questions().at(size_t(question)).known, false);
+
+    const LearnAnswer wrong = session.recordLearn(question, 2);
+    QVERIFY(!wrong.right);
+    QCOMPARE(wrong.rightChoice, 3);
+    QVERIFY(!wrong.message);
+    SetClockForTesting(secondsOf("2027-01-05T10:00:05Z"));
+    const LearnAnswer right = session.recordLearn(question, 3);
+    QVERIFY(right.right);
+    QCOMPARE(session.answeredToday(), 4);
+    QCOMPARE(session.model().questions().at(size_t(question)).known, true);
+
+    const std::vector<ProgressRow> rows = ProgressLog::read(pool.db());
+    QCOMPARE(int(rows.size()), 5);
+    QCOMPARE(rows[3].number, QStringLiteral("T0A01"));
+    QCOMPARE(rows[3].answeredAt, QStringLiteral("2027-01-05T10:00:00Z"));
+    QVERIFY(rows[3].mode == AnswerMode::Learn);
+    QVERIFY(!rows[3].correct);
+    QCOMPARE(rows[3].digest, QuestionDigest(StudyPool::fields("T0A01", "3")));
+    QVERIFY(rows[4].correct);
+
+    // The next day starts from nothing.
+    SetClockForTesting(secondsOf("2027-01-06T00:00:00Z"));
+    QCOMPARE(StudySession(PoolStore::open(pool.path())).answeredToday(), 0);
+}
+
+void TestEngine::rowsLaterThanNow()
+{
+    // The wall clock with a day's grace: a row an hour ahead counts, one two days ahead does not,
+    // for knowledge, memory and the history alike; nor does a malformed time.
+    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    StudyPool pool;
+    pool.element("N", 1, 3);
+    pool.answer("N0A01", AnswerMode::Quiz, true, "2027-01-05T11:00:00Z");
+    pool.answer("N0A02", AnswerMode::Quiz, true, "2027-01-07T10:00:00Z");
+    pool.answer("N0A03", AnswerMode::Quiz, true, "2027-01-05T10:00:00");
+    const StudyModel model = StudyModel::load(pool.db());
+    const auto &questions = model.questions();
+    QCOMPARE(questions.at(0).known, true);
+    QCOMPARE(questions.at(0).memory.reviews, 1);
+    QCOMPARE(questions.at(1).known, false);
+    QCOMPARE(questions.at(1).memory.reviews, 0);
+    QCOMPARE(questions.at(2).known, false);
+    QCOMPARE(questions.at(2).memory.reviews, 0);
+    QCOMPARE(int(model.history().size()), 1);
+    QCOMPARE(model.history().front().day, QDate(2027, 1, 5));
+    QCOMPARE(model.answeredSince(secondsOf("2027-01-05T00:00:00Z")), 1);
+}
+
+void TestEngine::historyThinned()
+{
+    // One answer a day for a thousand days: 400 points at most, the first and the last day among
+    // them, spread evenly.
+    StudyPool pool;
+    pool.element("N", 1, 2);
+    std::vector<ProgressRow> rows;
+    const QDate first(2024, 1, 1);
+    const QString digest = QuestionDigest(StudyPool::fields("N0A01"));
+    for (int day = 0; day < 1000; ++day)
+        rows.push_back({"N0A01", first.addDays(day).toString(Qt::ISODate) + "T10:00:00Z", AnswerMode::Quiz, day % 3 != 0, digest});
+    pool.rows(rows);
+    const StudyModel model = loadAt(pool.db(), "2026-12-01T00:00:00Z", true);
+    const std::vector<HistoryPoint> &history = model.history();
+    QCOMPARE(int(history.size()), 400);
+    QCOMPARE(history.front().day, first);
+    QCOMPARE(history.back().day, first.addDays(999));
+    for (size_t i = 1; i < history.size(); ++i) {
+        const qint64 gap = history[i - 1].day.daysTo(history[i].day);
+        QVERIFY2(gap == 2 || gap == 3, qPrintable(QString::number(gap)));
+    }
+}
+
+void TestEngine::historyForTheExamDate()
+{
+    // With an exam date each point is the chance of passing on that date from what was known at
+    // the end of its day; without one, at the end of its day. An answer of the first day has faded
+    // by the exam, not by the evening.
+    StudyPool pool;
+    pool.element("N", 1, 1);
+    pool.answer("N0A01", AnswerMode::Quiz, true, "2027-01-01T10:00:00Z");
+    pool.answer("N0A01", AnswerMode::Drill, true, "2027-01-02T10:00:00Z");
+    StudyModel model = loadAt(pool.db(), "2027-01-02T12:00:00Z", true);
+    QCOMPARE(int(model.history().size()), 2);
+    const int evening = model.history().front().percents.at(0);
+    model.setExamDate(0, QDate(2027, 3, 1));
+    QCOMPARE(int(model.history().size()), 2);
+    const int onExam = model.history().front().percents.at(0);
+    QVERIFY2(onExam < evening, qPrintable(QStringLiteral("%1 %2").arg(onExam).arg(evening)));
+    QCOMPARE(model.history().back().percents.at(0), model.summary(0).percent);
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

@@ -1,0 +1,281 @@
+// corvane-pool tutor, run as a process: every reply and error of its protocol, what it stores and
+// when another program sees it, and the cases that end it before any reply.
+
+#include "data/optionaltables.h"
+#include "data/sqlite.h"
+#include "study/progresslog.h"
+
+#include "../tools/toolrun.h"
+#include "studypool.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace corvane;
+using corvane::test::lines;
+using corvane::test::StudyPool;
+
+namespace {
+
+// T: groups T0A (T0A01 right 1, T0A02 right 3) and T0B (T0B01 with no right choice 1-4, T0B02
+// right 2), both needed; G: G0A01 right 2.
+void fill(StudyPool &pool)
+{
+    pool.question("T0A01", "1").question("T0A02", "3").question("T0B01", "5").question("T0B02", "2");
+    pool.question("G0A01", "2");
+}
+
+struct Session
+{
+    int exitCode = -1;
+    QStringList out;
+    QStringList err;
+};
+
+Session converse(const QString &folder, const QStringList &options, const QStringList &input)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), QStringList{"tutor"} + options);
+    process.write((input.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    process.closeWriteChannel();
+    Session session;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return session;
+    session.exitCode = process.exitCode();
+    session.out = lines(process.readAllStandardOutput());
+    session.err = lines(process.readAllStandardError());
+    return session;
+}
+
+int progressRows(const QString &path)
+{
+    SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+    return static_cast<int>(ProgressLog::read(db).size());
+}
+
+} // namespace
+
+class TestTutor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void protocol_data();
+    void protocol();
+    void storedRows();
+    void logUpToEachTime();
+    void examDate();
+    void durable();
+    void cannotStart_data();
+    void cannotStart();
+};
+
+void TestTutor::protocol_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("replies");
+    const QString t = QStringLiteral("2027-01-05T10:00:");
+    QTest::newRow("next, the same again, an answer, the other group next")
+        << QStringList{}
+        << QStringList{"next " + t + "00Z", "next " + t + "05Z", "answer " + t + "10Z T0A01 1", "next " + t + "20Z"}
+        << QStringList{"ask T0A01", "ask T0A01", "right", "ask T0B02"};
+    QTest::newRow("a wrong answer gives the right choice; numbers in any case")
+        << QStringList{} << QStringList{"answer " + t + "00Z t0a02 1", "answer " + t + "01Z   T0A02   3  "}
+        << QStringList{"wrong 3", "right"};
+    QTest::newRow("empty lines and comments get no reply")
+        << QStringList{} << QStringList{"", "# a comment", "   ", "readiness " + t + "00Z"}
+        << QStringList{"readiness 0.0625"};
+    QTest::newRow("readiness: two groups at g = 0.25, both needed")
+        << QStringList{} << QStringList{"readiness " + t + "00Z"} << QStringList{"readiness 0.0625"};
+    QTest::newRow("--element in any case") << QStringList{"--element", "g"}
+                                           << QStringList{"next " + t + "00Z", "answer " + t + "01Z G0A01 2"}
+                                           << QStringList{"ask G0A01", "right"};
+    QTest::newRow("the only question of an element, also just answered")
+        << QStringList{"--element", "G"} << QStringList{"answer " + t + "00Z G0A01 1", "next " + t + "01Z"}
+        << QStringList{"wrong 2", "ask G0A01"};
+    QTest::newRow("errors")
+        << QStringList{}
+        << QStringList{"hello " + t + "00Z",
+                       "next",
+                       "next " + t + "00Z extra",
+                       "next 2027-01-05 10:00:00",
+                       "next 2027-02-30T10:00:00Z",
+                       "next 2027-01-05T24:00:00Z",
+                       "answer " + t + "00Z G0A01 2",
+                       "answer " + t + "00Z T9Z99 2",
+                       "answer " + t + "00Z T0A01 5",
+                       "answer " + t + "00Z T0A01 A",
+                       "answer " + t + "00Z T0A01",
+                       "answer " + t + "00Z T0B01 1",
+                       "next " + t + "30Z",
+                       "readiness " + t + "29Z",
+                       "answer " + t + "29Z T0A01 1"}
+        << QStringList{"error unknown command \"hello\"",
+                       "error expected \"next TIME\"",
+                       "error expected \"next TIME\"",
+                       "error expected \"next TIME\"",
+                       "error bad time \"2027-02-30T10:00:00Z\": expected YYYY-MM-DDTHH:MM:SSZ",
+                       "error bad time \"2027-01-05T24:00:00Z\": expected YYYY-MM-DDTHH:MM:SSZ",
+                       "error no question G0A01 in element T",
+                       "error no question T9Z99 in element T",
+                       "error choice \"5\" is not 1, 2, 3 or 4",
+                       "error choice \"A\" is not 1, 2, 3 or 4",
+                       "error expected \"answer TIME NUMBER CHOICE\"",
+                       "error question T0B01 has no right choice 1-4 in its answer field",
+                       "ask T0A01",
+                       "error the time is earlier than the latest accepted, 2027-01-05T10:00:30Z",
+                       "error the time is earlier than the latest accepted, 2027-01-05T10:00:30Z"};
+    QTest::newRow("a refused command sets no time")
+        << QStringList{} << QStringList{"answer " + t + "50Z T0A01 7", "answer " + t + "40Z T0A01 1"}
+        << QStringList{"error choice \"7\" is not 1, 2, 3 or 4", "right"};
+}
+
+void TestTutor::protocol()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, replies);
+    StudyPool pool;
+    fill(pool);
+    const Session session = converse(pool.folder(), options, input);
+    QCOMPARE(session.err, QStringList());
+    QCOMPARE(session.exitCode, 0);
+    QCOMPARE(session.out, replies);
+}
+
+void TestTutor::storedRows()
+{
+    // Each answer is a learn row at its time with the question's digest; an error stores nothing.
+    StudyPool pool;
+    fill(pool);
+    const Session session = converse(pool.folder(), {},
+                                     {"answer 2027-01-05T10:00:00Z t0a02 1", "answer 2027-01-05T10:00:01Z T0A01 9",
+                                      "answer 2027-01-05T10:00:02Z T0A01 1"});
+    QCOMPARE(session.out, QStringList({"wrong 3", "error choice \"9\" is not 1, 2, 3 or 4", "right"}));
+    SqliteDb db(pool.path(), SqliteDb::Mode::ReadOnly);
+    const std::vector<ProgressRow> rows = ProgressLog::read(db);
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].number, QStringLiteral("T0A02"));
+    QCOMPARE(rows[0].answeredAt, QStringLiteral("2027-01-05T10:00:00Z"));
+    QVERIFY(rows[0].mode == AnswerMode::Learn);
+    QVERIFY(!rows[0].correct);
+    QCOMPARE(rows[0].digest, QuestionDigest(StudyPool::fields("T0A02", "3")));
+    QCOMPARE(rows[1].number, QStringLiteral("T0A01"));
+    QVERIFY(rows[1].correct);
+}
+
+void TestTutor::logUpToEachTime()
+{
+    // Rows of the log later than a command's time are not yet seen by it; a later command sees
+    // them. Both questions of T0A answered right on the 10th: T0A all but certain then.
+    StudyPool pool;
+    fill(pool);
+    pool.answer("T0A01", AnswerMode::Quiz, true, "2027-01-10T10:00:00Z", "1");
+    pool.answer("T0A02", AnswerMode::Quiz, true, "2027-01-10T10:00:00Z", "3");
+    const Session session = converse(pool.folder(), {},
+                                     {"readiness 2027-01-10T09:59:59Z", "readiness 2027-01-10T10:00:00Z"});
+    QCOMPARE(session.out.size(), 2);
+    QCOMPARE(session.out[0], QStringLiteral("readiness 0.0625"));
+    // T0A at 1 (just answered), T0B at g: fitted at the first command, on no reviews, 0.25.
+    QCOMPARE(session.out[1], QStringLiteral("readiness 0.2500"));
+}
+
+void TestTutor::examDate()
+{
+    // On the exam date the answer of the 5th has faded; --exam-date replaces the stored date and
+    // stores nothing.
+    StudyPool pool;
+    fill(pool);
+    SetExamDate(pool.db(), "T", "2027-01-06");
+    const QStringList input{"answer 2027-01-05T10:00:00Z T0A01 1", "answer 2027-01-05T10:00:01Z T0A02 3",
+                            "readiness 2027-01-05T10:00:02Z"};
+    const Session stored = converse(pool.folder(), {}, input);
+    const QString onStored = stored.out.value(2);
+    StudyPool other;
+    fill(other);
+    SetExamDate(other.db(), "T", "2027-01-06");
+    const Session replaced = converse(other.folder(), {"--exam-date", "2027-03-01"}, input);
+    const QString onReplaced = replaced.out.value(2);
+    QVERIFY2(onStored.startsWith("readiness 0.") && onReplaced.startsWith("readiness 0."),
+             qPrintable(onStored + " / " + onReplaced));
+    QVERIFY2(onReplaced.mid(10).toDouble() < onStored.mid(10).toDouble(), qPrintable(onStored + " / " + onReplaced));
+    QCOMPARE(ReadExamDates(other.db()).value(0).date, QStringLiteral("2027-01-06"));
+}
+
+void TestTutor::durable()
+{
+    // A pool left in write-ahead-log mode: the tutor takes it out. Each reply comes at once, after
+    // its row is committed: another connection sees it, no log or journal is left beside the file,
+    // and a kill then loses nothing.
+    StudyPool pool;
+    fill(pool);
+    pool.db().exec("PRAGMA journal_mode = WAL");
+    QProcess process;
+    process.setWorkingDirectory(pool.folder());
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), {"tutor"});
+    QVERIFY(process.waitForStarted());
+    const QStringList answers{"answer 2027-01-05T10:00:00Z T0A01 1", "answer 2027-01-05T10:00:01Z T0A02 1"};
+    const QStringList replies{"right", "wrong 3"};
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        process.write((answers[i] + "\n").toUtf8());
+        QByteArray reply;
+        while (!reply.endsWith('\n') && process.waitForReadyRead(30000))
+            reply += process.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(reply).trimmed(), replies[i]);
+        QCOMPARE(progressRows(pool.path()), int(i) + 1);
+        QVERIFY(!QFile::exists(pool.path() + "-wal"));
+        QVERIFY(!QFile::exists(pool.path() + "-journal"));
+    }
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished();
+    QCOMPARE(progressRows(pool.path()), 2);
+}
+
+void TestTutor::cannotStart_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("file"); // "pool", "none", "text"
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no pool") << QStringList{} << "none"
+                             << "corvane-pool: cannot use tolvin2.mdb: the file does not exist";
+    QTest::newRow("not a pool") << QStringList{} << "text"
+                                << "corvane-pool: cannot use tolvin2.mdb: it is not a question pool database";
+    QTest::newRow("an element without exam questions")
+        << QStringList{"--element", "x"} << "pool"
+        << "corvane-pool: cannot use tolvin2.mdb: the pool holds no exam questions of element x";
+    QTest::newRow("bad exam date") << QStringList{"--exam-date", "2027-1-5"} << "pool"
+                                   << "corvane-pool tutor: --exam-date \"2027-1-5\" is not a date YYYY-MM-DD (see \"corvane-pool tutor --help\")";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "pool"
+                                    << "corvane-pool tutor: unknown option --fast (see \"corvane-pool tutor --help\")";
+}
+
+void TestTutor::cannotStart()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, file);
+    QFETCH(QString, err);
+    StudyPool pool;
+    fill(pool);
+    QTemporaryDir dir;
+    QString folder = pool.folder();
+    if (file != QLatin1String("pool")) {
+        folder = dir.path();
+        if (file == QLatin1String("text")) {
+            QFile text(dir.filePath("tolvin2.mdb"));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("plain text");
+        }
+    }
+    const Session session = converse(folder, options, {"next 2027-01-05T10:00:00Z"});
+    QCOMPARE(session.exitCode, 2);
+    QCOMPARE(session.out, QStringList());
+    QCOMPARE(session.err, QStringList{err});
+}
+
+QTEST_GUILESS_MAIN(TestTutor)
+#include "tst_tutor.moc"
