@@ -68,6 +68,19 @@ QList<SyllabusRow> ReadSyllabus(SqliteDb &db)
     return rows;
 }
 
+QList<SyllabusRow> ReadSyllabusTitles(SqliteDb &db)
+{
+    QList<SyllabusRow> rows;
+    Statement columns(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('Syllabus') "
+                                         "WHERE lower(name) IN ('code', 'title')"));
+    if (!columns.step() || columns.integer(0) != 2)
+        return rows;
+    Statement query(db, QStringLiteral("SELECT Code, Title FROM Syllabus"));
+    while (query.step())
+        rows << SyllabusRow{query.text(0), query.text(1), std::nullopt};
+    return rows;
+}
+
 void AppendSyllabus(SqliteDb &db, const QList<SyllabusRow> &rows)
 {
     // -1 stands for "not given", which the table keeps as NULL.

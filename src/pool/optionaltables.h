@@ -46,6 +46,9 @@ struct SyllabusRow
 };
 
 void CreateSyllabusTable(SqliteDb &db);
+// Code and title of every row, in table order; none when the pool has no table Syllabus with
+// both fields (a table of another program may share the name).
+QList<SyllabusRow> ReadSyllabusTitles(SqliteDb &db);
 QList<SyllabusRow> ReadSyllabus(SqliteDb &db); // in table order
 void AppendSyllabus(SqliteDb &db, const QList<SyllabusRow> &rows);
 void DeleteSyllabusOfElement(SqliteDb &db, QChar element);

@@ -1,6 +1,8 @@
 #include "study/studymodel.h"
 
 #include "pool/optionaltables.h"
+#include "pool/progresstable.h"
+#include "pool/tablereader.h"
 #include "pool/questionnumber.h"
 #include "pool/sqlite.h"
 #include "study/engine.h"
@@ -19,7 +21,6 @@
 #include <map>
 #include <set>
 
-#include <sqlite3.h>
 
 namespace corvane {
 
@@ -50,16 +51,11 @@ struct Syllabus
 Syllabus readSyllabus(SqliteDb &db)
 {
     Syllabus syllabus;
-    Statement columns(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('Syllabus') "
-                                         "WHERE lower(name) IN ('code', 'title')"));
-    if (!columns.step() || columns.integer(0) != 2)
-        return syllabus;
-    Statement rows(db, QStringLiteral("SELECT Code, Title FROM Syllabus"));
-    while (rows.step()) {
-        const QString code = StudyNumber(rows.text(0));
+    for (const SyllabusRow &row : ReadSyllabusTitles(db)) {
+        const QString code = StudyNumber(row.code);
         if (code.isEmpty())
             continue;
-        syllabus.titles[code] = rows.text(1);
+        syllabus.titles[code] = row.title;
         if (code.size() == 3)
             syllabus.groups.insert(code);
     }
@@ -207,31 +203,22 @@ void StudyModel::readPool(SqliteDb &db)
 {
     const Syllabus syllabus = readSyllabus(db);
     std::map<QString, std::vector<int>> byGroup; // group code -> questions, codes sorted
-    Statement count(db, QStringLiteral("SELECT count(*) FROM pool"));
-    if (count.step()) {
-        m_questions.reserve(static_cast<size_t>(count.integer(0)));
-        m_byNumber.reserve(static_cast<size_t>(count.integer(0)));
-    }
-    // Read through the C interface, as the log is: the digest of a question whose texts are plain
-    // ASCII is taken from SQLite's bytes, which are then exactly the UTF-8 of the texts.
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT rowid, GNumber, Question, A, B, C, D, answer FROM pool "
-                           "ORDER BY rowid", -1, &statement, nullptr) != SQLITE_OK)
-        db.fail(QStringLiteral("read the tables"));
+    const std::int64_t records = CountPoolRecords(db);
+    m_questions.reserve(static_cast<size_t>(records));
+    m_byNumber.reserve(static_cast<size_t>(records));
+    // The digest of a question whose texts are plain ASCII is taken from SQLite's bytes, which
+    // are then exactly the UTF-8 of the texts.
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QString lastGroup;
     std::vector<int> *lastQuestions = nullptr;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        auto bytes = [&](int column) {
-            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            return QByteArrayView(data ? data : "", sqlite3_column_bytes(statement, column));
-        };
+    ForEachPoolRecord(db, [&](std::int64_t rowid, const std::array<QByteArrayView, 7> &fields) {
+        // Columns as they were: 1 GNumber, 2..7 Question, A, B, C, D, answer.
+        auto bytes = [&](int column) { return fields[size_t(column - 1)]; };
         const QString number = StudyNumber(QString::fromUtf8(bytes(1)));
         if (number.isEmpty())
-            continue;
+            return;
         StudyQuestion question;
-        question.rowid = sqlite3_column_int64(statement, 0);
+        question.rowid = rowid;
         question.number = number;
         bool ascii = true;
         for (int column = 2; column <= 7 && ascii; ++column) {
@@ -266,17 +253,14 @@ void StudyModel::readPool(SqliteDb &db)
         m_questions.push_back(question);
         const QString group = GroupOf(number);
         if (group.isEmpty())
-            continue;
+            return;
         // A pool lists a group's questions together, mostly.
         if (!lastQuestions || group != lastGroup) {
             lastGroup = group;
             lastQuestions = &byGroup[group];
         }
         lastQuestions->push_back(index);
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        db.fail(QStringLiteral("read the tables"));
+    });
 
     // An element's groups are its Syllabus groups when the Syllabus names any for it.
     std::set<QChar> syllabusElements;
@@ -348,37 +332,19 @@ int StudyModel::firstOf(const QString &number) const
 void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved, qint64 cutoff)
 {
     std::vector<Event> events;
-    if (ProgressLog::exists(db)) {
-        // Read through the C interface: a log of a million answers is read at every open of the
-        // progress window, and most rows need no text of their own.
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db.handle(), "SELECT GNumber, AnsweredAt, Mode, Correct, Digest "
-                               "FROM Progress ORDER BY rowid", -1, &statement, nullptr) != SQLITE_OK)
-            db.fail(QStringLiteral("read the progress log"));
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            auto bytes = [&](int column) {
-                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-                return std::pair<const char *, qsizetype>(data ? data : "", sqlite3_column_bytes(statement, column));
-            };
-            const auto [modeName, modeSize] = bytes(2);
-            const std::optional<AnswerMode> mode = modeOf(QByteArrayView(modeName, modeSize));
-            if (!mode)
-                continue;
-            const auto [time, timeSize] = bytes(1);
-            // A malformed time says nothing of when: the row is left out.
-            const std::optional<qint64> at = LogSeconds(time, static_cast<int>(timeSize));
-            if (!at)
-                continue;
-            const auto [number, numberSize] = bytes(0);
-            const auto [digest, digestSize] = bytes(4);
-            addEvents(events, number, numberSize, *at, *mode, sqlite3_column_int64(statement, 3) == 1, digest,
-                      digestSize);
-        }
-        sqlite3_finalize(statement);
-        if (rc != SQLITE_DONE)
-            db.fail(QStringLiteral("read the progress log"));
-    }
+    // A log of a million answers is read at every open of the progress window, and most rows
+    // need no text of their own: the store hands over SQLite's bytes.
+    ForEachProgress(db, [&](const ProgressBytes &row) {
+        const std::optional<AnswerMode> mode = modeOf(row.mode);
+        if (!mode)
+            return;
+        // A malformed time says nothing of when: the row is left out.
+        const std::optional<qint64> at = LogSeconds(row.answeredAt.data(), static_cast<int>(row.answeredAt.size()));
+        if (!at)
+            return;
+        addEvents(events, row.number.data(), row.number.size(), *at, *mode, row.correct, row.digest.data(),
+                  row.digest.size());
+    });
     for (const ProgressRow &row : unsaved) {
         const qint64 at = secondsOf(row.answeredAt);
         if (at == kNoTime)

@@ -13,6 +13,7 @@
 #include "study/studyrules.h"
 
 #include <QButtonGroup>
+#include <QLoggingCategory>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,10 @@
 #include <QVBoxLayout>
 
 namespace corvane {
+
+// What the window shows, on the log when asked (QT_LOGGING_RULES="corvane.exam.info=true"):
+// what a test of the real window waits for.
+Q_LOGGING_CATEGORY(lcExam, "corvane.exam", QtWarningMsg)
 
 namespace {
 
@@ -156,8 +161,11 @@ void ExamWindow::buildQuestionPage(QWidget *page)
     layout->addLayout(buttons);
 
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!m_finished)
-            m_chosen[size_t(m_current)] = id;
+        if (m_finished)
+            return;
+        m_chosen[size_t(m_current)] = id;
+        qCInfo(lcExam, "exam: question %d of %d answered with %d", m_current + 1,
+               static_cast<int>(m_exam.questions.size()), id);
     });
     connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(previousButton, &QPushButton::clicked, this, Guarded([this](bool) { previous(); }));
@@ -257,6 +265,7 @@ void ExamWindow::showQuestion(int index)
     m_scroll->verticalScrollBar()->setValue(0);
     previousButton->setEnabled(index > 0);
     nextButton->setEnabled(index + 1 < count);
+    qCInfo(lcExam, "exam: showing question %d of %d (%s)", index + 1, count, qUtf8Printable(shown.number));
 }
 
 void ExamWindow::choose(int choice)
@@ -299,6 +308,7 @@ void ExamWindow::finish()
 void ExamWindow::showResult(const ExamResult &result)
 {
     resultLine->setText(ResultLine(result));
+    qCInfo(lcExam, "exam: finished: %s", qUtf8Printable(ResultLine(result)));
     resultLine->setAccessibleName(ResultLine(result));
     resultLine->setAccessibleDescription(ResultLine(result));
     subelements->setRowCount(static_cast<int>(result.parts.size()));

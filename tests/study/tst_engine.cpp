@@ -2,7 +2,7 @@
 // on the exam date, the exam dates in the pool, learn answers, answers today, rows later than now
 // and the history's points.
 
-#include "data/optionaltables.h"
+#include "pool/optionaltables.h"
 #include "study/engine.h"
 #include "study/studymodel.h"
 #include "study/studysession.h"

@@ -1,7 +1,7 @@
 // corvane-pool progress, run as a process: the report, read-only, the exam dates, "now", rows
 // the report leaves out, and its errors.
 
-#include "data/optionaltables.h"
+#include "pool/optionaltables.h"
 #include "study/progresslog.h"
 
 #include "../tools/toolrun.h"

@@ -1,8 +1,8 @@
 // corvane-pool tutor, run as a process: every reply and error of its protocol, what it stores and
 // when another program sees it, and the cases that end it before any reply.
 
-#include "data/optionaltables.h"
-#include "data/sqlite.h"
+#include "pool/optionaltables.h"
+#include "pool/sqlite.h"
 #include "study/progresslog.h"
 
 #include "../tools/toolrun.h"

@@ -389,10 +389,7 @@ directory) without changing it:
   not list (judged only in a pool that has table Withdrawn)
 - questions with a diagram whose bitmap is missing from FILE's folder or is no
   image that can be read: the diagrams listed in FILE's table Figures when it
-  has one, else those of the built-in catalogue)");
-- questions with a diagram whose bitmap is missing from FILE's folder: the
-  diagrams listed in FILE's table Figures when it has one, else those of the
-  built-in catalogue
+  has one, else those of the built-in catalogue
 - answers in the progress log whose time is not a time (YYYY-MM-DDTHH:MM:SSZ)
   or lies more than a day ahead of the clock: readiness leaves them out)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 no problems; 1 problems found; 2 the file could not be read.)");
