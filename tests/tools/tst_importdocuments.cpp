@@ -7,6 +7,7 @@
 #include "data/sqlite.h"
 
 #include "../documents/docxfixture.h"
+#include "../documents/pdffixture.h"
 #include "toolrun.h"
 
 // No use of QPDF's old pointer holder.
@@ -175,6 +176,8 @@ private Q_SLOTS:
     void missingQuestions_data();
     void missingQuestions();
     void lostPagesRefused();
+    void pictureBeyondPixelLimit_data();
+    void pictureBeyondPixelLimit();
 };
 
 void TestImportDocuments::releaseDocuments_data()
@@ -591,6 +594,35 @@ void TestImportDocuments::lostPagesRefused()
                  qPrintable(joined(run.err)));
         QCOMPARE(readFile(db), whole);
     }
+}
+
+void TestImportDocuments::pictureBeyondPixelLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("Word") << makeDocxWithPictures(figurePool(), {pngDeclaring(9000, 9000)})
+                          << "refused: the picture word/media/image1.png has 9000 x 9000 pixels, more than "
+                             "the 40 million a picture may have";
+    PdfPage page{figurePool(), QByteArray(), 9000, 9000, QByteArray(64, 0)};
+    QTest::newRow("PDF") << makePdf({page})
+                         << "refused: the picture on page 1 has 9000 x 9000 pixels, more than the 40 "
+                            "million a picture may have";
+}
+
+// A figure's picture beyond the pixel limit is refused before it takes memory, and the reason
+// is said once, in the tool's words: none of Qt's own lines reach the terminal.
+void TestImportDocuments::pictureBeyondPixelLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("document"));
+    QVERIFY(writeFile(document, bytes));
+    const Run run = importOfficial({document}, dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QStringList{QStringLiteral("corvane-pool: cannot read %1: %2").arg(document, said)});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document"});
 }
 
 QTEST_MAIN(TestImportDocuments)

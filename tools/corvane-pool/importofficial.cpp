@@ -24,6 +24,8 @@
 
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace corvane::tool {
 
@@ -113,6 +115,16 @@ Input readInput(const QString &path, Progress &progress)
     }
     progress.at(Progress::kRead);
     return input;
+}
+
+// readInput, with memory running out named as such.
+Input readDocument(const QString &path, Progress &progress)
+{
+    try {
+        return readInput(path, progress);
+    } catch (const std::bad_alloc &) {
+        throw FileError{QStringLiteral("cannot read %1: %2").arg(path, NeedsMoreMemory())};
+    }
 }
 
 // Where a line of the input is: "FILE:12", or for a PDF "FILE (page 7)".
@@ -234,15 +246,23 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
                               .arg(QDir::toNativeSeparators(candidate.filePath())));
         }
         if (image.isNull() && n < images.size()) {
+            // One decoded picture at a time: it is gone again once its bitmap is made.
             const DocumentImage &picture = images.at(n);
-            if (picture.image.isNull())
+            try {
+                image = picture.decode ? picture.decode() : QImage();
+            } catch (const RuntimeError &error) {
+                throw FileError{QStringLiteral("cannot read %1: %2").arg(path, error.message())};
+            }
+            if (image.isNull())
                 throw DocumentProblem{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
                                     .arg(path, figure.figure, picture.name)};
-            image = picture.image;
             figure.source = picture.name;
         }
         if (!image.isNull()) {
             const QImage bitmap = figureBitmap(image);
+            image = QImage();
+            if (bitmap.isNull())
+                throw std::bad_alloc();
             figure.size = bitmap.size();
             figure.bytes = bmpBytes(bitmap);
             chooseBitmapName(figure, target, taken);
@@ -408,7 +428,10 @@ int importOfficial(const CommandLine &line)
 
     Progress progress(line.has(QStringLiteral("--progress")));
     progress.at(0);
-    const Input input = readInput(path, progress);
+    // Reading the document and making its bitmaps may take this much beyond what the tool
+    // holds: a small hostile file asks for gigabytes.
+    std::optional<MemoryBudget> budget(std::in_place);
+    const Input input = readDocument(path, progress);
     const OfficialPool pool = ParseOfficialPool(input.text);
     const bool isDocument = input.kind != DocumentKind::Text;
 
@@ -492,8 +515,13 @@ int importOfficial(const CommandLine &line)
         if (image.line >= firstFigureLine)
             images << image;
     }
-    const std::map<QString, FigureFile> figures =
-        prepareFigures(pool.questions, input, images, figuresDir, dbPath, path);
+    std::map<QString, FigureFile> figures;
+    try {
+        figures = prepareFigures(pool.questions, input, images, figuresDir, dbPath, path);
+    } catch (const std::bad_alloc &) {
+        throw FileError{QStringLiteral("cannot read %1: %2").arg(path, NeedsMoreMemory())};
+    }
+    budget.reset();
 
     qsizetype storedFigures = 0;
     for (const auto &[name, figure] : figures)
