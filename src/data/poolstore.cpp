@@ -1,6 +1,7 @@
 #include "data/poolstore.h"
 
 #include "core/runtimeerror.h"
+#include "data/poolwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,6 +320,70 @@ void PoolStore::remove(const TableSpec &table, std::int64_t rowid)
     statement.bind(1, rowid);
     statement.step();
     transaction.commit();
+}
+
+namespace {
+
+// Pages the log may grow by before it is copied into the file.
+constexpr int kCheckpointPages = 256;
+
+QString journalMode(SqliteDb &db)
+{
+    Statement mode(db, QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() ? mode.text(0).toLower() : QString();
+}
+
+} // namespace
+
+PoolStore::FastCommits::FastCommits(PoolStore &store)
+    : m_db(store.m_db)
+{
+    try {
+        m_db.exec("PRAGMA journal_mode = WAL");
+        m_db.exec("PRAGMA synchronous = NORMAL");
+        m_db.exec(QByteArray("PRAGMA wal_autocheckpoint = " + QByteArray::number(kCheckpointPages)).constData());
+    } catch (const RuntimeError &) {
+        // Without the log the import is only slower.
+        return;
+    }
+    // Twice the pages between checkpoints, or once where the disk has no room for that; without
+    // it (a disk already full) the import goes on as well.
+    Statement pageSize(m_db, QStringLiteral("PRAGMA page_size"));
+    const qint64 pages = kCheckpointPages * (pageSize.step() ? pageSize.integer(0) : 65536);
+    const QString name = PartialName(store.path());
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool made = ::posix_fallocate(fd, 0, 2 * pages) == 0
+                      || (::ftruncate(fd, 0) == 0 && ::posix_fallocate(fd, 0, pages) == 0);
+    ::close(fd);
+    if (made)
+        m_reserve = name;
+    else
+        QFile::remove(name);
+}
+
+PoolStore::FastCommits::~FastCommits()
+{
+    finish();
+}
+
+bool PoolStore::FastCommits::finish()
+{
+    if (m_finished)
+        return m_restored;
+    m_finished = true;
+    if (!m_reserve.isEmpty())
+        QFile::remove(m_reserve);
+    try {
+        m_db.exec("PRAGMA synchronous = FULL");
+        m_db.exec("PRAGMA wal_checkpoint(FULL)");
+        m_db.exec("PRAGMA journal_mode = DELETE");
+        m_restored = journalMode(m_db) == QLatin1String("delete");
+    } catch (const RuntimeError &) {
+        m_restored = false;
+    }
+    return m_restored;
 }
 
 } // namespace corvane

@@ -64,6 +64,30 @@ public:
     // Looks at the optional tables again, after another program (an import) changed the file.
     void reloadOptionalTables();
 
+    // While it lives, each commit is one append to a write-ahead log instead of several waits
+    // for the disk, for an import that stores many records in a transaction each and keeps that
+    // safety. finish() (or the end) makes every commit durable and gives the file back its usual
+    // journal. Going back copies the log's pages into the file, which needs room the disk may no
+    // longer have when the import failed for want of room: a reserve file beside the pool, as
+    // large as the log grows between checkpoints, is given up first.
+    class FastCommits
+    {
+    public:
+        explicit FastCommits(PoolStore &store);
+        ~FastCommits();
+        FastCommits(const FastCommits &) = delete;
+        FastCommits &operator=(const FastCommits &) = delete;
+        // False when the log stays: another program holds the file open, or the disk has no
+        // room even with the reserve given up. Its commits are in the log then, synced.
+        bool finish();
+
+    private:
+        SqliteDb &m_db;
+        QString m_reserve;
+        bool m_finished = false;
+        bool m_restored = false;
+    };
+
     // Appends many records in one transaction each, reusing one statement.
     class Appender
     {

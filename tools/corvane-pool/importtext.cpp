@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace corvane::tool {
 
@@ -43,47 +44,6 @@ PoolField poolFieldOf(CutField field)
 
 namespace {
 
-// Each record is its own transaction. In the rollback journal every commit waits for the disk
-// several times; a write-ahead log makes a commit one append that survives the tool being
-// killed, so a long import keeps its per-record safety at a fraction of the cost. The file goes
-// back to its usual journal when the import ends (if no other program holds it open then).
-class FastCommits
-{
-public:
-    explicit FastCommits(PoolStore &store)
-        : m_db(store.db())
-    {
-        try {
-            m_db.exec("PRAGMA journal_mode = WAL");
-            m_db.exec("PRAGMA synchronous = NORMAL");
-        } catch (const RuntimeError &) {
-            // Without the log the import is only slower.
-        }
-    }
-    ~FastCommits() { finish(); }
-    // Makes every commit so far durable (a commit in the log is synced only at a checkpoint)
-    // and gives the file back its usual journal; a report of what was imported comes after.
-    void finish()
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        try {
-            m_db.exec("PRAGMA synchronous = FULL");
-            m_db.exec("PRAGMA wal_checkpoint(FULL)");
-            m_db.exec("PRAGMA journal_mode = DELETE");
-        } catch (const RuntimeError &) {
-            // Another program holds the file open: its log stays, synced by the checkpoint.
-        }
-    }
-    FastCommits(const FastCommits &) = delete;
-    FastCommits &operator=(const FastCommits &) = delete;
-
-private:
-    SqliteDb &m_db;
-    bool m_finished = false;
-};
-
 // The line of a character position, from 1.
 qsizetype lineAt(const QString &text, std::int64_t position)
 {
@@ -99,14 +59,20 @@ int RunImportText(const CommandLine &line)
 
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
-    // A pool this command makes is removed again when nothing could be stored in it.
-    CreatedPoolGuard newPool;
-    bool created = false;
-    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath, &created);
-    if (created)
-        newPool.watch(dbPath);
-    FastCommits fastCommits(*store);
-    PoolStore::Appender appender(*store, PoolTable());
+    // A pool this command makes takes its name once a record is stored in it.
+    PoolTarget target(dbPath);
+    std::optional<PoolStore::FastCommits> fastCommits(std::in_place, target.store());
+    std::optional<PoolStore::Appender> appender(std::in_place, target.store(), PoolTable());
+    // Ends the import with the records stored so far: durable, in the file's usual journal, and
+    // a new pool under its name. False when the file keeps its log.
+    const auto finishStored = [&](qsizetype stored) {
+        appender.reset();
+        const bool restored = fastCommits->finish();
+        fastCommits.reset();
+        if (stored > 0)
+            target.complete();
+        return restored;
+    };
 
     qsizetype imported = 0;
     for (;;) {
@@ -117,6 +83,8 @@ int RunImportText(const CommandLine &line)
             break; // no record marker left
         }
         const std::int64_t recordStart = cutter.MarkPos;
+        const QString number = preview.left(5).trimmed();
+        const QString numbered = number.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(OneLine(number));
         // Collected first and stored whole, so a record that fails leaves nothing behind.
         QStringList fields(PoolTable().fields.size());
         try {
@@ -124,29 +92,44 @@ int RunImportText(const CommandLine &line)
                 preview, [&](CutField field, const QString &text) { fields[FieldIndex(poolFieldOf(field))] = text; },
                 {}, true);
         } catch (const CutError &error) {
-            const QString number = preview.left(5).trimmed();
             Print(stderr, QStringLiteral("corvane-pool: %1: record %2%3 starting at line %4 "
                                          "(character %5) cannot be cut: %6; nothing of it was stored")
                               .arg(textPath)
                               .arg(imported + 1)
-                              .arg(number.isEmpty() ? QString()
-                                                    : QStringLiteral(" (%1)").arg(OneLine(number)))
+                              .arg(numbered)
                               .arg(lineAt(cutter.PoolText, recordStart))
                               .arg(recordStart)
                               .arg(error.message()));
-            fastCommits.finish();
-            if (imported > 0)
-                newPool.keep();
+            finishStored(imported);
             Print(stderr, QStringLiteral("corvane-pool: %1 imported into %2 before it")
                               .arg(Plural(imported, "record"), dbPath));
             return kExitProblems;
         }
         try {
-            appender.append(fields);
+            appender->append(fields);
         } catch (const RuntimeError &error) {
-            throw FileError{error.message()};
+            // A full disk, say: what was committed before stays, and is said.
+            const bool restored = finishStored(imported);
+            Print(stderr, QStringLiteral("corvane-pool: cannot store record %1%2 in %3: %4; %5 stored before "
+                                         "it%6")
+                              .arg(imported + 1)
+                              .arg(numbered, dbPath, error.reason(), Plural(imported, "record"),
+                                   restored ? QString()
+                                            : QStringLiteral(" (kept in \"%1-wal\" until the pool is opened with "
+                                                             "room on the disk)")
+                                                  .arg(QFileInfo(dbPath).fileName())));
+            return kExitCannotRun;
         }
         ++imported;
+        if (imported == 1 && target.created()) {
+            // The new pool takes its name with its first record, each record after it is stored
+            // in place: a stopped import leaves the records it reported, never an empty pool.
+            appender.reset();
+            fastCommits.reset();
+            target.complete(true);
+            fastCommits.emplace(target.store());
+            appender.emplace(target.store(), PoolTable());
+        }
         Print(stdout, QStringLiteral("%1  answer %2")
                           .arg(OneLine(Field(fields, PoolField::GNumber)),
                                OneLine(Field(fields, PoolField::Answer))));
@@ -157,8 +140,7 @@ int RunImportText(const CommandLine &line)
                           .arg(textPath));
         return kExitProblems;
     }
-    fastCommits.finish();
-    newPool.keep();
+    finishStored(imported);
     Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
 }
@@ -194,10 +176,14 @@ Each record is cut exactly as the trainer's Accept button cuts it:
   choice ends it after "10 d". Nothing is trimmed: blanks and line breaks
   stay part of the question and the choices.
 
-Each record is stored in a transaction of its own. A record that cannot be cut
-stops the import: the records before it stay stored, nothing of it is.)");
+Each record is stored in a transaction of its own. A record that cannot be cut,
+or cannot be stored (a full disk), stops the import: the records before it stay
+stored, nothing of it is, and the message says how many were stored. A FILE
+that does not exist is made under a temporary name and takes its name with
+its first record.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every record imported; 1 a record could not be cut;
-2 a usage error or a file that cannot be read or written.)");
+2 a usage error or a file that cannot be read or written (the records stored
+before it stay).)");
     command.run = RunImportText;
     return command;
 }
