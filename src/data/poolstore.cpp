@@ -1,8 +1,10 @@
 #include "data/poolstore.h"
 
 #include "core/runtimeerror.h"
+#include "data/optionaltables.h"
 #include "data/poolwriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -241,6 +243,26 @@ void PoolStore::reloadOptionalTables()
 {
     m_statements.clear();
     m_hasFigures = HasTable(m_db, FiguresTable());
+}
+
+QByteArray PoolStore::contentDigest()
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char *table : {"pool", "Hints", "Figures", "Syllabus", "Withdrawn"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!HasTable(m_db, name))
+            continue;
+        Statement rows(m_db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdentifier(name)));
+        const int columns = rows.columnCount();
+        digest.addData(name.toUtf8());
+        while (rows.step()) {
+            for (int column = 0; column < columns; ++column) {
+                const QByteArray value = rows.text(column).toUtf8();
+                digest.addData(QByteArray(QByteArray::number(value.size()) + ':' + value));
+            }
+        }
+    }
+    return digest.result();
 }
 
 std::optional<QString> PoolStore::figureFile(const QString &number)

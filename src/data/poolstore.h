@@ -63,6 +63,10 @@ public:
     bool hasFiguresTable() const { return m_hasFigures; }
     // Looks at the optional tables again, after another program (an import) changed the file.
     void reloadOptionalTables();
+    // A digest of everything the pool holds (its tables pool, Hints, and the optional Figures,
+    // Syllabus and Withdrawn), to tell whether another program changed it: the data version
+    // also moves when this connection plays back what a stopped writer left.
+    QByteArray contentDigest();
 
     // While it lives, each commit is one append to a write-ahead log instead of several waits
     // for the disk, for an import that stores many records in a transaction each and keeps that

@@ -90,12 +90,15 @@ void TrainerStudy::mnuStudyImport_Click()
                 cancelled = wasCancelled;
                 loop.quit();
             });
+    // What the pool holds before, to tell after a cancel whether the tool had stored its import.
+    const QByteArray before = store.contentDigest();
     import.start(document, pool.absoluteFilePath());
     if (import.isRunning())
         loop.exec();
     progress.close();
 
-    if (cancelled) {
+    const bool changed = store.contentDigest() != before;
+    if (cancelled && !changed) {
         MsgBox(QStringLiteral("The import of \"%1\" was cancelled. The pool is as it was.").arg(shownDocument));
         return;
     }
@@ -106,6 +109,13 @@ void TrainerStudy::mnuStudyImport_Click()
     const QString first = firstQuestionOf(preview->element);
     if (!first.isEmpty())
         m_form.Data1->FindFirst(QStringLiteral("GNumber"), first);
+    if (cancelled) {
+        // Stopped just after its commit: the import is whole, only its report is missing.
+        MsgBox(QStringLiteral("The import of \"%1\" had been stored when it was cancelled: the pool holds "
+                              "the %2 pool of this document.")
+                   .arg(shownDocument, element));
+        return;
+    }
     if (exitCode != 0) {
         MsgBox(QStringLiteral("Cannot import \"%1\": %2").arg(shownDocument, errors.join(QLatin1Char('\n'))));
         return;
