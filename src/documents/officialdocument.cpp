@@ -38,6 +38,15 @@ QString NeedsMoreMemory(qint64 limit)
     return QStringLiteral("the document needs more memory than %1 MB to read").arg(limit / (1024 * 1024));
 }
 
+bool MemoryBudget::available()
+{
+#ifdef CORVANE_ADDRESS_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool MemoryBudget::limitTo(qint64 bytes)
 {
 #ifdef CORVANE_ADDRESS_SANITIZER

@@ -84,6 +84,8 @@ public:
 
     // Sets the limit of this process to `bytes` beyond its present size; false when it cannot.
     static bool limitTo(qint64 bytes);
+    // Whether a limit can be set in this build (not under the address sanitizer).
+    static bool available();
 
 private:
     bool m_set = false;

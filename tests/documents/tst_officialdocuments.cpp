@@ -305,6 +305,8 @@ void TestOfficialDocuments::pdfNeedingTooMuchMemory()
 {
     QFETCH(int, saves);
     QFETCH(QString, said);
+    if (!said.isEmpty() && !MemoryBudget::available())
+        QSKIP("The address sanitizer reserves the address space itself: no memory limit can be set.");
     QTemporaryDir dir;
     const QString path = writeTemporary(dir, makePdf({PdfPage{{"T1A01 (A)"}, QByteArray("q ").repeated(saves), 0, 0, QByteArray()}}));
     OfficialDocument document;
