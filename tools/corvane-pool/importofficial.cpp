@@ -835,9 +835,11 @@ Element: the first letter of the question numbers (T, G, E). A pool that holds
 questions of the element is refused unless --replace is given.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
 (the others are stored), none was found, a number came twice, questions are
-missing from a document, or the pictures do not match the figures; 2 a usage error, a refused import, or a file that
-cannot be read or written (damaged or encrypted PDF, no Word document, a
-member that would unpack beyond 64 MB).)");
+missing from a document, or the pictures do not match the figures; 2 a usage
+error, a refused import, or a file that cannot be read or written (damaged or
+encrypted PDF, no Word document, a member that would unpack beyond 64 MB, a
+picture beyond 40 million pixels, a document that needs more than 400 MB of
+memory to read).)");
     command.run = RunImportOfficial;
     return command;
 }
