@@ -13,8 +13,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
+#include <QImageReader>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <new>
 
 namespace corvane {
 
@@ -284,6 +287,30 @@ BodyText readBody(const QByteArray &xml)
     return body;
 }
 
+// A picture of the document decoded from its file bytes, its size judged from its header first.
+QImage decodePicture(const QByteArray &bytes, const QString &name)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
+        throw RuntimeError(QStringLiteral("refused: the picture %1 has %2 x %3 pixels, more than the %4 "
+                                          "million a picture may have")
+                               .arg(name)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(kMaxPicturePixels / 1'000'000));
+    // A picture whose header says nothing of its size still stops at the same bound.
+    reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    try {
+        return reader.read();
+    } catch (const std::bad_alloc &) {
+        throw RuntimeError(NeedsMoreMemory());
+    }
+}
+
 } // namespace
 
 OfficialDocument ReadWordDocument(const QByteArray &bytes)
@@ -318,8 +345,10 @@ OfficialDocument ReadWordDocument(const QByteArray &bytes)
         if (seen.contains(target))
             continue;
         seen.insert(target);
-        const QImage image = zip.has(target) ? QImage::fromData(zip.read(target)) : QImage();
-        document.images << DocumentImage{target, image, body.imageLines.at(n)};
+        // Kept as the file's bytes: decoded when the picture is needed, one at a time.
+        const QByteArray encoded = zip.has(target) ? zip.read(target) : QByteArray();
+        document.images << DocumentImage{target, body.imageLines.at(n),
+                                         [encoded, target] { return decodePicture(encoded, target); }};
     }
     return document;
 }

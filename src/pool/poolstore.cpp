@@ -1,7 +1,10 @@
 #include "pool/poolstore.h"
 
 #include "core/runtimeerror.h"
+#include "pool/optionaltables.h"
+#include "pool/poolwriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +245,26 @@ void PoolStore::reloadOptionalTables()
     m_hasFigures = HasTable(m_db, FiguresTable());
 }
 
+QByteArray PoolStore::contentDigest()
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char *table : {"pool", "Hints", "Figures", "Syllabus", "Withdrawn"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!HasTable(m_db, name))
+            continue;
+        Statement rows(m_db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdentifier(name)));
+        const int columns = rows.columnCount();
+        digest.addData(name.toUtf8());
+        while (rows.step()) {
+            for (int column = 0; column < columns; ++column) {
+                const QByteArray value = rows.text(column).toUtf8();
+                digest.addData(QByteArray(QByteArray::number(value.size()) + ':' + value));
+            }
+        }
+    }
+    return digest.result();
+}
+
 std::optional<QString> PoolStore::figureFile(const QString &number)
 {
     if (!m_hasFigures)
@@ -340,30 +363,68 @@ QString PoolStore::firstNumberOfElement(QChar element)
     return first.step() ? first.text(0) : QString();
 }
 
-FastCommits::FastCommits(PoolStore &store)
-    : m_db(store.db())
+namespace {
+
+// Pages the log may grow by before it is copied into the file.
+constexpr int kCheckpointPages = 256;
+
+QString journalMode(SqliteDb &db)
+{
+    Statement mode(db, QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() ? mode.text(0).toLower() : QString();
+}
+
+} // namespace
+
+PoolStore::FastCommits::FastCommits(PoolStore &store)
+    : m_db(store.m_db)
 {
     try {
         m_db.exec("PRAGMA journal_mode = WAL");
         m_db.exec("PRAGMA synchronous = NORMAL");
+        m_db.exec(QByteArray("PRAGMA wal_autocheckpoint = " + QByteArray::number(kCheckpointPages)).constData());
     } catch (const RuntimeError &) {
         // Without the log the import is only slower.
+        return;
     }
+    // Twice the pages between checkpoints, or once where the disk has no room for that; without
+    // it (a disk already full) the import goes on as well.
+    Statement pageSize(m_db, QStringLiteral("PRAGMA page_size"));
+    const qint64 pages = kCheckpointPages * (pageSize.step() ? pageSize.integer(0) : 65536);
+    const QString name = PartialName(store.path());
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool made = ::posix_fallocate(fd, 0, 2 * pages) == 0
+                      || (::ftruncate(fd, 0) == 0 && ::posix_fallocate(fd, 0, pages) == 0);
+    ::close(fd);
+    if (made)
+        m_reserve = name;
+    else
+        QFile::remove(name);
 }
 
-void FastCommits::finish() noexcept
+PoolStore::FastCommits::~FastCommits()
+{
+    finish();
+}
+
+bool PoolStore::FastCommits::finish()
 {
     if (m_finished)
-        return;
+        return m_restored;
     m_finished = true;
+    if (!m_reserve.isEmpty())
+        QFile::remove(m_reserve);
     try {
         m_db.exec("PRAGMA synchronous = FULL");
         m_db.exec("PRAGMA wal_checkpoint(FULL)");
         m_db.exec("PRAGMA journal_mode = DELETE");
+        m_restored = journalMode(m_db) == QLatin1String("delete");
     } catch (const RuntimeError &) {
-        // Another program holds the file open, or the disk is full: the log stays, and SQLite
-        // plays it back at the next open.
+        m_restored = false;
     }
+    return m_restored;
 }
 
 } // namespace corvane

@@ -69,6 +69,34 @@ public:
     void reloadOptionalTables();
     // Changes whenever another connection commits to the file, never by this one's own writes.
     std::int64_t dataVersion();
+    // A digest of everything the pool holds (its tables pool, Hints, and the optional Figures,
+    // Syllabus and Withdrawn), to tell whether another program changed it: the data version
+    // also moves when this connection plays back what a stopped writer left.
+    QByteArray contentDigest();
+
+    // While it lives, each commit is one append to a write-ahead log instead of several waits
+    // for the disk, for an import that stores many records in a transaction each and keeps that
+    // safety. finish() (or the end) makes every commit durable and gives the file back its usual
+    // journal. Going back copies the log's pages into the file, which needs room the disk may no
+    // longer have when the import failed for want of room: a reserve file beside the pool, as
+    // large as the log grows between checkpoints, is given up first.
+    class FastCommits
+    {
+    public:
+        explicit FastCommits(PoolStore &store);
+        ~FastCommits();
+        FastCommits(const FastCommits &) = delete;
+        FastCommits &operator=(const FastCommits &) = delete;
+        // False when the log stays: another program holds the file open, or the disk has no
+        // room even with the reserve given up. Its commits are in the log then, synced.
+        bool finish();
+
+    private:
+        SqliteDb &m_db;
+        QString m_reserve;
+        bool m_finished = false;
+        bool m_restored = false;
+    };
 
     // Appends many records in one transaction each, reusing one statement.
     class Appender
@@ -91,27 +119,6 @@ private:
     QString m_readOnlyReason;
     bool m_hasFigures = false;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
-};
-
-// Each record is its own transaction. In the rollback journal every commit waits for the disk
-// several times; a write-ahead log makes a commit one append that survives the program being
-// killed, so a long import keeps its per-record safety at a fraction of the cost. The file goes
-// back to its usual journal, with no -wal or -shm file beside it, when the import ends, also when
-// it ends by an error (if no other program holds it open then).
-class FastCommits
-{
-public:
-    explicit FastCommits(PoolStore &store);
-    ~FastCommits() { finish(); }
-    // Makes every commit so far durable (a commit in the log is synced only at a checkpoint)
-    // and gives the file back its usual journal.
-    void finish() noexcept;
-    FastCommits(const FastCommits &) = delete;
-    FastCommits &operator=(const FastCommits &) = delete;
-
-private:
-    SqliteDb &m_db;
-    bool m_finished = false;
 };
 
 } // namespace corvane

@@ -78,8 +78,9 @@ QString writePartial(const AccessTable &pool, const AccessTable *hints, const QS
     return partial;
 }
 
-// Moves the finished pool to target, which must still be free.
-void moveIntoPlace(const QString &partial, const QString &target)
+} // namespace
+
+void MovePoolIntoPlace(const QString &partial, const QString &target)
 {
     QFile file(partial);
     // QFile::rename never replaces an existing file.
@@ -92,6 +93,8 @@ void moveIntoPlace(const QString &partial, const QString &target)
                           .arg(shown(target), reason));
     }
 }
+
+namespace {
 
 [[noreturn]] void rethrowFor(const char *doing, const QString &path, const RuntimeError &error)
 {
@@ -155,7 +158,7 @@ AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
     try {
         RequireFreeName(target);
         AccessConversion done;
-        moveIntoPlace(writePartial(pool, hints, target, sourceTitle, done), target);
+        MovePoolIntoPlace(writePartial(pool, hints, target, sourceTitle, done), target);
         return done;
     } catch (const RuntimeError &error) {
         rethrowFor("write the pool", target, error);

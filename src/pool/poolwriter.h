@@ -26,6 +26,9 @@ QString PartialName(const QString &target);
 bool IsPartialName(const QString &fileName);
 // SQLite's files for a database: the file and its journals.
 void RemoveDatabaseFiles(const QString &path);
+// Moves a finished pool from its partial name to target, which must still be free; on failure
+// the partial file is removed and a RuntimeError gives the reason.
+void MovePoolIntoPlace(const QString &partial, const QString &target);
 
 // Writes tables already read (fields picked from the columns by name ignoring letter case;
 // hints may be null: no Hints table) as a new pool at sqlitePath, which must not exist. Each

@@ -48,6 +48,7 @@ public:
     // Steps once; true while a row is there.
     bool step();
     void reset();
+    int columnCount() const;
     // NULL reads as the empty text.
     QString text(int column) const;
     std::int64_t integer(int column) const;

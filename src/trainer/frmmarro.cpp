@@ -322,7 +322,7 @@ bool frmMarro::Start()
     const QDir here = QDir::current();
     for (const QString &name : here.entryList({path + QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden)) {
         if (IsPartialName(name))
-            QFile::remove(here.filePath(name));
+            RemoveDatabaseFiles(here.filePath(name)); // with the journal of a writer that was killed
     }
     if (KindOfFile(path) == FileKind::Access && !convertAccessPool(path))
         return false;

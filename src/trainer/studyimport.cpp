@@ -88,11 +88,13 @@ void TrainerStudy::mnuStudyImport_Click()
                          .arg(preview.questions)))
         return;
 
-    const std::int64_t before = store.dataVersion();
+    // The data version also moves when this connection plays back what a stopped writer left:
+    // the content itself says whether the tool stored anything.
+    const QByteArray before = store.contentDigest();
     ToolProcess tool(QStringLiteral("Importing the %1 pool from \"%2\"...").arg(element, shownDocument), {});
     const ToolResult run = tool.run(OfficialImportArguments(document, pool.absoluteFilePath(), false), &m_form);
     // Only the pool itself can say whether the tool got to store anything before it ended.
-    const bool unchanged = store.dataVersion() == before;
+    const bool unchanged = store.contentDigest() == before;
     if (!unchanged) {
         store.reloadOptionalTables();
         m_form.reloadPool();

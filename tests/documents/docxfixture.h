@@ -40,11 +40,41 @@ inline QByteArray escapeXml(const QString &text)
     return text.toHtmlEscaped().toUtf8();
 }
 
+// CRC-32 as PNG chunks carry it.
+inline quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<uchar>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG that declares width x height pixels of RGB but holds almost no data: its header alone
+// says how large it would be.
+inline QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    const auto be32 = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(v >> (24 - 8 * i));
+        return bytes;
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) -> QByteArray {
+        return be32(static_cast<quint32>(data.size())) + type + data + be32(pngCrc(type + data));
+    };
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+           + chunk("IDAT", qCompress(QByteArray(16, '\0')).mid(4)) + chunk("IEND", QByteArray());
+}
+
 // A .docx whose paragraphs are `paragraphs` (raw WordprocessingML runs allowed where a
-// paragraph starts with "<"), followed by one picture paragraph per image; `leading` pictures
-// come before the paragraphs (a title page's logo).
-inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &images = {},
-                           int leading = 0)
+// paragraph starts with "<"), followed by one picture paragraph per picture, given as the
+// bytes of a PNG file; `leading` pictures come before the paragraphs (a title page's logo).
+inline QByteArray makeDocxWithPictures(const QStringList &paragraphs, const QList<QByteArray> &pictures,
+                                       int leading = 0)
 {
     QByteArray body;
     QByteArray front;
@@ -59,7 +89,7 @@ inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &i
     QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     QList<ZipMember> media;
-    for (qsizetype i = 0; i < images.size(); ++i) {
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
         const QByteArray id = "rIdImg" + QByteArray::number(i + 1);
         const QByteArray name = "media/image" + QByteArray::number(i + 1) + ".png";
         (i < leading ? front : body) +=
@@ -69,11 +99,7 @@ inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &i
         rels += "<Relationship Id=\"" + id
                 + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
                   "Target=\"" + name + "\"/>";
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        images.at(i).save(&buffer, "PNG");
-        media << ZipMember{QStringLiteral("word/") + QString::fromLatin1(name), png};
+        media << ZipMember{QStringLiteral("word/") + QString::fromLatin1(name), pictures.at(i)};
     }
     rels += "</Relationships>";
     const QByteArray document =
@@ -99,6 +125,20 @@ inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &i
         {QStringLiteral("word/_rels/document.xml.rels"), rels},
     };
     return makeZip(members + media);
+}
+
+// The same with pictures given as images, saved as PNG.
+inline QByteArray makeDocx(const QStringList &paragraphs, const QList<QImage> &images = {}, int leading = 0)
+{
+    QList<QByteArray> pictures;
+    for (const QImage &image : images) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pictures << png;
+    }
+    return makeDocxWithPictures(paragraphs, pictures, leading);
 }
 
 // The records of a tiny pool of element X, in the document's paragraph layout.

@@ -2,13 +2,18 @@
 // converted by others (CSV): every number, answer and text.
 
 #include "authoring/officialpool.h"
+#include "core/runtimeerror.h"
 #include "documents/officialdocument.h"
+
+#include "pdffixture.h"
 
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvane;
+using namespace corvane::test;
 
 namespace {
 
@@ -114,6 +119,9 @@ private Q_SLOTS:
     void kinds();
     void releaseDocuments_data();
     void releaseDocuments();
+    void pdfPictures();
+    void pdfNeedingTooMuchMemory_data();
+    void pdfNeedingTooMuchMemory();
 };
 
 void TestOfficialDocuments::kinds_data()
@@ -233,7 +241,78 @@ void TestOfficialDocuments::releaseDocuments()
     QCOMPARE(read.images.size(), images);
     QCOMPARE(FigureNamesInOrder(pool.questions).size(), images);
     for (const DocumentImage &image : read.images)
-        QVERIFY2(!image.image.isNull(), qPrintable(image.name));
+        QVERIFY2(!image.decode().isNull(), qPrintable(image.name));
+}
+
+namespace {
+
+QString writeTemporary(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const RuntimeError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A PDF's pictures are listed with the text and decoded one by one when asked for, the samples
+// passed on a row at a time; one larger than the limit is refused by its declared size.
+void TestOfficialDocuments::pdfPictures()
+{
+    QByteArray samples;
+    for (int y = 0; y < 48; ++y)
+        samples += QByteArray(64, static_cast<char>(y * 5));
+    PdfPage small{{"T1A01 (A)", "What is in figure T-1?"}, QByteArray(), 64, 48, samples};
+    PdfPage large{{"T1A02 (B)"}, QByteArray(), 7000, 7000, QByteArray(100, 0x7f)};
+    QTemporaryDir dir;
+    const QString path = writeTemporary(dir, makePdf({small, large}));
+    const OfficialDocument document = ReadPdfDocument(path);
+    QCOMPARE(document.lines.first(), QStringLiteral("T1A01 (A)"));
+    QCOMPARE(document.images.size(), 2);
+    QCOMPARE(document.images.at(0).name, QStringLiteral("page 1"));
+    const QImage decoded = document.images.at(0).decode();
+    QCOMPARE(decoded.size(), QSize(64, 48));
+    QCOMPARE(qGray(decoded.pixel(10, 47)), 47 * 5);
+    QCOMPARE(failureOf([&] { document.images.at(1).decode(); }),
+             QStringLiteral("refused: the picture on page 2 has 7000 x 7000 pixels, more than the 40 million a "
+                            "picture may have"));
+}
+
+void TestOfficialDocuments::pdfNeedingTooMuchMemory_data()
+{
+    QTest::addColumn<int>("saves");   // "q" operators: each keeps a copy of the graphics state
+    QTest::addColumn<QString>("said"); // empty: read
+    QTest::newRow("a thousand saved states") << 1000 << "";
+    QTest::newRow("half a million saved states")
+        << 500000 << "the document needs more memory than 64 MB to read";
+}
+
+// A 2 kB PDF can make the text layout take gigabytes: it runs in a child held to the budget, and
+// running out is named as such.
+void TestOfficialDocuments::pdfNeedingTooMuchMemory()
+{
+    QFETCH(int, saves);
+    QFETCH(QString, said);
+    if (!said.isEmpty() && !MemoryBudget::available())
+        QSKIP("The address sanitizer reserves the address space itself: no memory limit can be set.");
+    QTemporaryDir dir;
+    const QString path = writeTemporary(dir, makePdf({PdfPage{{"T1A01 (A)"}, QByteArray("q ").repeated(saves), 0, 0, QByteArray()}}));
+    OfficialDocument document;
+    QCOMPARE(failureOf([&] { document = ReadPdfDocument(path, {}, 64 * 1024 * 1024); }), said);
+    if (said.isEmpty())
+        QCOMPARE(document.lines, QStringList{"T1A01 (A)"});
 }
 
 QTEST_GUILESS_MAIN(TestOfficialDocuments)

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void lines();
     void picturesInTextOrder();
     void pictureShownTwiceCountsOnce();
+    void pictureBeyondPixelLimit();
     void refused_data();
     void refused();
 };
@@ -71,9 +72,9 @@ void TestWordDocument::picturesInTextOrder()
     const OfficialDocument document = ReadWordDocument(makeDocx({"Figure pages"}, {wide, tall}));
     QCOMPARE(document.images.size(), 2);
     QCOMPARE(document.images.at(0).name, QStringLiteral("word/media/image1.png"));
-    QCOMPARE(document.images.at(0).image.size(), QSize(60, 40));
-    QCOMPARE(document.images.at(1).image.size(), QSize(40, 60));
-    QCOMPARE(document.images.at(1).image.pixel(0, 0), QColor(Qt::blue).rgb());
+    QCOMPARE(document.images.at(0).decode().size(), QSize(60, 40));
+    QCOMPARE(document.images.at(1).decode().size(), QSize(40, 60));
+    QCOMPARE(document.images.at(1).decode().pixel(0, 0), QColor(Qt::blue).rgb());
     QCOMPARE(document.images.at(0).line, 1);
 }
 
@@ -86,6 +87,24 @@ void TestWordDocument::pictureShownTwiceCountsOnce()
     const OfficialDocument document = ReadWordDocument(makeDocx({"Title", picture, "Text", picture}, {logo}, 1));
     QCOMPARE(document.images.size(), 1);
     QCOMPARE(document.images.first().line, 0);
+}
+
+// A picture is decoded only when asked for; one larger than the limit is refused by its header,
+// before any memory is taken for it.
+void TestWordDocument::pictureBeyondPixelLimit()
+{
+    const OfficialDocument document =
+        ReadWordDocument(makeDocxWithPictures({"Figure pages"}, {pngDeclaring(7000, 7000), pngDeclaring(300, 200)}));
+    QCOMPARE(document.images.size(), 2);
+    try {
+        document.images.at(0).decode();
+        QFAIL("decoded without complaint");
+    } catch (const RuntimeError &error) {
+        QCOMPARE(error.message(), QStringLiteral("refused: the picture word/media/image1.png has 7000 x 7000 "
+                                                 "pixels, more than the 40 million a picture may have"));
+    }
+    // Within the limit, a picture with too little data is one that cannot be decoded.
+    QVERIFY(document.images.at(1).decode().isNull());
 }
 
 void TestWordDocument::refused_data()

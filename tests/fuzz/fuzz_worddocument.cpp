@@ -35,8 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const corvane::OfficialDocument document = corvane::ReadWordDocument(bytes);
         require(document.kind == corvane::DocumentKind::Word);
         require(document.pageStarts.isEmpty());
-        for (const corvane::DocumentImage &image : document.images)
+        for (const corvane::DocumentImage &image : document.images) {
             require(!image.name.isEmpty());
+            // Decoded one at a time; a picture beyond the pixel limit is refused by name.
+            try {
+                const QImage picture = image.decode();
+                require(qint64(picture.width()) * picture.height() <= corvane::kMaxPicturePixels);
+            } catch (const corvane::RuntimeError &error) {
+                require((error.message().contains(image.name) || error.message() == corvane::NeedsMoreMemory())
+                        && !error.message().contains(QLatin1Char('\n')));
+            }
+        }
         const corvane::OfficialPool pool = corvane::ParseOfficialPool(document.text());
         for (const corvane::OfficialQuestion &question : pool.questions)
             require(question.choices.size() == 4 && question.answer >= 1 && question.answer <= 4);

@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void checkCannotRead();
     void stoppedCommitUndone_data();
     void stoppedCommitUndone();
+    void importOnFullDisk_data();
+    void importOnFullDisk();
     void commandLine_data();
     void commandLine();
 };
@@ -595,6 +598,84 @@ void TestCorvanePool::stoppedCommitUndone()
     QVERIFY2(run.out.value(0).startsWith(out), qPrintable(run.out.join(QLatin1Char('\n'))));
     QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
     QCOMPARE(poolRecords(db), poolRecords(whole));
+}
+
+void TestCorvanePool::importOnFullDisk_data()
+{
+    QTest::addColumn<bool>("existing"); // a pool with the sample's 9 records before
+    QTest::addColumn<bool>("smallDisk"); // a 4 MB file system; else each file held to 256 kB
+
+    QTest::newRow("new pool, files held to 256 kB") << false << false;
+    QTest::newRow("existing pool, files held to 256 kB") << true << false;
+    QTest::newRow("new pool, a 4 MB disk") << false << true;
+    QTest::newRow("existing pool, a 4 MB disk") << true << true;
+}
+
+// A disk that fills in the middle of import-text: the records stored before stay, the message
+// says how many, and the pool is left in its usual journal, without a log or its index beside
+// it, nor a temporary file.
+void TestCorvanePool::importOnFullDisk()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, smallDisk);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // 2,000 records of about 1.3 kB each.
+    const auto numberOf = [](int i) {
+        return QStringLiteral("G9%1%2").arg(QChar(u'A' + i / 99)).arg(i % 99 + 1, 2, 10, QLatin1Char('0'));
+    };
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i) {
+        text += QStringLiteral("%1: Which one %2? 2\nA. one\nB. two\nC. three\nD. four\n")
+                    .arg(numberOf(i), QString(1200, QLatin1Char('x')))
+                    .toUtf8();
+    }
+    QFile file(dir.filePath(QStringLiteral("many.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    const int before = existing ? 9 : 0;
+    if (existing)
+        QCOMPARE(runTool({QStringLiteral("import-text"), samplePoolText(), QStringLiteral("--db"), QStringLiteral("pool.mdb")},
+                         dir.path()).exitCode,
+                 0);
+    const QStringList args = {QStringLiteral("import-text"), file.fileName(), QStringLiteral("--db"), QStringLiteral("pool.mdb")};
+    Run run;
+    QString result = dir.path();
+    if (smallDisk) {
+        const std::optional<Run> ran = corvane::test::runToolOnSmallDisk(
+            args, dir.path(), 4 * 1024 * 1024, existing ? QStringList{"pool.mdb"} : QStringList());
+        if (!ran)
+            QSKIP("No mount namespace can be made here (unshare needs privileges or user namespaces), "
+                  "so no small disk can be mounted.");
+        run = *ran;
+        result = dir.filePath(QStringLiteral("result"));
+    } else {
+        run = corvane::test::runToolWithFileLimit(args, dir.path(), 256 * 1024);
+    }
+    QCOMPARE(run.exitCode, 2);
+    const qsizetype stored = run.out.size();
+    QVERIFY2(stored > 0 && stored < 2000, qPrintable(QString::number(stored)));
+    QCOMPARE(run.err.size(), 1);
+    const QString said = run.err.first();
+    QVERIFY2(said.startsWith(QStringLiteral("corvane-pool: cannot store record %1 (%2) in pool.mdb: ")
+                                 .arg(stored + 1)
+                                 .arg(numberOf(int(stored))))
+                 && said.endsWith(QStringLiteral("; %1 stored before it").arg(Plural(stored, "record"))),
+             qPrintable(said));
+    if (smallDisk)
+        QVERIFY2(said.contains(QLatin1String("the disk is full")), qPrintable(said));
+
+    const QString pool = QDir(result).filePath(QStringLiteral("pool.mdb"));
+    QFile header(pool);
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    QCOMPARE(int(header.read(20).at(18)), 1); // the rollback journal, not the write-ahead log
+    header.close();
+    QStringList left = QDir(result).entryList(QDir::Files);
+    left.removeOne(QStringLiteral("many.txt"));
+    QCOMPARE(left, QStringList{"pool.mdb"});
+    QCOMPARE(poolRecords(pool).size(), before + stored);
 }
 
 void TestCorvanePool::commandLine_data()

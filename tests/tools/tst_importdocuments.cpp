@@ -5,8 +5,10 @@
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
+#include "pool/poolwriter.h"
 
 #include "../documents/docxfixture.h"
+#include "../documents/pdffixture.h"
 #include "toolrun.h"
 
 // No use of QPDF's old pointer holder.
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +178,13 @@ private Q_SLOTS:
     void missingQuestions_data();
     void missingQuestions();
     void lostPagesRefused();
+    void pictureBeyondPixelLimit_data();
+    void pictureBeyondPixelLimit();
+    void newPoolStoppedWhileWriting();
+    void leftoversOfStoppedImport_data();
+    void leftoversOfStoppedImport();
+    void figureOnFullDisk_data();
+    void figureOnFullDisk();
 };
 
 void TestImportDocuments::releaseDocuments_data()
@@ -594,6 +604,152 @@ void TestImportDocuments::lostPagesRefused()
                  qPrintable(joined(run.err)));
         QCOMPARE(readFile(db), whole);
     }
+}
+
+void TestImportDocuments::pictureBeyondPixelLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("Word") << makeDocxWithPictures(figurePool(), {pngDeclaring(9000, 9000)})
+                          << "refused: the picture word/media/image1.png has 9000 x 9000 pixels, more than "
+                             "the 40 million a picture may have";
+    PdfPage page{figurePool(), QByteArray(), 9000, 9000, QByteArray(64, 0)};
+    QTest::newRow("PDF") << makePdf({page})
+                         << "refused: the picture on page 1 has 9000 x 9000 pixels, more than the 40 "
+                            "million a picture may have";
+}
+
+// A figure's picture beyond the pixel limit is refused before it takes memory, and the reason
+// is said once, in the tool's words: none of Qt's own lines reach the terminal.
+void TestImportDocuments::pictureBeyondPixelLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("document"));
+    QVERIFY(writeFile(document, bytes));
+    const Run run = importOfficial({document}, dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QStringList{QStringLiteral("corvane-pool: cannot read %1: %2").arg(document, said)});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document"});
+}
+
+// A new pool is written under a temporary name: an import stopped before its commit leaves no
+// pool, and no picture, under their names.
+void TestImportDocuments::newPoolStoppedWhileWriting()
+{
+    QTemporaryDir dir;
+    QStringList text = figurePool();
+    QStringList numbers;
+    for (int i = 4; i <= 99; ++i)
+        numbers << QStringLiteral("X1A%1").arg(i, 2, 10, QLatin1Char('0'));
+    text << poolParagraphs(numbers);
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    QVERIFY(writeFile(document, makeDocx(text, {square(Qt::black)})));
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(CORVANE_TOOL_BINARY), {QStringLiteral("import-official"), document, QStringLiteral("--progress")});
+    QByteArray out;
+    // Killed while it stores the questions, in its transaction.
+    while (!out.contains("progress 90 100") && tool.waitForReadyRead(30000))
+        out += tool.readAllStandardOutput();
+    QVERIFY2(out.contains("progress 90 100"), out.constData());
+    tool.kill();
+    tool.waitForFinished();
+    QVERIFY(!QFile::exists(dir.filePath(QString::fromLatin1(kPoolFileName))));
+    QCOMPARE(QDir(dir.path()).entryList({"*.bmp"}, QDir::Files), QStringList());
+    // The next import goes through. What was killed stays under its temporary name, which the
+    // trainer clears away when it starts.
+    QCOMPARE(importOfficial({document}, dir.path()).exitCode, 0);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.removeIf([](const QString &name) { return name.startsWith(QLatin1String("tolvin2.mdb.partial-")); });
+    files.sort();
+    QCOMPARE(files, (QStringList{"X-1.bmp", "pool.docx", "tolvin2.mdb"}));
+}
+
+void TestImportDocuments::leftoversOfStoppedImport_data()
+{
+    QTest::addColumn<QString>("leftover"); // what a stopped import left of X-1.bmp
+    QTest::addColumn<QStringList>("files"); // the bitmaps after the next import
+
+    // Stopped while it wrote the picture, before its commit: the pool does not list it.
+    QTest::newRow("cut short before the commit") << "cut short" << QStringList{"X-1.bmp"};
+    // Stopped after its commit, before the rename: the pool lists X-1.bmp, which is missing.
+    QTest::newRow("whole, after the commit") << "whole" << QStringList{"X-1.bmp"};
+}
+
+// What an import stopped midway left of its pictures is put right by the next: a picture the
+// pool lists takes its name, the others are removed; no "X-1~2.bmp" piles up.
+void TestImportDocuments::leftoversOfStoppedImport()
+{
+    QFETCH(QString, leftover);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    QVERIFY(writeFile(document, makeDocx(figurePool(), {square(Qt::black)})));
+    QCOMPARE(importOfficial({document}, dir.path()).exitCode, 0);
+    const QByteArray picture = readFile(dir.filePath(QStringLiteral("X-1.bmp")));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("X-1.bmp"))));
+    if (leftover == QLatin1String("cut short")) {
+        // The bitmap of the committed import stays; a later one was stopped writing its own.
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("X-1.bmp")), picture));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("X-1~2.bmp.partial-0badc0de")), picture.left(picture.size() / 2)));
+    } else {
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("X-1.bmp.partial-00c0ffee")), picture));
+    }
+
+    // Another element's import, without figures, puts the folder right.
+    const QString other = dir.filePath(QStringLiteral("other.docx"));
+    QVERIFY(writeFile(other, makeDocx(poolParagraphs({"Y1A01"}))));
+    QCOMPARE(importOfficial({other}, dir.path()).exitCode, 0);
+    QCOMPARE(QDir(dir.path()).entryList({"*.bmp*"}, QDir::Files), files);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("X-1.bmp"))), picture);
+    // And the same document again uses the picture that is there.
+    QCOMPARE(importOfficial({document, QStringLiteral("--replace")}, dir.path()).exitCode, 0);
+    QCOMPARE(QDir(dir.path()).entryList({"*.bmp*"}, QDir::Files), files);
+}
+
+void TestImportDocuments::figureOnFullDisk_data()
+{
+    QTest::addColumn<bool>("smallDisk"); // a 1 MB file system; else each file held to 1 MB
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("files held to 1 MB") << false << "File too large";
+    QTest::newRow("a 1 MB disk") << true << "No space left on device";
+}
+
+// A bitmap that does not fit: the reason is named (a write cut short gave none), nothing is
+// stored, and no file is left.
+void TestImportDocuments::figureOnFullDisk()
+{
+    QFETCH(bool, smallDisk);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("pool.docx"));
+    // Drawn, so that it packs small in the document; as an 800x600 bitmap it takes 1.4 MB.
+    QImage drawing(800, 600, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    QVERIFY(writeFile(document, makeDocx(figurePool(), {drawing})));
+    const QStringList args = {QStringLiteral("import-official"), document, QStringLiteral("--db"), QStringLiteral("pool.mdb")};
+    Run run;
+    QString result = dir.path();
+    if (smallDisk) {
+        const std::optional<Run> ran = runToolOnSmallDisk(args, dir.path(), 1024 * 1024);
+        if (!ran)
+            QSKIP("No mount namespace can be made here (unshare needs privileges or user namespaces), "
+                  "so no small disk can be mounted.");
+        run = *ran;
+        result = dir.filePath(QStringLiteral("result"));
+    } else {
+        run = runToolWithFileLimit(args, dir.path(), 1024 * 1024);
+    }
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err.first().contains(QLatin1String("X-1.bmp.partial-")) && run.err.first().endsWith(reason),
+             qPrintable(run.err.first()));
+    QStringList left = QDir(result).entryList(QDir::Files);
+    left.removeOne(QStringLiteral("pool.docx"));
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_MAIN(TestImportDocuments)

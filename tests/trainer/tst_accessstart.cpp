@@ -101,6 +101,8 @@ void TestAccessStart::conversion()
     // What a conversion killed earlier left behind goes at the next start.
     const QString leftOver = path + QStringLiteral(".partial-0123abcd");
     QVERIFY(QFile::copy(converted.path(), leftOver));
+    // A writer killed in its transaction leaves the journal too.
+    QVERIFY(QFile::copy(converted.path(), leftOver + QStringLiteral("-journal")));
 
     t.form = std::make_unique<frmMarro>();
     t.form->AccessConversionLimit = std::chrono::seconds(1);

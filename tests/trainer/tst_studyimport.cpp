@@ -3,6 +3,7 @@
 // was imported and shows the element's first question.
 
 #include "data/datacontrol.h"
+#include "pool/sqlite.h"
 #include "figures/frmpicture.h"
 #include "pool/elementsources.h"
 #include "pool/samplepool.h"
@@ -14,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 using corvane::test::TrainerFixture;
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void releaseDocument();
     void sampleGivesWay_data();
     void sampleGivesWay();
+    void cancelled_data();
+    void cancelled();
 };
 
 void TestStudyImport::import_data()
@@ -202,6 +208,67 @@ void TestStudyImport::sampleGivesWay()
     QCOMPARE(hints, QStringList{"E5C06 typed by the student"});
     QCOMPARE(form.Text1->text(), QString("E8A01"));
     QCOMPARE(form.Text10->text(), QString()); // the sample's hint about another E8A01 is gone
+void TestStudyImport::cancelled_data()
+{
+    QTest::addColumn<bool>("afterCommit"); // the tool is stopped once it has stored the import
+    QTest::addColumn<QString>("said");
+    QTest::newRow("stopped before it stored anything")
+        << false << "The import of \"pool.txt\" was cancelled. The pool is as it was.";
+    QTest::newRow("stopped just after its commit")
+        << true << "The import of \"pool.txt\" had been stored when it was cancelled: the pool holds the "
+                   "Technician pool of this document.";
+}
+
+// Cancel says the pool is as it was only when the pool says so: a tool stopped just after its
+// commit has stored the whole import.
+void TestStudyImport::cancelled()
+{
+    QFETCH(bool, afterCommit);
+    QFETCH(QString, said);
+    QTemporaryDir documents;
+    const QString document = writeText(documents, QStringLiteral("pool.txt"), {"T1A01", "T1A02", "T1A03"});
+    // The maker's tool, slowed down: the dry run goes through, the import waits before (or after)
+    // doing its work until it is stopped.
+    const QString tool = documents.filePath(QStringLiteral("slow-tool"));
+    {
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ncase \" $* \" in *\" --dry-run \"*) exec '%1' \"$@\";; esac\n%2exec sleep 60\n")
+                         .arg(QStringLiteral(CORVANE_TOOL_BINARY), afterCommit ? QStringLiteral("'%1' \"$@\"\n").arg(CORVANE_TOOL_BINARY) : QString())
+                         .toUtf8());
+    }
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("CORVANE_POOL_TOOL", tool.toLocal8Bit());
+
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    form.Study->chooseDocument = [&] { return document; };
+    // Cancel once the import has gone as far as the row wants.
+    QTimer cancel;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        QProgressDialog *progress = form.findChild<QProgressDialog *>();
+        if (!progress)
+            return;
+        if (afterCommit) {
+            SqliteDb db(t.pool.path(), SqliteDb::Mode::ReadOnly);
+            Statement count(db, QStringLiteral("SELECT count(*) FROM pool WHERE GNumber LIKE 'T%'"));
+            if ((!count.step() || count.integer(0) < 3) && waited.elapsed() < 30000)
+                return;
+        } else if (waited.elapsed() < 300) {
+            return;
+        }
+        cancel.stop();
+        Q_EMIT progress->canceled(); // as its Cancel button does
+    });
+    cancel.start(50);
+    form.Study->mnuStudyImport->trigger();
+    qputenv("CORVANE_POOL_TOOL", CORVANE_TOOL_BINARY);
+
+    QCOMPARE(t.dialogs.messages, QStringList{said});
+    QCOMPARE(form.Text1->text(), QString(afterCommit ? "T1A01" : "G1A01"));
 }
 
 QTEST_MAIN(TestStudyImport)

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace corvane::tool {
 
 void Print(std::FILE *stream, const QString &line)
@@ -90,30 +92,53 @@ QString ReadPoolText(const QString &path)
     return DecodePoolText(bytes);
 }
 
-std::shared_ptr<PoolStore> OpenPoolForAppending(const QString &path, bool *created)
+PoolTarget::PoolTarget(const QString &path)
+    : m_path(path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.absoluteDir().exists())
         throw FileError{QStringLiteral("cannot create %1: the folder %2 does not exist")
                             .arg(path, QDir::toNativeSeparators(info.absolutePath()))};
     try {
-        const bool creating = !info.exists();
-        auto store = creating ? PoolStore::create(path) : PoolStore::open(path);
-        if (created)
-            *created = creating;
-        if (store->isReadOnly())
-            throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected")
-                                .arg(path)};
-        return store;
+        if (info.exists()) {
+            m_store = PoolStore::open(path);
+        } else {
+            m_partial = PartialName(info.absoluteFilePath());
+            m_store = PoolStore::create(m_partial);
+        }
     } catch (const RuntimeError &error) {
+        if (!m_partial.isEmpty())
+            RemoveDatabaseFiles(m_partial);
         throw FileError{error.message()};
+    }
+    if (m_store->isReadOnly()) {
+        m_store.reset();
+        if (!m_partial.isEmpty())
+            RemoveDatabaseFiles(m_partial);
+        throw FileError{QStringLiteral("cannot write %1: the file or its folder is write-protected").arg(path)};
     }
 }
 
-CreatedPoolGuard::~CreatedPoolGuard()
+PoolTarget::~PoolTarget()
 {
-    if (!m_path.isEmpty())
-        RemoveDatabaseFiles(m_path);
+    m_store.reset();
+    if (!m_partial.isEmpty())
+        RemoveDatabaseFiles(m_partial);
+}
+
+void PoolTarget::complete(bool reopen)
+{
+    if (m_partial.isEmpty())
+        return;
+    m_store.reset();
+    const QString partial = std::exchange(m_partial, QString());
+    try {
+        MovePoolIntoPlace(partial, m_path);
+        if (reopen)
+            m_store = PoolStore::open(m_path);
+    } catch (const RuntimeError &error) {
+        throw FileError{QStringLiteral("cannot write %1: %2").arg(m_path, error.reason())};
+    }
 }
 
 } // namespace corvane::tool

@@ -29,25 +29,29 @@ struct FileError
     QString message;
 };
 
-// The pool to append to, created with both tables when missing (*created then says so); a
-// FileError when it cannot be written, naming a missing folder.
-std::shared_ptr<corvane::PoolStore> OpenPoolForAppending(const QString &path, bool *created = nullptr);
-
-// Removes a pool that a command created, with its journals, unless keep() was called: a command
-// that stored nothing leaves no empty pool behind.
-class CreatedPoolGuard
+// The pool a command appends to. An existing pool is opened in place. A missing one is made with
+// both tables under a partial name beside it (PartialName) and takes the pool's name only in
+// complete(), so that a command stopped midway leaves no empty or half-made pool under that
+// name; one never completed is removed with its journals. A FileError when the pool cannot be
+// written, naming a missing folder.
+class PoolTarget
 {
 public:
-    // Declared before the store it guards, so that the store is closed first.
-    CreatedPoolGuard() = default;
-    ~CreatedPoolGuard();
-    CreatedPoolGuard(const CreatedPoolGuard &) = delete;
-    CreatedPoolGuard &operator=(const CreatedPoolGuard &) = delete;
-    void watch(const QString &path) { m_path = path; }
-    void keep() { m_path.clear(); }
+    explicit PoolTarget(const QString &path);
+    ~PoolTarget();
+    PoolTarget(const PoolTarget &) = delete;
+    PoolTarget &operator=(const PoolTarget &) = delete;
+
+    corvane::PoolStore &store() { return *m_store; }
+    bool created() const { return !m_partial.isEmpty(); }
+    // Closes the pool and gives a new one its name, never replacing a file that appeared there
+    // meanwhile; a FileError when it cannot. With `reopen`, store() goes on under that name.
+    void complete(bool reopen = false);
 
 private:
     QString m_path;
+    QString m_partial; // the new pool's name until complete()
+    std::shared_ptr<corvane::PoolStore> m_store;
 };
 
 void Print(std::FILE *stream, const QString &line);

@@ -12,6 +12,7 @@
 #include "pool/poolstore.h"
 #include "pool/samplepool.h"
 #include "pool/sqlite.h"
+#include "pool/poolwriter.h"
 #include "documents/officialdocument.h"
 #include "pool/figurecatalogue.h"
 #include "core/runtimeerror.h"
@@ -27,9 +28,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <QtEndian>
 
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace corvane::tool {
 
@@ -119,6 +129,16 @@ Input readInput(const QString &path, Progress &progress)
     }
     progress.at(Progress::kRead);
     return input;
+}
+
+// readInput, with memory running out named as such.
+Input readDocument(const QString &path, Progress &progress)
+{
+    try {
+        return readInput(path, progress);
+    } catch (const std::bad_alloc &) {
+        throw FileError{QStringLiteral("cannot read %1: %2").arg(path, NeedsMoreMemory())};
+    }
 }
 
 // Where a line of the input is: "FILE:12", or for a PDF "FILE (page 7)".
@@ -240,15 +260,23 @@ std::map<QString, FigureFile> prepareFigures(const QList<OfficialQuestion> &ques
                               .arg(QDir::toNativeSeparators(candidate.filePath())));
         }
         if (image.isNull() && n < images.size()) {
+            // One decoded picture at a time: it is gone again once its bitmap is made.
             const DocumentImage &picture = images.at(n);
-            if (picture.image.isNull())
+            try {
+                image = picture.decode ? picture.decode() : QImage();
+            } catch (const RuntimeError &error) {
+                throw FileError{QStringLiteral("cannot read %1: %2").arg(path, error.message())};
+            }
+            if (image.isNull())
                 throw DocumentProblem{QStringLiteral("%1: the picture of figure %2 (%3) cannot be decoded")
                                     .arg(path, figure.figure, picture.name)};
-            image = picture.image;
             figure.source = picture.name;
         }
         if (!image.isNull()) {
             const QImage bitmap = figureBitmap(image);
+            image = QImage();
+            if (bitmap.isNull())
+                throw std::bad_alloc();
             figure.size = bitmap.size();
             figure.bytes = bmpBytes(bitmap);
             chooseBitmapName(figure, target, taken);
@@ -383,7 +411,7 @@ QString describeMissing(const QList<MissingQuestions> &missing)
     return parts.join(QStringLiteral("; "));
 }
 
-// Removes on failure what this import made: bitmap files, and the pool when it created it.
+// Removes on failure the pictures this import wrote under their partial names.
 class Undo
 {
 public:
@@ -393,20 +421,71 @@ public:
             return;
         for (const QString &file : m_files)
             QFile::remove(file);
-        if (!m_pool.isEmpty()) {
-            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-                QFile::remove(m_pool + QString::fromLatin1(suffix));
-        }
     }
     void addFile(const QString &path) { m_files << path; }
-    void setCreatedPool(const QString &path) { m_pool = path; }
     void done() { m_done = true; }
 
 private:
     QStringList m_files;
-    QString m_pool;
     bool m_done = false;
 };
+
+// Writes all of bytes to a new file and makes it durable; a FileError that names the reason,
+// also when the disk fills after part of it was written.
+void writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    const auto fail = [&] {
+        return FileError{QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString())};
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        throw fail();
+    // A write cut short by a full disk returns what it wrote and leaves no reason; the next one
+    // fails with it.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw fail();
+        written += n;
+    }
+    if (::fsync(file.handle()) != 0)
+        throw FileError{QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)))};
+    file.close();
+}
+
+// Whether a bitmap holds as many bytes as its header says.
+bool isWholeBitmap(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(6);
+    return head.size() == 6 && head.startsWith("BM") && qFromLittleEndian<quint32>(head.constData() + 2) == file.size();
+}
+
+// The pictures of an import that was stopped, written under partial names ("T-1.bmp.partial-
+// 1a2b3c4d") before its commit, to be renamed after it. One whose name the pool lists while no
+// file has that name belongs to an import that committed: it is whole, and takes its name. The
+// others are removed.
+void tidyLeftovers(SqliteDb &db, const QDir &folder)
+{
+    const QStringList leftovers = folder.entryList({QStringLiteral("*.bmp.partial-*")}, QDir::Files | QDir::Hidden);
+    if (leftovers.isEmpty())
+        return;
+    QSet<QString> listed;
+    for (const FigureListing &row : ReadFigures(db))
+        listed.insert(row.file);
+    for (const QString &name : leftovers) {
+        if (!IsPartialName(name))
+            continue;
+        const QString path = folder.filePath(name);
+        const QString intended = name.left(name.lastIndexOf(QLatin1String(".partial-")));
+        if (listed.contains(intended) && !QFileInfo::exists(folder.filePath(intended)) && isWholeBitmap(path)
+            && QFile::rename(path, folder.filePath(intended)))
+            continue;
+        QFile::remove(path);
+    }
+}
 
 int importOfficial(const CommandLine &line)
 {
@@ -424,7 +503,10 @@ int importOfficial(const CommandLine &line)
 
     Progress progress(line.has(QStringLiteral("--progress")));
     progress.at(0);
-    const Input input = readInput(path, progress);
+    // Reading the document and making its bitmaps may take this much beyond what the tool
+    // holds: a small hostile file asks for gigabytes.
+    std::optional<MemoryBudget> budget(std::in_place);
+    const Input input = readDocument(path, progress);
     const OfficialPool pool = ParseOfficialPool(input.text);
     const bool isDocument = input.kind != DocumentKind::Text;
 
@@ -508,8 +590,20 @@ int importOfficial(const CommandLine &line)
         if (image.line >= firstFigureLine)
             images << image;
     }
-    const std::map<QString, FigureFile> figures =
-        prepareFigures(pool.questions, input, images, figuresDir, dbPath, path);
+    // The pool to write, opened before the figures' file names are chosen: what a stopped import
+    // left beside it is put right first.
+    std::optional<PoolTarget> target;
+    if (!dryRun) {
+        target.emplace(dbPath);
+        tidyLeftovers(target->store().db(), QFileInfo(dbPath).absoluteDir());
+    }
+    std::map<QString, FigureFile> figures;
+    try {
+        figures = prepareFigures(pool.questions, input, images, figuresDir, dbPath, path);
+    } catch (const std::bad_alloc &) {
+        throw FileError{QStringLiteral("cannot read %1: %2").arg(path, NeedsMoreMemory())};
+    }
+    budget.reset();
 
     qsizetype storedFigures = 0;
     for (const auto &[name, figure] : figures)
@@ -547,16 +641,15 @@ int importOfficial(const CommandLine &line)
     }
 
     Undo undo;
-    const bool created = !QFileInfo::exists(dbPath);
-    std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath);
-    if (created)
-        undo.setCreatedPool(dbPath);
+    PoolStore &store = target->store();
     Replacement replacement;
     qsizetype figureRows = 0;
-    QStringList written;
+    // Partial name -> the figure's bitmap name, for after the commit.
+    std::vector<std::pair<QString, QString>> written;
+    const QDir folder = QFileInfo(dbPath).absoluteDir();
     SampleRemoval sampleRemoval;
     try {
-        SqliteDb &db = store->db();
+        SqliteDb &db = store.db();
         const QList<QChar> sample = SampleElements(db);
         const QHash<QString, QStringList> stored =
             sample.contains(element) ? QHash<QString, QStringList>() : QuestionsOfElement(db, element);
@@ -586,38 +679,36 @@ int importOfficial(const CommandLine &line)
         content.withdrawn = withdrawn;
         content.source = ElementSource{element, isDocument ? SourceKind::Official : SourceKind::Text,
                                        QFileInfo(path).fileName(), SourceTimestamp(QDateTime::currentDateTimeUtc())};
-        ReplaceElement(*store, content, [&](qsizetype stored) {
+        ReplaceElement(store, content, [&](qsizetype stored) {
             progress.at(Progress::kRead + static_cast<int>(stored * 15 / pool.questions.size()));
         });
         figureRows = content.figures.size();
 
-        // The bitmaps go to names no file has, so nothing is overwritten; they go before the
-        // commit and are removed again if it fails.
-        const QDir folder = QFileInfo(dbPath).absoluteDir();
+        // The bitmaps are written whole before the commit, under partial names, and take their
+        // names (which no file has) after it: a stopped import leaves no picture cut short
+        // under a figure's name, and the next import puts right what it left.
         for (const auto &[name, figure] : figures) {
             if (figure.bitmap.isEmpty() || figure.reused)
                 continue;
-            const QString output = folder.filePath(figure.bitmap);
-            QFile file(output);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                throw FileError{QStringLiteral("cannot write %1: %2")
-                                    .arg(QDir::toNativeSeparators(output), file.errorString())};
-            undo.addFile(output);
-            if (file.write(figure.bytes) != figure.bytes.size() || !file.flush())
-                throw FileError{QStringLiteral("cannot write %1: %2")
-                                    .arg(QDir::toNativeSeparators(output), file.errorString())};
-            file.close();
+            const QString partial = PartialName(folder.filePath(figure.bitmap));
+            undo.addFile(partial);
+            writeNewFile(partial, figure.bytes);
+            written.emplace_back(partial, folder.filePath(figure.bitmap));
         }
         transaction.commit();
     } catch (const RuntimeError &error) {
-        store.reset();
         throw FileError{error.message()};
-    } catch (...) {
-        store.reset(); // closed before Undo removes a pool it created
-        throw;
     }
-    store.reset();
+    target->complete();
     undo.done();
+    for (const auto &[partial, bitmap] : written) {
+        QFile file(partial);
+        // QFile::rename never replaces a file: one that appeared meanwhile stays, and so does
+        // the picture, for the next import to put in place.
+        if (!file.rename(bitmap))
+            Print(stderr, QStringLiteral("corvane-pool: warning: cannot name %1 %2: %3")
+                              .arg(QDir::toNativeSeparators(partial), QFileInfo(bitmap).fileName(), file.errorString()));
+    }
     progress.at(Progress::kTotal);
 
     for (const auto &[name, figure] : figures) {
@@ -751,7 +842,11 @@ precedence. Each figure becomes a 24-bit bitmap such as T-1.bmp in FILE's
 folder (scaled down to fit 800x600 if larger) and each question that names it a
 row in table Figures (GNumber, File). A file that holds something else is never
 overwritten: the next free name (T-1~2.bmp, ...) is used; a file with the same
-content is used as it is. Table Figures is always created; when the pool
+content is used as it is. The bitmaps are written under temporary names
+(T-1.bmp.partial-1a2b3c4d) and renamed once the pool is stored; what an import
+that was stopped left of them is put in place or removed by the next import.
+A FILE that does not exist is written under a temporary name too, and takes
+its name when complete. Table Figures is always created; when the pool
 already holds questions, it first receives the built-in catalogue's pictures of
 those questions, since from then on the table alone decides the figures.
 
@@ -768,9 +863,11 @@ holds exactly the sample's questions. Table Sources records the imported
 element: kind "official" for a document, "text" for the text layout.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every question imported; 1 some questions could not be read
 (the others are stored), none was found, a number came twice, questions are
-missing from a document, or the pictures do not match the figures; 2 a usage error, a refused import, or a file that
-cannot be read or written (damaged or encrypted PDF, no Word document, a
-member that would unpack beyond 64 MB).)");
+missing from a document, or the pictures do not match the figures; 2 a usage
+error, a refused import, or a file that cannot be read or written (damaged or
+encrypted PDF, no Word document, a member that would unpack beyond 64 MB, a
+picture beyond 40 million pixels, a document that needs more than 400 MB of
+memory to read).)");
     command.run = RunImportOfficial;
     return command;
 }

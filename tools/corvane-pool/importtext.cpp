@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace corvane::tool {
 
@@ -60,14 +61,20 @@ int RunImportText(const CommandLine &line)
 
     PoolTextCutter cutter;
     cutter.PoolText = ReadPoolText(textPath);
-    // A pool this command makes is removed again when nothing could be stored in it.
-    CreatedPoolGuard newPool;
-    bool created = false;
-    const std::shared_ptr<PoolStore> store = OpenPoolForAppending(dbPath, &created);
-    if (created)
-        newPool.watch(dbPath);
-    FastCommits fastCommits(*store);
-    PoolStore::Appender appender(*store, PoolTable());
+    // A pool this command makes takes its name once a record is stored in it.
+    PoolTarget target(dbPath);
+    std::optional<PoolStore::FastCommits> fastCommits(std::in_place, target.store());
+    std::optional<PoolStore::Appender> appender(std::in_place, target.store(), PoolTable());
+    // Ends the import with the records stored so far: durable, in the file's usual journal, and
+    // a new pool under its name. False when the file keeps its log.
+    const auto finishStored = [&](qsizetype stored) {
+        appender.reset();
+        const bool restored = fastCommits->finish();
+        fastCommits.reset();
+        if (stored > 0)
+            target.complete();
+        return restored;
+    };
 
     qsizetype imported = 0;
     QList<QChar> marked; // elements whose row in table Sources says "text"
@@ -79,6 +86,8 @@ int RunImportText(const CommandLine &line)
             break; // no record marker left
         }
         const std::int64_t recordStart = cutter.MarkPos;
+        const QString number = preview.left(5).trimmed();
+        const QString numbered = number.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(OneLine(number));
         // Collected first and stored whole, so a record that fails leaves nothing behind.
         QStringList fields(PoolTable().fields.size());
         try {
@@ -86,34 +95,49 @@ int RunImportText(const CommandLine &line)
                 preview, [&](CutField field, const QString &text) { fields[FieldIndex(poolFieldOf(field))] = text; },
                 {}, true);
         } catch (const CutError &error) {
-            const QString number = preview.left(5).trimmed();
             Print(stderr, QStringLiteral("corvane-pool: %1: record %2%3 starting at line %4 "
                                          "(character %5) cannot be cut: %6; nothing of it was stored")
                               .arg(textPath)
                               .arg(imported + 1)
-                              .arg(number.isEmpty() ? QString()
-                                                    : QStringLiteral(" (%1)").arg(OneLine(number)))
+                              .arg(numbered)
                               .arg(lineAt(cutter.PoolText, recordStart))
                               .arg(recordStart)
                               .arg(error.message()));
-            fastCommits.finish();
-            if (imported > 0)
-                newPool.keep();
+            finishStored(imported);
             Print(stderr, QStringLiteral("corvane-pool: %1 imported into %2 before it")
                               .arg(Plural(imported, "record"), dbPath));
             return kExitProblems;
         }
         try {
-            appender.append(fields);
+            appender->append(fields);
         } catch (const RuntimeError &error) {
-            throw FileError{error.message()};
+            // A full disk, say: what was committed before stays, and is said.
+            const bool restored = finishStored(imported);
+            Print(stderr, QStringLiteral("corvane-pool: cannot store record %1%2 in %3: %4; %5 stored before "
+                                         "it%6")
+                              .arg(imported + 1)
+                              .arg(numbered, dbPath, error.reason(), Plural(imported, "record"),
+                                   restored ? QString()
+                                            : QStringLiteral(" (kept in \"%1-wal\" until the pool is opened with "
+                                                             "room on the disk)")
+                                                  .arg(QFileInfo(dbPath).fileName())));
+            return kExitCannotRun;
         }
         ++imported;
+        if (imported == 1 && target.created()) {
+            // The new pool takes its name with its first record, each record after it is stored
+            // in place: a stopped import leaves the records it reported, never an empty pool.
+            appender.reset();
+            fastCommits.reset();
+            target.complete(true);
+            fastCommits.emplace(target.store());
+            appender.emplace(target.store(), PoolTable());
+        }
         const QString number = Field(fields, PoolField::GNumber);
         if (!number.isEmpty() && !marked.contains(number.at(0).toUpper())) {
             marked << number.at(0).toUpper();
             try {
-                SetSourceUnlessImported(store->db(),
+                SetSourceUnlessImported(target.store().db(),
                                         ElementSource{marked.last(), SourceKind::Text, QFileInfo(textPath).fileName(),
                                                       SourceTimestamp(QDateTime::currentDateTimeUtc())});
             } catch (const RuntimeError &error) {
@@ -130,8 +154,7 @@ int RunImportText(const CommandLine &line)
                           .arg(textPath));
         return kExitProblems;
     }
-    fastCommits.finish();
-    newPool.keep();
+    finishStored(imported);
     Print(stdout, QStringLiteral("imported %1 into %2").arg(Plural(imported, "record"), dbPath));
     return 0;
 }
@@ -167,10 +190,14 @@ Each record is cut exactly as the trainer's Accept button cuts it:
   choice ends it after "10 d". Nothing is trimmed: blanks and line breaks
   stay part of the question and the choices.
 
-Each record is stored in a transaction of its own. A record that cannot be cut
-stops the import: the records before it stay stored, nothing of it is.)");
+Each record is stored in a transaction of its own. A record that cannot be cut,
+or cannot be stored (a full disk), stops the import: the records before it stay
+stored, nothing of it is, and the message says how many were stored. A FILE
+that does not exist is made under a temporary name and takes its name with
+its first record.)");
     command.exitStatus = QString::fromUtf8(R"(Exit status: 0 every record imported; 1 a record could not be cut;
-2 a usage error or a file that cannot be read or written.)");
+2 a usage error or a file that cannot be read or written (the records stored
+before it stay).)");
     command.run = RunImportText;
     return command;
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -83,10 +84,20 @@ int run(const QStringList &args)
     return command->run(line);
 }
 
+// Qt's own diagnostics ("qt.gui.imageio: Rejecting image ...", QPainter's complaints) are for
+// developers: the tool says what went wrong once, in its own words, and its error lines are read
+// by the trainer.
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     SetToolLines(app.arguments().contains(QStringLiteral("--progress")));
     try {
