@@ -230,7 +230,7 @@ void ExamWindow::showQuestion(int index)
     m_current = index;
     const ExamQuestion &shown = m_exam.questions[size_t(index)];
     const int count = static_cast<int>(m_exam.questions.size());
-    position->setText(m_reviewing ? QStringLiteral("Missed question %1 of %2, as you answered it").arg(index + 1).arg(count)
+    position->setText(m_reviewing ? QStringLiteral("Question %1 of %2, as you answered it").arg(index + 1).arg(count)
                                   : QStringLiteral("Question %1 of %2").arg(index + 1).arg(count));
     number->setText(shown.number);
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);

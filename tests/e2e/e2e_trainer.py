@@ -323,20 +323,19 @@ def run_main_session(session, work):
     print("progress log: %r" % modes)
 
 
-def exam_size(pool):
-    """Questions in an exam of the first element offered: one per group of its numbers."""
+def exam_size(pool, letter):
+    """Questions in an exam of an element: one per group of its numbers."""
     with sqlite3.connect(pool) as db:
         numbers = [row[0].strip(" ") for row in db.execute("SELECT GNumber FROM pool")]
-    letters = sorted({n[0] for n in numbers if len(n) >= 3},
-                     key=lambda letter: ("TGE".index(letter) if letter in "TGE" else 3, letter))
-    return len({n[:3] for n in numbers if len(n) >= 3 and n[0] == letters[0]})
+    return len({n[:3] for n in numbers if len(n) >= 3 and n[0] == letter})
 
 
 def run_study(trainer):
     """Study > Practice Exam... taken by the keyboard, every question answered with 1; then
     Study > Progress.... Returns the number of questions of the exam."""
     session = trainer.session
-    questions = exam_size(os.path.join(trainer.folder, "tolvin2.mdb"))
+    # The element offered first is the current question's: the hint question's, searched last.
+    questions = exam_size(os.path.join(trainer.folder, "tolvin2.mdb"), HINT_NUMBER[0])
     trainer.focus()
     session.xdotool("key", "--clearmodifiers", "alt+s")
     wait_popup(trainer)
