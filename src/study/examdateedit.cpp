@@ -65,6 +65,12 @@ void ExamDateEdit::stepBy(int steps)
     handOn();
 }
 
+void ExamDateEdit::commit()
+{
+    interpretText();
+    handOn();
+}
+
 void ExamDateEdit::handOn()
 {
     const QDate shown = examDate();

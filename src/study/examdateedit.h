@@ -22,6 +22,8 @@ public:
     QDate today() const;
 
     void stepBy(int steps) override;
+    // Hands on what is typed so far, as Enter does.
+    void commit();
 
 Q_SIGNALS:
     // A date other than the one last shown or handed on; invalid for "No exam date".

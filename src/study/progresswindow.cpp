@@ -126,6 +126,16 @@ void ProgressWindow::show(const StudyModel &model)
     QWidget::show();
 }
 
+void ProgressWindow::hideEvent(QHideEvent *event)
+{
+    // A date typed but not yet confirmed is not lost with the window.
+    for (ExamDateEdit *date : examDates) {
+        if (date->hasFocus())
+            Guarded([date] { date->commit(); })();
+    }
+    QWidget::hideEvent(event);
+}
+
 void ProgressWindow::build(const StudyModel &model)
 {
     while (QLayoutItem *item = m_layout->takeAt(0)) {

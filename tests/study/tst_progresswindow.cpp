@@ -128,6 +128,14 @@ void TestProgressWindow::examDateByKeys()
     QCOMPARE(storedDates(t), (std::map<QString, QString>{{"T", "2099-05-17"}}));
     QCOMPARE(date->examDate(), QDate(2099, 5, 17));
 
+    // A date typed and left by closing the window is kept too (hidden: the window is the last).
+    typeDate(date, QDate(2098, 2, 3));
+    progress->hide();
+    QCOMPARE(storedDates(t), (std::map<QString, QString>{{"T", "2098-02-03"}}));
+    t.form->Study->mnuStudyProgress->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    QCOMPARE(date->examDate(), QDate(2098, 2, 3));
+
     // Down past today: no exam date again.
     date->setExamDate(tomorrow);
     date->setCurrentSection(QDateTimeEdit::DaySection);
