@@ -15,8 +15,12 @@ namespace corvane {
 // An exam is taken at 12:00 UTC of its date; a stored date applies until that moment.
 qint64 ExamMoment(const QDate &date);
 bool ExamDateApplies(const QDate &date, qint64 now);
-// Seconds since the epoch of the wall clock.
+// Seconds since the epoch of the wall clock, and the log's timestamp of it.
 qint64 WallClockNow();
+QString WallClockTimestamp();
+// Makes the wall clock of the study engine stand at `now` (nothing: the real clock again), so that
+// a test of the windows reads the same readiness every day.
+void SetClockForTesting(std::optional<qint64> now);
 
 // How ready the student is for one element's exam.
 struct ElementReadiness

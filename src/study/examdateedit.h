@@ -17,7 +17,8 @@ public:
     QDate examDate() const;
     // Shows a date (invalid: none) without handing it on.
     void setExamDate(const QDate &date);
-    // The day the arrows start from; today unless a test sets it.
+    // The day the arrows start from and no date may be before: today by the study engine's clock
+    // unless set.
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;
 

@@ -148,7 +148,7 @@ std::optional<int> StudySession::nextQuestion(int element, int avoid)
 
 int StudySession::answeredToday()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = QDateTime::fromSecsSinceEpoch(WallClockNow()).date();
     const QString from = LogTimestamp(QDateTime(today, QTime(0, 0)));
     const QString until = LogTimestamp(QDateTime(today.addDays(1), QTime(0, 0)));
     int count = CountProgressRows(m_store->db(), from, until);
@@ -166,8 +166,7 @@ LearnAnswer StudySession::recordLearn(int question, int choice)
     answer.rightChoice = rightChoiceOf(*m_store, asked);
     answer.right = choice >= 1 && choice <= 4 && choice == answer.rightChoice;
     const QString digest = QString::fromLatin1(asked.digest.data(), static_cast<qsizetype>(asked.digest.size()));
-    answer.message = record({{asked.number, LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Learn,
-                              answer.right, digest}});
+    answer.message = record({{asked.number, WallClockTimestamp(), AnswerMode::Learn, answer.right, digest}});
     return answer;
 }
 
