@@ -5,9 +5,9 @@
 #include "study/choiceradio.h"
 #include "study/figureview.h"
 #include "study/instantbutton.h"
-#include "study/learnwindow.h"
 #include "study/studydialogs.h"
 #include "study/studyrules.h"
+#include "study/windowplacement.h"
 
 #include <QButtonGroup>
 #include <QDateTime>

@@ -5,10 +5,10 @@
 #include "platform/guarded.h"
 #include "study/examdateedit.h"
 #include "study/instantbutton.h"
-#include "study/learnwindow.h"
 #include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
+#include "study/windowplacement.h"
 
 #include <QChart>
 #include <QChartView>
