@@ -300,6 +300,7 @@ def run_main_session(session, work):
     save(trainer.picture(), "main-hint.png")
 
     exam_questions = run_study(trainer)
+    run_learn(trainer)
 
     # File > Exit: a click on "File" at the left end of the measured menu bar, then "x".
     session.click(trainer.origin[0] + 12 * trainer.scale,
@@ -377,6 +378,55 @@ def run_study(trainer):
     trainer.wait("the progress window to close", lambda: not session.windows("Progress"))
     print("progress: shown and closed")
     return questions
+
+
+def run_learn(trainer):
+    """Study > Learn... by the keyboard: 1 answers each question and Enter goes on, until an
+    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it."""
+    session = trainer.session
+    pool = os.path.join(trainer.folder, "tolvin2.mdb")
+
+    def learn_rows():
+        with sqlite3.connect(pool) as db:
+            return db.execute("SELECT Correct FROM Progress WHERE Mode = 'learn' ORDER BY rowid").fetchall()
+
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+s")
+    wait_popup(trainer)
+    session.xdotool("key", "l")
+    chooser = trainer.dialog()  # the sample pool holds several elements
+    session.key(chooser, "Return")
+    learn = trainer.wait("the Learn window", lambda: session.windows("Learn - .*"))[0]
+    trainer.wait("the first question to show", lambda: session.capture(learn).count(is_dark) > 500)
+    wrong = False
+    for _ in range(30):
+        stored = len(learn_rows())
+        before = session.capture(learn)
+        session.key(learn, "1")
+        rows = trainer.wait("the answer to be stored",
+                            lambda: learn_rows() if len(learn_rows()) > stored else None)
+        # The verdict shows once the row is stored: wait for the window to change and settle.
+        trainer.wait("the verdict to show", lambda: session.capture(learn).differs_from(before) > 0)
+        shown = [session.capture(learn)]
+
+        def settled():
+            now = session.capture(learn)
+            same = now.differs_from(shown[0]) == 0
+            shown[0] = now
+            return same
+
+        trainer.wait("the verdict to be drawn", settled)
+        if not rows[-1][0]:
+            wrong = True
+            break
+        before = session.capture(learn)
+        session.key(learn, "Return")
+        trainer.wait("the next question to show", lambda: session.capture(learn).differs_from(before) > 0)
+    check(wrong, "30 answers of 1 in a row were all right")
+    save(session.capture(learn), "learn-wrong.png")
+    session.key(learn, "alt+c")
+    trainer.wait("the Learn window to close", lambda: not session.windows("Learn - .*"))
+    print("learn: %d answers stored as learn rows, the last one wrong" % len(learn_rows()))
 
 
 def search(trainer, number, number_rect):
