@@ -2,6 +2,11 @@
 //
 //   corvane-bench-study make-log ROWS   appends ROWS made-up answers to the pool's progress log,
 //       spread over the last 365 days, in one transaction
+//   corvane-bench-study make-log-daily ROWS   the same one answer a day from 0001-01-01 on, back to
+//       0001-01-01 after yesterday (a log of a million rows spans every day there has been)
+//   corvane-bench-study progress-first LABEL [RUNS]   only the first open of Study > Progress...
+//       in a fresh study session (reading the pool and the whole log, the window built and
+//       painted), RUNS times
 //   corvane-bench-study LABEL [REPEATS]  times, inside one trainer process:
 //       readiness  what the trainer does after one answer besides the disk: the model takes the
 //                  row and the element's readiness is computed afresh
@@ -29,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QTime>
 #include <QWindow>
 
 #include <algorithm>
@@ -130,6 +136,60 @@ int makeLog(int rows)
     return 0;
 }
 
+int makeDailyLog(int rows)
+{
+    SqliteDb db(QString::fromLatin1(kPoolFileName), SqliteDb::Mode::ReadWrite);
+    const std::vector<PoolQuestion> questions = readQuestions(db);
+    if (questions.empty())
+        return 1;
+    std::mt19937 random(4243);
+    const QDate first(1, 1, 1);
+    const qint64 days = first.daysTo(QDate::currentDate().addDays(-1)) + 1;
+    std::vector<ProgressRow> log;
+    log.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        const PoolQuestion &question = questions[random() % questions.size()];
+        const QDateTime at(first.addDays(i % days), QTime(10, 0), Qt::UTC);
+        log.push_back({question.number, LogTimestamp(at), random() % 10 == 0 ? AnswerMode::Exam : AnswerMode::Quiz,
+                       random() % 4 != 0, question.digest});
+    }
+    ProgressLog::append(db, log);
+    std::printf("INFO\tlog of %d rows written, one a day over %lld days\n", rows, static_cast<long long>(days));
+    return 0;
+}
+
+// Study > Progress... until the window is on screen and painted.
+double openProgressUs(frmMarro &form)
+{
+    return timeUs([&] {
+        form.Study->mnuStudyProgress->trigger();
+        QWindow *handle = form.Study->progressWindow()->windowHandle();
+        while (!handle || !handle->isExposed()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            handle = form.Study->progressWindow()->windowHandle();
+        }
+        QCoreApplication::processEvents(); // the paint that follows the expose
+    });
+}
+
+int progressFirst(frmMarro &form, const QString &label, int runs)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        // A fresh session on its own connection: nothing of the log read yet, no window.
+        form.Study->setStore(PoolStore::open(QString::fromLatin1(kPoolFileName)));
+        const double cpuBefore = cpuUs();
+        wall.push_back(openProgressUs(form));
+        cpu.push_back(cpuUs() - cpuBefore);
+    }
+    report(label, "progress_first", wall);
+    report(label, "progress_first_cpu", cpu);
+    const StudyModel &model = form.Study->session()->model();
+    std::printf("INFO\t%s\tquestions %zu\tdays %zu\n", qPrintable(label), model.questions().size(),
+                model.history().size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,8 +198,12 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("make-log"))
         return makeLog(args.value(2).toInt());
-    const QString label = args.value(1, QStringLiteral("pool"));
-    const int repeats = std::max(1, args.value(2, QStringLiteral("200")).toInt());
+    if (args.value(1) == QLatin1String("make-log-daily"))
+        return makeDailyLog(args.value(2).toInt());
+    const bool firstOnly = args.value(1) == QLatin1String("progress-first");
+    const QStringList rest = firstOnly ? args.mid(1) : args;
+    const QString label = rest.value(1, QStringLiteral("pool"));
+    const int repeats = std::max(1, rest.value(2, firstOnly ? QStringLiteral("9") : QStringLiteral("200")).toInt());
 
     BenchDialogs dialogs;
     Dialogs::install(&dialogs);
@@ -147,6 +211,8 @@ int main(int argc, char **argv)
     frmMarro form;
     if (!form.Start())
         return 1;
+    if (firstOnly)
+        return progressFirst(form, label, repeats);
     StudySession &session = *form.Study->session();
     const std::vector<PoolQuestion> questions = readQuestions(session.store().db());
     std::mt19937 random(12345);

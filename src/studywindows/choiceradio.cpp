@@ -9,7 +9,7 @@
 namespace corvane {
 
 namespace {
-constexpr int kMargin = 4;
+constexpr int kMargin = 6;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 } // namespace
 

@@ -1,5 +1,9 @@
 #include "studywindows/examdateedit.h"
 
+#include "study/engine.h"
+
+#include <QDateTime>
+
 namespace corvane {
 
 namespace {
@@ -21,7 +25,7 @@ ExamDateEdit::ExamDateEdit(QWidget *parent)
 
 QDate ExamDateEdit::today() const
 {
-    return m_today.isValid() ? m_today : QDate::currentDate();
+    return m_today.isValid() ? m_today : QDateTime::fromSecsSinceEpoch(WallClockNow()).date();
 }
 
 QDate ExamDateEdit::examDate() const
@@ -62,6 +66,12 @@ void ExamDateEdit::stepBy(int steps)
         if (examDate().isValid() && examDate() < today())
             setDate(kNoDate);
     }
+    handOn();
+}
+
+void ExamDateEdit::commit()
+{
+    interpretText();
     handOn();
 }
 

@@ -17,11 +17,14 @@ public:
     QDate examDate() const;
     // Shows a date (invalid: none) without handing it on.
     void setExamDate(const QDate &date);
-    // The day the arrows start from; today unless a test sets it.
+    // The day the arrows start from and no date may be before: today by the study engine's clock
+    // unless set.
     void setToday(const QDate &today) { m_today = today; }
     QDate today() const;
 
     void stepBy(int steps) override;
+    // Hands on what is typed so far, as Enter does.
+    void commit();
 
 Q_SIGNALS:
     // A date other than the one last shown or handed on; invalid for "No exam date".

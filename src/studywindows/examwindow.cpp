@@ -7,10 +7,10 @@
 #include "studywindows/choiceradio.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
-#include "studywindows/learnwindow.h"
 #include "studywindows/studydialogs.h"
 #include "study/engine.h"
 #include "study/studyrules.h"
+#include "studywindows/windowplacement.h"
 
 #include <QButtonGroup>
 #include <QLoggingCategory>
@@ -232,7 +232,7 @@ void ExamWindow::showQuestion(int index)
     m_current = index;
     const ExamQuestion &shown = m_exam.questions[size_t(index)];
     const int count = static_cast<int>(m_exam.questions.size());
-    position->setText(m_reviewing ? QStringLiteral("Missed question %1 of %2, as you answered it").arg(index + 1).arg(count)
+    position->setText(m_reviewing ? QStringLiteral("Question %1 of %2, as you answered it").arg(index + 1).arg(count)
                                   : QStringLiteral("Question %1 of %2").arg(index + 1).arg(count));
     number->setText(shown.number);
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);

@@ -8,11 +8,11 @@
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
 #include "study/studyrules.h"
+#include "studywindows/windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,19 +46,6 @@ void setLine(QLabel *label, const QString &text)
 }
 
 } // namespace
-
-void PlaceStudyWindow(QWidget *window, const QSize &preferred)
-{
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return window->resize(preferred);
-    // Room for a window manager's frame and title bar, which are not known before the window shows.
-    const QRect available = screen->availableGeometry().adjusted(8, 32, -8, -8);
-    const QSize size = preferred.boundedTo(available.size()).expandedTo(window->minimumSizeHint().boundedTo(available.size()));
-    window->resize(size);
-    window->move(available.left() + (available.width() - size.width()) / 2,
-                 available.top() + (available.height() - size.height()) / 2);
-}
 
 LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent)
     : QWidget(parent, Qt::Window)

@@ -5,10 +5,10 @@
 #include "platform/guarded.h"
 #include "studywindows/examdateedit.h"
 #include "studywindows/instantbutton.h"
-#include "studywindows/learnwindow.h"
 #include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
+#include "studywindows/windowplacement.h"
 
 #include <QChart>
 #include <QChartView>
@@ -124,6 +124,16 @@ void ProgressWindow::show(const StudyModel &model)
     update(model);
     updateChart(model);
     QWidget::show();
+}
+
+void ProgressWindow::hideEvent(QHideEvent *event)
+{
+    // A date typed but not yet confirmed is not lost with the window.
+    for (ExamDateEdit *date : examDates) {
+        if (date->hasFocus())
+            Guarded([date] { date->commit(); })();
+    }
+    QWidget::hideEvent(event);
 }
 
 void ProgressWindow::build(const StudyModel &model)

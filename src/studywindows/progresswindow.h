@@ -49,6 +49,9 @@ public:
     std::vector<QProgressBar *> bars;     // one per subelement, elements in order
     QWidget *chart = nullptr;
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void build(const StudyModel &model);
     void update(const StudyModel &model);

@@ -321,6 +321,7 @@ def run_main_session(session, work):
     save(trainer.picture(), "main-hint.png")
 
     exam_questions = run_study(trainer)
+    run_learn(trainer)
 
     # File > Exit: a click on "File" at the left end of the measured menu bar, then "x".
     session.click(trainer.origin[0] + 12 * trainer.scale,
@@ -344,20 +345,19 @@ def run_main_session(session, work):
     print("progress log: %r" % modes)
 
 
-def exam_size(pool):
-    """Questions in an exam of the first element offered: one per group of its numbers."""
+def exam_size(pool, letter):
+    """Questions in an exam of an element: one per group of its numbers."""
     with sqlite3.connect(pool) as db:
         numbers = [row[0].strip(" ") for row in db.execute("SELECT GNumber FROM pool")]
-    letters = sorted({n[0] for n in numbers if len(n) >= 3},
-                     key=lambda letter: ("TGE".index(letter) if letter in "TGE" else 3, letter))
-    return len({n[:3] for n in numbers if len(n) >= 3 and n[0] == letters[0]})
+    return len({n[:3] for n in numbers if len(n) >= 3 and n[0] == letter})
 
 
 def run_study(trainer):
     """Study > Practice Exam... taken by the keyboard, every question answered with 1; then
     Study > Progress.... Returns the number of questions of the exam."""
     session = trainer.session
-    questions = exam_size(os.path.join(trainer.folder, "tolvin2.mdb"))
+    # The element offered first is the current question's: the hint question's, searched last.
+    questions = exam_size(os.path.join(trainer.folder, "tolvin2.mdb"), HINT_NUMBER[0])
     trainer.focus()
     session.xdotool("key", "--clearmodifiers", "alt+s")
     wait_popup(trainer)
@@ -409,6 +409,55 @@ def progress_rows(trainer):
             return db.execute("SELECT count(*) FROM Progress WHERE Mode = 'exam'").fetchone()[0]
         except sqlite3.OperationalError:
             return 0  # no log yet
+
+
+def run_learn(trainer):
+    """Study > Learn... by the keyboard: 1 answers each question and Enter goes on, until an
+    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it."""
+    session = trainer.session
+    pool = os.path.join(trainer.folder, "tolvin2.mdb")
+
+    def learn_rows():
+        with sqlite3.connect(pool) as db:
+            return db.execute("SELECT Correct FROM Progress WHERE Mode = 'learn' ORDER BY rowid").fetchall()
+
+    trainer.focus()
+    session.xdotool("key", "--clearmodifiers", "alt+s")
+    wait_popup(trainer)
+    session.xdotool("key", "l")
+    chooser = trainer.dialog()  # the sample pool holds several elements
+    session.key(chooser, "Return")
+    learn = trainer.wait("the Learn window", lambda: session.windows("Learn - .*"))[0]
+    trainer.wait("the first question to show", lambda: session.capture(learn).count(is_dark) > 500)
+    wrong = False
+    for _ in range(30):
+        stored = len(learn_rows())
+        before = session.capture(learn)
+        session.key(learn, "1")
+        rows = trainer.wait("the answer to be stored",
+                            lambda: learn_rows() if len(learn_rows()) > stored else None)
+        # The verdict shows once the row is stored: wait for the window to change and settle.
+        trainer.wait("the verdict to show", lambda: session.capture(learn).differs_from(before) > 0)
+        shown = [session.capture(learn)]
+
+        def settled():
+            now = session.capture(learn)
+            same = now.differs_from(shown[0]) == 0
+            shown[0] = now
+            return same
+
+        trainer.wait("the verdict to be drawn", settled)
+        if not rows[-1][0]:
+            wrong = True
+            break
+        before = session.capture(learn)
+        session.key(learn, "Return")
+        trainer.wait("the next question to show", lambda: session.capture(learn).differs_from(before) > 0)
+    check(wrong, "30 answers of 1 in a row were all right")
+    save(session.capture(learn), "learn-wrong.png")
+    session.key(learn, "alt+c")
+    trainer.wait("the Learn window to close", lambda: not session.windows("Learn - .*"))
+    print("learn: %d answers stored as learn rows, the last one wrong" % len(learn_rows()))
 
 
 def search(trainer, number, number_rect):

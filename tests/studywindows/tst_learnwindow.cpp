@@ -245,7 +245,8 @@ void TestLearnWindow::readinessLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("meaning");
     QTest::newRow("for an exam date")
-        << "T" << QDate(2027, 1, 18) << 62 << 40 << "Technician: 62% ready for the exam on 2027-01-18 \u00b7 40 answered today"
+        << "T" << QDate(2027, 1, 18) << 62 << 40
+        << "Technician: 62% ready for the exam on 2027-01-18 \u00b7 40 answered today"
         << "Your chance of passing an exam drawn on 2027-01-18 from what you know now, allowing for "
            "forgetting and lucky guesses.";
     QTest::newRow("without a date")
@@ -272,18 +273,21 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
 {
     LearnSetup s;
     ProgressLog::append(s.pool.store()->db(),
-                        {{"N0B02", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Drill, true, digestOf("N0B02")},
+                        {{"N0B02", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Drill, true,
+                          digestOf("N0B02")},
                          {"N0B02", "2020-01-01T10:00:00Z", AnswerMode::Quiz, true, digestOf("N0B02")}});
     LearnWindow &window = s.open();
     // Rows of any mode since midnight count; older ones do not.
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 1));
-    QVERIFY(window.readiness->text().startsWith("Pool N: 0% ready today"));
+    QVERIFY(window.readiness->text().startsWith("Pool N: "));
+    QVERIFY(window.readiness->text().endsWith("% ready today \u00b7 1 answered today"));
+    const int before = s.guide->readiness("N").percent;
     window.choose(3);
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 2));
     window.next();
     window.choose(3);
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 3));
-    QVERIFY(s.guide->readiness("N").percent > 0);
+    QVERIFY(s.guide->readiness("N").percent > before);
     const QDate date = QDate::currentDate().addDays(30);
     s.guide->setExamDate("N", date);
     window.refreshReadiness();

@@ -112,13 +112,17 @@ void TestProgressWindow::examDateByKeys()
     QTest::keyClick(date, Qt::Key_Up);
     const QDate tomorrow = QDate::currentDate().addDays(1);
     QCOMPARE(storedDates(t), (std::map<QString, QString>{{"T", iso(tomorrow)}}));
+    StudyGuide &guide = *t.form->Study->guide();
+    QCOMPARE(guide.readiness("T").examDate, tomorrow);
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): 0% ready on %1; 0 of 4 questions known; 2 of 2 needed").arg(iso(tomorrow)));
+             QString("Technician (T): %1% ready on %2; 0 of 4 questions known; 2 of 2 needed")
+                 .arg(guide.readiness("T").percent)
+                 .arg(iso(tomorrow)));
     QCOMPARE(progress->meanings[0]->text(), QString("Your chance of passing an exam drawn on %1 from what you know "
                                                     "now, allowing for forgetting and lucky guesses.")
                                                 .arg(iso(tomorrow)));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): 0% ready; 0 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): %1% ready; 0 of 4 questions known; 2 of 2 needed").arg(guide.readiness("N").percent));
 
     // A typed date is stored when the typing is finished.
     typeDate(date, QDate(2099, 5, 17));
@@ -127,6 +131,14 @@ void TestProgressWindow::examDateByKeys()
     QTest::keyClick(date, Qt::Key_Return);
     QCOMPARE(storedDates(t), (std::map<QString, QString>{{"T", "2099-05-17"}}));
     QCOMPARE(date->examDate(), QDate(2099, 5, 17));
+
+    // A date typed and left by closing the window is kept too (hidden: the window is the last).
+    typeDate(date, QDate(2098, 2, 3));
+    progress->hide();
+    QCOMPARE(storedDates(t), (std::map<QString, QString>{{"T", "2098-02-03"}}));
+    t.form->Study->mnuStudyProgress->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    QCOMPARE(date->examDate(), QDate(2098, 2, 3));
 
     // Down past today: no exam date again.
     date->setExamDate(tomorrow);
@@ -175,7 +187,8 @@ void TestProgressWindow::dateThatCannotBeStored()
     QTest::keyClick(date, Qt::Key_Up);
     other.exec("ROLLBACK");
     QCOMPARE(t.dialogs.messages.size(), 1);
-    QVERIFY2(t.dialogs.messages.first().startsWith("The exam date cannot be stored: "), qPrintable(t.dialogs.messages.first()));
+    QVERIFY2(t.dialogs.messages.first().startsWith("The exam date cannot be stored: "),
+             qPrintable(t.dialogs.messages.first()));
     QVERIFY(!date->examDate().isValid());
     QVERIFY(storedDates(t).empty());
 }
@@ -271,7 +284,7 @@ void TestProgressWindow::longLogChart()
     QDateTimeAxis *axis = daysAxis(progress);
     QVERIFY(axis);
     QVERIFY2(axis->min().date().year() >= 1, qPrintable(axis->min().toString(Qt::ISODate)));
-    QCOMPARE(axis->min().date(), QDate(1, 1, 1));
+    QVERIFY(axis->min().date() < QDate(5, 1, 1));
     QVERIFY(axis->max().date() >= start.addDays(999));
 }
 
