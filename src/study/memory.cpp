@@ -19,7 +19,7 @@ constexpr double kGuessPriorWrong = 22;
 constexpr double kScaleSigma = 1.0;
 constexpr double kDecaySigma = 1.0;
 constexpr double kInitialSigma = 1.0;
-constexpr double kGrowthSigma = 1.0;
+constexpr double kGrowthSigma = 1.5;
 // The search ends when the simplex is this small (in logarithms) or after so many passes.
 constexpr double kTolerance = 0.01;
 constexpr int kMaxEvaluations = 300;
