@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace corvane {
 
@@ -426,8 +425,6 @@ MemoryParameters FitMemory(const FitData &data)
             }
         }
         std::sort(simplex.begin(), simplex.end(), better);
-        if (qEnvironmentVariableIsSet("CORVANE_FIT_DEBUG"))
-            std::fprintf(stderr, "fit: %d evaluations on %zu reviews\n", evaluations, sample.prepared.reviews.size());
         return simplex[0];
     };
 
