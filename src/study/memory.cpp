@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace corvane {
 
@@ -19,13 +18,13 @@ constexpr double kGuessPriorWrong = 22;
 constexpr double kScaleSigma = 1.0;
 constexpr double kDecaySigma = 1.0;
 constexpr double kInitialSigma = 1.0;
-constexpr double kGrowthSigma = 1.0;
+constexpr double kGrowthSigma = 1.5;
 // The search ends when the simplex is this small (in logarithms) or after so many passes.
 constexpr double kTolerance = 0.01;
 constexpr int kMaxEvaluations = 300;
 // A log longer than this is searched on a sample of its questions first, then on all of it.
 constexpr size_t kSampleReviews = 3000;
-constexpr int kRefineEvaluations = 60;
+constexpr int kRefineEvaluations = 40;
 // Bounds that keep a fit on a strange log within reason.
 constexpr double kMinGuess = 0.01;
 constexpr double kMaxGuess = 0.95;
@@ -62,6 +61,18 @@ struct Constants
         , shortRight(std::exp(w[17] * (kRight - 3 + w[18])))
         , shortWrong(std::exp(w[17] * (kWrong - 3 + w[18])))
         , lapseCap(std::exp(w[17] * w[18]))
+    {
+    }
+    // The same from values worked out before (Reviewer's).
+    Constants(const double *weights, const std::array<double, 8> &values)
+        : w(weights)
+        , firstWrong(values[0])
+        , firstRight(values[1])
+        , easy(values[2])
+        , growth(values[3])
+        , shortRight(values[4])
+        , shortWrong(values[5])
+        , lapseCap(values[6])
     {
     }
     const double *w;
@@ -233,6 +244,51 @@ double Retrievability(const MemoryParameters &parameters, double days, double st
     return power(1 + factorOf(decay) * std::max(days, 0.0) / (parameters.stabilityScale * stability), -decay);
 }
 
+namespace {
+
+// R with F / scale worked out before.
+double recall(double factor, double decay, double days, double stability)
+{
+    return power(1 + factor * std::max(days, 0.0) / stability, -decay);
+}
+
+MemoryState reviewed(const MemoryParameters &parameters, const Constants &constants, double factor,
+                     const MemoryState &before, qint64 at, int rating)
+{
+    MemoryState after = before;
+    const double days = daysBetween(before.last, at);
+    const double r = before.reviews > 0 ? recall(factor, parameters.decay(), days, before.stability) : 0.0;
+    step(constants, r, days, after, rating);
+    after.last = before.reviews == 0 ? at : std::max(before.last, at);
+    ++after.reviews;
+    return after;
+}
+
+} // namespace
+
+Reviewer::Reviewer(const MemoryParameters &parameters)
+    : m_parameters(parameters)
+{
+    const Constants constants(m_parameters.w.data());
+    m_constants = {constants.firstWrong, constants.firstRight, constants.easy,      constants.growth,
+                   constants.shortRight, constants.shortWrong, constants.lapseCap,
+                   factorOf(m_parameters.decay()) / m_parameters.stabilityScale};
+}
+
+MemoryState Reviewer::operator()(const MemoryState &before, qint64 at, int rating) const
+{
+    Constants constants(m_parameters.w.data(), m_constants);
+    return reviewed(m_parameters, constants, m_constants[7], before, at, rating);
+}
+
+double Reviewer::chance(const MemoryState &state, qint64 at) const
+{
+    if (state.reviews == 0)
+        return m_parameters.guess;
+    const double r = recall(m_constants[7], m_parameters.decay(), daysBetween(state.last, at), state.stability);
+    return r + (1 - r) * m_parameters.guess;
+}
+
 MemoryState Reviewed(const MemoryParameters &parameters, const MemoryState &before, qint64 at, int rating)
 {
     MemoryState after = before;
@@ -369,8 +425,6 @@ MemoryParameters FitMemory(const FitData &data)
             }
         }
         std::sort(simplex.begin(), simplex.end(), better);
-        if (qEnvironmentVariableIsSet("CORVANE_FIT_DEBUG"))
-            std::fprintf(stderr, "fit: %d evaluations on %zu reviews\n", evaluations, sample.prepared.reviews.size());
         return simplex[0];
     };
 
@@ -395,7 +449,7 @@ MemoryParameters FitMemory(const FitData &data)
         const Sample sample{&part, prepare(part),
                             static_cast<double>(part.reviews.size()) / static_cast<double>(data.reviews.size())};
         const Vertex rough = search(sample, start, 0.5, 0.05, kMaxEvaluations);
-        found = search(all, rough.x, 0.1, kTolerance, kRefineEvaluations);
+        found = search(all, rough.x, 0.05, kTolerance, kRefineEvaluations);
     } else {
         found = search(all, start, 0.5, kTolerance, kMaxEvaluations);
     }

@@ -48,6 +48,22 @@ double Retrievability(const MemoryParameters &parameters, double days, double st
 // counts as at the same moment.
 MemoryState Reviewed(const MemoryParameters &parameters, const MemoryState &before, qint64 at, int rating);
 
+// Reviewed() for many reviews under the same parameters: what depends on the weights alone is
+// worked out once.
+class Reviewer
+{
+public:
+    explicit Reviewer(const MemoryParameters &parameters);
+    MemoryState operator()(const MemoryState &before, qint64 at, int rating) const;
+    // ChanceRight() under these parameters.
+    double chance(const MemoryState &state, qint64 at) const;
+    const MemoryParameters &parameters() const { return m_parameters; }
+
+private:
+    MemoryParameters m_parameters;
+    std::array<double, 8> m_constants{};
+};
+
 // The chance of a right answer at `at`: g for a question never reviewed.
 double ChanceRight(const MemoryParameters &parameters, const MemoryState &state, qint64 at);
 

@@ -399,8 +399,8 @@ void StudyModel::advanceTo(qint64 at)
 
 void StudyModel::fit()
 {
-    // The latest reviews, each question starting from its memory before them under the
-    // parameters in use.
+    // The latest reviews, each question starting from its memory before them, which follows the
+    // default parameters: a long log is read again only from where it was read last.
     size_t reviews = 0;
     size_t start = m_events.size();
     while (start > 0 && reviews < kFitReviews) {
@@ -409,14 +409,19 @@ void StudyModel::fit()
         if (event.question >= 0 && event.current)
             ++reviews;
     }
-    std::vector<MemoryState> before(m_questions.size());
-    for (size_t i = 0; i < start; ++i) {
+    if (m_prefixEnd > start || m_prefixStates.size() != m_questions.size()) {
+        m_prefixStates.assign(m_questions.size(), MemoryState());
+        m_prefixEnd = 0;
+    }
+    for (size_t i = m_prefixEnd; i < start; ++i) {
         const Event &event = m_events[i];
         if (event.question >= 0 && event.current) {
-            MemoryState &state = before[size_t(event.question)];
-            state = Reviewed(m_parameters, state, event.at, event.right ? kRight : kWrong);
+            MemoryState &state = m_prefixStates[size_t(event.question)];
+            state = m_defaultReviewer(state, event.at, event.right ? kRight : kWrong);
         }
     }
+    m_prefixEnd = start;
+    m_windowStart = start;
     FitData data;
     data.reviews.reserve(reviews);
     std::vector<int> items(m_questions.size(), -1);
@@ -427,7 +432,7 @@ void StudyModel::fit()
         int &item = items[size_t(event.question)];
         if (item < 0) {
             item = static_cast<int>(data.before.size());
-            data.before.push_back(before[size_t(event.question)]);
+            data.before.push_back(m_prefixStates[size_t(event.question)]);
         }
         data.reviews.push_back({item, event.at, event.right});
     }
@@ -439,20 +444,22 @@ void StudyModel::fit()
 void StudyModel::setParameters(const MemoryParameters &parameters)
 {
     m_parameters = parameters;
+    m_reviewers[0] = Reviewer(parameters);
     // Readiness weighs the growth of stability as the log leaves it uncertain: three points of
     // Gauss and Hermite's rule, at w8 and w8 -/+ sqrt(3) spreads.
-    for (size_t v = 0; v < m_spread.size(); ++v) {
-        m_spread[v] = parameters;
-        m_spread[v].w[8] += (v == 0 ? -1 : 1) * std::sqrt(3.0) * parameters.growthSpread;
+    for (size_t v = 1; v < m_reviewers.size(); ++v) {
+        MemoryParameters spread = parameters;
+        spread.w[8] += (v == 1 ? -1 : 1) * std::sqrt(3.0) * parameters.growthSpread;
+        m_reviewers[v] = Reviewer(spread);
     }
 }
 
 void StudyModel::review(StudyQuestion &question, qint64 at, bool right) const
 {
     const int rating = right ? kRight : kWrong;
-    question.memory = Reviewed(m_parameters, question.memory, at, rating);
-    for (size_t v = 0; v < m_spread.size(); ++v)
-        question.spread[v] = Reviewed(m_spread[v], question.spread[v], at, rating);
+    question.memory = m_reviewers[0](question.memory, at, rating);
+    for (size_t v = 0; v < question.spread.size(); ++v)
+        question.spread[v] = m_reviewers[v + 1](question.spread[v], at, rating);
 }
 
 void StudyModel::refit()
@@ -470,7 +477,7 @@ void StudyModel::setKnown(StudyQuestion &question, bool known)
         m_groups[size_t(question.group)].known += known ? 1 : -1;
 }
 
-void StudyModel::take(const Event &event)
+void StudyModel::take(const Event &event, bool prefix)
 {
     if (event.question < 0)
         return;
@@ -484,21 +491,44 @@ void StudyModel::take(const Event &event)
         if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
             ++m_spacedReviews;
         ++m_reviews;
-        review(question, event.at, event.right);
+        if (prefix) {
+            question.memory = m_defaultReviewer(question.memory, event.at, event.right ? kRight : kWrong);
+            question.spread = {question.memory, question.memory};
+        } else {
+            review(question, event.at, event.right);
+        }
         ++m_reviewsSinceFit;
+    }
+}
+
+void StudyModel::rebuildMemory(int index)
+{
+    StudyQuestion &question = m_questions[size_t(index)];
+    question.memory = MemoryState();
+    question.spread = {};
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        const Event &e = m_events[i];
+        if (e.question != index || !e.current)
+            continue;
+        if (i < m_windowStart) {
+            question.memory = m_defaultReviewer(question.memory, e.at, e.right ? kRight : kWrong);
+            question.spread = {question.memory, question.memory};
+        } else {
+            review(question, e.at, e.right);
+        }
     }
 }
 
 double StudyModel::chance(const StudyQuestion &question, qint64 at) const
 {
-    return ChanceRight(m_parameters, question.memory, at);
+    return m_reviewers[0].chance(question.memory, at);
 }
 
 double StudyModel::chance(const StudyQuestion &question, qint64 at, int variant) const
 {
     if (variant < 0)
         return chance(question, at);
-    return ChanceRight(m_spread[size_t(variant)], question.spread[size_t(variant)], at);
+    return m_reviewers[size_t(variant) + 1].chance(question.spread[size_t(variant)], at);
 }
 
 void StudyModel::replay()
@@ -517,8 +547,42 @@ void StudyModel::replay()
     m_history.clear();
     m_historyExams.clear();
     if (!m_withHistory) {
-        for (const Event &event : m_events)
-            take(event);
+        // The memory before the fitted reviews is known already: only the times and counts.
+        const bool known = m_prefixEnd == m_windowStart && m_prefixStates.size() == m_questions.size();
+        for (size_t i = 0; i < m_events.size(); ++i) {
+            const Event &event = m_events[i];
+            if (known && i == m_windowStart) {
+                for (size_t q = 0; q < m_questions.size(); ++q) {
+                    m_questions[q].memory = m_prefixStates[q];
+                    m_questions[q].spread = {m_prefixStates[q], m_prefixStates[q]};
+                }
+            }
+            if (known && i < m_windowStart) {
+                if (event.question < 0)
+                    continue;
+                StudyQuestion &question = m_questions[size_t(event.question)];
+                if (!question.answered || event.at >= question.latestAt) {
+                    question.latestAt = event.at;
+                    question.answered = true;
+                    setKnown(question, event.right && event.current);
+                }
+                if (event.current) {
+                    if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
+                        ++m_spacedReviews;
+                    ++m_reviews;
+                    question.memory.last = question.memory.reviews > 0 ? std::max(question.memory.last, event.at) : event.at;
+                    ++question.memory.reviews;
+                }
+                continue;
+            }
+            take(event, i < m_windowStart);
+        }
+        if (known && m_windowStart == m_events.size()) {
+            for (size_t q = 0; q < m_questions.size(); ++q) {
+                m_questions[q].memory = m_prefixStates[q];
+                m_questions[q].spread = {m_prefixStates[q], m_prefixStates[q]};
+            }
+        }
         m_reviewsSinceFit = reviewsSinceFit;
         return;
     }
@@ -579,7 +643,9 @@ void StudyModel::replay()
     size_t nextShown = 0;
     qint64 current = 0;
     bool started = false;
-    for (const Event &event : m_events) {
+    for (size_t index = 0; index < m_events.size(); ++index) {
+        const Event &event = m_events[index];
+        const bool prefix = index < m_windowStart;
         const qint64 day = days.dayOf(event.at);
         if (started && day != current) {
             if (nextShown < shown.size() && shown[nextShown] == current) {
@@ -599,13 +665,13 @@ void StudyModel::replay()
                 for (int v = -1; v < 2; ++v)
                     before[size_t(v + 1)] = chance(question, *exam, v);
             }
-            take(event);
+            take(event, prefix);
             if (exam) {
                 for (int v = -1; v < 2; ++v)
                     sums[size_t(v + 1)][size_t(group)] += chance(question, *exam, v) - before[size_t(v + 1)];
             }
         } else {
-            take(event);
+            take(event, prefix);
         }
     }
     if (started)
@@ -675,7 +741,12 @@ void StudyModel::apply(const ProgressRow &row)
             // memory of its question told again from its reviews.
             const auto where = std::upper_bound(m_events.begin(), m_events.end(), at,
                                                 [](qint64 t, const Event &e) { return t < e.at; });
+            const auto position = static_cast<size_t>(where - m_events.begin());
             m_events.insert(where, event);
+            if (position < m_windowStart)
+                ++m_windowStart;
+            if (position < m_prefixEnd)
+                m_prefixEnd = 0; // read again at the next fit
             if (event.question >= 0) {
                 StudyQuestion &question = m_questions[size_t(event.question)];
                 if (!question.answered || at >= question.latestAt) {
@@ -684,12 +755,7 @@ void StudyModel::apply(const ProgressRow &row)
                     setKnown(question, event.right && event.current);
                 }
                 if (event.current) {
-                    question.memory = MemoryState();
-                    question.spread = {};
-                    for (const Event &e : m_events) {
-                        if (e.question == event.question && e.current)
-                            review(question, e.at, e.right);
-                    }
+                    rebuildMemory(event.question);
                     ++m_reviewsSinceFit;
                 }
             }
@@ -893,10 +959,10 @@ std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) c
                 continue;
             const double nowChance = chance(question, present);
             const double before = chance(question, target);
-            const MemoryState right = Reviewed(m_parameters, question.memory, present, kRight);
-            const MemoryState wrong = Reviewed(m_parameters, question.memory, present, kWrong);
-            const double expected = nowChance * ChanceRight(m_parameters, right, target)
-                                    + (1 - nowChance) * ChanceRight(m_parameters, wrong, target) - before;
+            const Reviewer &reviewer = m_reviewers[0];
+            const double expected = nowChance * reviewer.chance(reviewer(question.memory, present, kRight), target)
+                                    + (1 - nowChance) * reviewer.chance(reviewer(question.memory, present, kWrong), target)
+                                    - before;
             const double gain = groupWorth * expected;
             if (gain > bestGain) {
                 bestGain = gain;

@@ -179,7 +179,10 @@ private:
     int firstOf(const QString &number) const;
     void fit();
     void replay();
-    void take(const Event &event);
+    // Takes an answer into the knowledge and the memory: of the reviews before the fitted ones
+    // (a prefix), under the default parameters.
+    void take(const Event &event, bool prefix = false);
+    void rebuildMemory(int question);
     void setKnown(StudyQuestion &question, bool known);
     double chance(const StudyQuestion &question, qint64 at) const;
     std::optional<int> choose(int element, int avoid, bool mayExplore) const;
@@ -203,11 +206,19 @@ private:
     std::vector<HistoryPoint> m_history;
     std::vector<std::optional<qint64>> m_historyExams; // by element: what the history is for
     MemoryParameters m_parameters = MemoryParameters::defaults();
-    std::array<MemoryParameters, 2> m_spread; // m_parameters with w8 lower and higher
+    // Reviews under m_parameters, then with w8 lower and higher.
+    std::array<Reviewer, 3> m_reviewers{Reviewer(MemoryParameters::defaults()), Reviewer(MemoryParameters::defaults()),
+                                        Reviewer(MemoryParameters::defaults())};
     void setParameters(const MemoryParameters &parameters);
     void review(StudyQuestion &question, qint64 at, bool right) const;
     int m_reviewsSinceFit = 0;
     bool m_fitted = false;
+    // The fit learns from the reviews from m_windowStart (an index of m_events) on, and only they
+    // follow its parameters; the older ones follow the defaults, their memory at m_prefixEnd kept.
+    size_t m_windowStart = 0;
+    std::vector<MemoryState> m_prefixStates;
+    size_t m_prefixEnd = 0;
+    Reviewer m_defaultReviewer{MemoryParameters::defaults()};
     int m_reviews = 0;       // reviews taken in
     int m_spacedReviews = 0; // of them, those half a day or more after the one before
 
