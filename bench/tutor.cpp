@@ -9,7 +9,7 @@
 // Prints "RESULT <name> <value>" lines: medians and 99th percentiles in microseconds, the replies
 // that fitted again (every 100 answers) apart, and the fit's time on 10,000 and 20,000 reviews.
 
-#include "data/poolstore.h"
+#include "pool/poolstore.h"
 #include "study/memory.h"
 #include "study/progresslog.h"
 
