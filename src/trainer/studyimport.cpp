@@ -102,8 +102,12 @@ void TrainerStudy::mnuStudyImport_Click()
         if (!first.isEmpty())
             m_form.showQuestion(first);
     }
-    if (run.end == ToolResult::End::Cancelled && unchanged) {
-        MsgBox(QStringLiteral("The import of \"%1\" was cancelled. Your pool is unchanged.").arg(shownDocument));
+    if (run.end == ToolResult::End::Cancelled) {
+        // Said only when the pool says so: a tool stopped just after its commit stored it all.
+        MsgBox(unchanged ? QStringLiteral("The import of \"%1\" was cancelled. The pool is as it was.").arg(shownDocument)
+                         : QStringLiteral("The import of \"%1\" had been stored when it was cancelled: the pool "
+                                          "holds the %2 pool of this document.")
+                               .arg(shownDocument, element));
         return;
     }
     if (!run.succeeded() || !run.report.imported) {

@@ -208,6 +208,8 @@ void TestStudyImport::sampleGivesWay()
     QCOMPARE(hints, QStringList{"E5C06 typed by the student"});
     QCOMPARE(form.Text1->text(), QString("E8A01"));
     QCOMPARE(form.Text10->text(), QString()); // the sample's hint about another E8A01 is gone
+}
+
 void TestStudyImport::cancelled_data()
 {
     QTest::addColumn<bool>("afterCommit"); // the tool is stopped once it has stored the import

@@ -133,9 +133,9 @@ int RunImportText(const CommandLine &line)
             fastCommits.emplace(target.store());
             appender.emplace(target.store(), PoolTable());
         }
-        const QString number = Field(fields, PoolField::GNumber);
-        if (!number.isEmpty() && !marked.contains(number.at(0).toUpper())) {
-            marked << number.at(0).toUpper();
+        const QString recordNumber = Field(fields, PoolField::GNumber);
+        if (!recordNumber.isEmpty() && !marked.contains(recordNumber.at(0).toUpper())) {
+            marked << recordNumber.at(0).toUpper();
             try {
                 SetSourceUnlessImported(target.store().db(),
                                         ElementSource{marked.last(), SourceKind::Text, QFileInfo(textPath).fileName(),
