@@ -28,6 +28,8 @@ QPixmap nightScene()
     const QSize size(537, 306);
     const QColor night(8, 12, 40);
     QImageReader reader(QStringLiteral(":/about/about-night.svg"), "svg");
+    // Only the SVG plugin: guessing the format would load every image plugin first.
+    reader.setAutoDetectImageFormat(false);
     reader.setScaledSize(size);
     reader.setBackgroundColor(night);
     QImage image = reader.read();

@@ -41,7 +41,7 @@ public:
 
 // The chart from its plugin, or null with the reason in `why`: the plugin is missing, cannot be
 // loaded, or is of another build. Looks in the folders of CORVANE_PLUGIN_PATH (separated by
-// ':'), beside the program, and in the installed plugin folder (lib/corvane beside bin).
+// ':'), beside the program, and in the installed plugin folder (lib/corvane/plugins beside bin).
 ReadinessChart *LoadReadinessChart(QWidget *parent, QString *why);
 
 } // namespace corvane

@@ -43,7 +43,7 @@ TOOLS = {
 }
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # The progress window's chart, a plugin in the package's private library folder.
-CHART_PLUGIN = re.compile(r"^/usr/lib/(.+/)?corvane/libcorvane_chart\.so$")
+CHART_PLUGIN = re.compile(r"^/usr/lib/(.+/)?corvane/(.+/)?libcorvane_chart\.so$")
 # Libraries the trainer must not link: the tool's document and Access libraries, and what only
 # the progress window's chart and the About picture need, loaded when they open.
 NOT_IN_TRAINER = ("libmdb", "libpoppler", "libqpdf", "libquazip", "libQt6Charts", "libQt6OpenGL",
@@ -106,7 +106,7 @@ def step_contents():
     missing = [path for path in expected if path not in paths]
     plugins = [path for path in paths if CHART_PLUGIN.match(path)]
     if len(plugins) != 1:
-        missing.append("the chart plugin /usr/lib/.../corvane/libcorvane_chart.so (found %s)"
+        missing.append("the chart plugin /usr/lib/.../corvane/.../libcorvane_chart.so (found %s)"
                        % (plugins or "none"))
     check(not missing, "the package lacks %s" % ", ".join(missing))
     outside = [path for path in paths if not path.startswith("/usr/")]

@@ -285,7 +285,7 @@ void TestProgressWindow::longLogChart()
 void TestProgressWindow::chartUnavailable_data()
 {
     // What lies in the one folder where the plugin is looked for (the test program's own folder
-    // and lib/corvane beside it hold none).
+    // and lib/corvane/plugins beside it hold none).
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("reason");
     // %1: the folder.
