@@ -4,15 +4,15 @@
 #include "exposed.h"
 
 #include "trainer/frmmarro.h"
+#include "trainer/windowicon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
+    QApplication::setWindowIcon(corvane::WindowIcon());
 
     corvane::frmMarro form;
     if (!form.Start())

@@ -7,9 +7,8 @@
 #include "platform/twips.h"
 
 #include <QEvent>
-#include <QPainter>
+#include <QImageReader>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 // The picture is a resource of this static library, which must be registered by hand.
 static void initAboutResources()
@@ -21,18 +20,25 @@ namespace corvane {
 
 namespace {
 
-// The night scene, 537 x 306 pixels, drawn at its own size.
+// The night scene, 537 x 306 pixels, drawn at its own size over the night's blue. Qt's SVG image
+// plugin draws it, loaded only now, so that the program links no SVG library.
 QPixmap nightScene()
 {
     initAboutResources();
-    QSvgRenderer renderer(QStringLiteral(":/about/about-night.svg"));
-    QImage image(QSize(537, 306), QImage::Format_RGB32);
-    image.fill(QColor(8, 12, 40));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, 537, 306));
-    painter.end();
-    return QPixmap::fromImage(image);
+    const QSize size(537, 306);
+    const QColor night(8, 12, 40);
+    QImageReader reader(QStringLiteral(":/about/about-night.svg"), "svg");
+    // Only the SVG plugin: guessing the format would load every image plugin first.
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(size);
+    reader.setBackgroundColor(night);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // Without the plugin the window keeps its colours and words.
+        image = QImage(size, QImage::Format_RGB32);
+        image.fill(night);
+    }
+    return QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32));
 }
 
 Label *whiteLabel(QWidget *parent, const QString &name, const QString &text, Qt::Alignment align,

@@ -1,7 +1,7 @@
 #include "trainer/frmmarro.h"
+#include "trainer/windowicon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/corvane.svg")));
+    QApplication::setWindowIcon(corvane::WindowIcon());
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
 

@@ -5,22 +5,18 @@
 #include "platform/guarded.h"
 #include "studywindows/examdateedit.h"
 #include "studywindows/instantbutton.h"
+#include "studywindows/readinesschart.h"
 #include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QDateTimeAxis>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTime>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,26 +69,23 @@ ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     setWindowTitle(QStringLiteral("Progress"));
     auto *outer = new QVBoxLayout(this);
 
-    // The chart on top, the elements below it, scrolled when they are many.
-    m_chart = new QChart;
-    m_chart->setTitle(QStringLiteral("Readiness over time"));
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_days = new QDateTimeAxis;
-    m_days->setFormat(QStringLiteral("yyyy-MM-dd"));
-    m_days->setTitleText(QStringLiteral("Day"));
-    auto *percent = new QValueAxis;
-    percent->setRange(0, 100);
-    percent->setLabelFormat(QStringLiteral("%d%%"));
-    percent->setTitleText(QStringLiteral("Ready"));
-    m_chart->addAxis(m_days, Qt::AlignBottom);
-    m_chart->addAxis(percent, Qt::AlignLeft);
-    auto *view = new QChartView(m_chart, this);
-    view->setObjectName(QStringLiteral("readinessChart"));
-    view->setAccessibleName(QStringLiteral("Readiness over time"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
-    chart = view;
-    outer->addWidget(view, 2);
+    // The chart on top, the elements below it, scrolled when they are many. The chart comes from
+    // a plugin, loaded now: without it the window says so in the chart's place.
+    QString why;
+    m_readiness = LoadReadinessChart(this, &why);
+    if (m_readiness) {
+        chart = m_readiness->widget();
+    } else {
+        auto *unavailable = new QLabel(
+            QStringLiteral("The chart of readiness over time is unavailable: %1.").arg(why), this);
+        unavailable->setWordWrap(true);
+        unavailable->setAlignment(Qt::AlignCenter);
+        unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        chart = unavailable;
+    }
+    chart->setObjectName(QStringLiteral("readinessChart"));
+    chart->setAccessibleName(QStringLiteral("Readiness over time"));
+    outer->addWidget(chart, 2);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -201,20 +194,12 @@ void ProgressWindow::build(const StudyModel &model)
         m_summaries.push_back(ElementSummary{});
     }
     m_layout->addStretch();
-    // The series follow the elements.
-    for (QLineSeries *series : m_series) {
-        m_chart->removeSeries(series);
-        delete series;
-    }
-    m_series.clear();
-    for (const StudyElement &element : model.elements()) {
-        auto *series = new QLineSeries;
-        series->setName(ElementHeading(element.letter));
-        series->setPointsVisible(true);
-        m_chart->addSeries(series);
-        series->attachAxis(m_days);
-        series->attachAxis(m_chart->axes(Qt::Vertical).value(0));
-        m_series.push_back(series);
+    // The lines follow the elements.
+    if (m_readiness) {
+        QStringList lines;
+        for (const StudyElement &element : model.elements())
+            lines << ElementHeading(element.letter);
+        m_readiness->setLines(lines);
     }
 }
 
@@ -276,24 +261,26 @@ void ProgressWindow::examDateChosen(size_t element, const QDate &date)
 
 void ProgressWindow::updateChart(const StudyModel &model)
 {
+    if (!m_readiness)
+        return;
     const std::vector<HistoryPoint> &history = model.history();
     const std::vector<size_t> days = ChartDays(history, kMaxChartDays);
-    for (size_t e = 0; e < m_series.size(); ++e) {
+    for (int e = 0; e < m_readiness->lineCount(); ++e) {
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(days.size()));
         for (const size_t i : days) {
-            if (e < history[i].percents.size())
-                points.append(QPointF(noonOf(history[i].day), history[i].percents[e]));
+            if (size_t(e) < history[i].percents.size())
+                points.append(QPointF(noonOf(history[i].day), history[i].percents[size_t(e)]));
         }
-        m_series[e]->replace(points);
+        m_readiness->setPoints(e, points);
     }
     if (!days.empty()) {
         // A day either side, so that a single day's point stands inside the chart; never before
         // the first day of year 1, which the axis could not name.
         const QDate first = std::max(history[days.front()].day.addDays(-1), QDate(1, 1, 1));
         const QDate last = history[days.back()].day.addDays(1);
-        m_days->setRange(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)));
-        m_days->setTickCount(std::min<int>(7, static_cast<int>(days.size()) + 2));
+        m_readiness->setDays(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)),
+                             std::min<int>(7, static_cast<int>(days.size()) + 2));
     }
 }
 

@@ -9,16 +9,14 @@
 #include <optional>
 #include <vector>
 
-class QChart;
-class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
 class QProgressBar;
 class QVBoxLayout;
 
 namespace corvane {
 
 class ExamDateEdit;
+class ReadinessChart;
 class StudyGuide;
 
 // The days of a readiness history that a chart shows: those with a real date (year 1 or later),
@@ -47,6 +45,7 @@ public:
     std::vector<ExamDateEdit *> examDates; // one per element, with a guide
     std::vector<QLabel *> meanings;       // one per element: what the readiness means
     std::vector<QProgressBar *> bars;     // one per subelement, elements in order
+    // The chart (a QChartView of the chart plugin), or a label saying it is unavailable.
     QWidget *chart = nullptr;
 
 protected:
@@ -65,9 +64,7 @@ private:
     std::vector<ElementSummary> m_summaries; // as last shown
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QChart *m_chart = nullptr;
-    QDateTimeAxis *m_days = nullptr;
-    std::vector<QLineSeries *> m_series;
+    ReadinessChart *m_readiness = nullptr; // null when the plugin could not be loaded
 };
 
 } // namespace corvane

@@ -318,10 +318,12 @@ bool frmMarro::Start()
     Form_Load();
     const QString path = QString::fromLatin1(kPoolFileName);
     std::shared_ptr<PoolStore> store;
-    // What a conversion stopped half-way left behind is of no use to anyone.
+    // What a conversion stopped half-way left behind is of no use to anyone. Compared by hand:
+    // a name filter would compile a regular expression at every start.
     const QDir here = QDir::current();
-    for (const QString &name : here.entryList({path + QStringLiteral(".partial-*")}, QDir::Files | QDir::Hidden)) {
-        if (IsPartialName(name))
+    const QString partial = path + QStringLiteral(".partial-");
+    for (const QString &name : here.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(partial, Qt::CaseInsensitive) && IsPartialName(name))
             RemoveDatabaseFiles(here.filePath(name)); // with the journal of a writer that was killed
     }
     if (KindOfFile(path) == FileKind::Access && !convertAccessPool(path))

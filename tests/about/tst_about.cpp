@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTest>
 
 using namespace corvane;
@@ -16,6 +18,7 @@ class TestAbout : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void design();
+    void pictureAsTheSvgRendererDrawsIt();
     void oneWindowAfterTwoOpenings();
     void okHidesAndShowsAgainInPlace();
     void activatingTheMainWindowHidesIt();
@@ -37,6 +40,24 @@ void TestAbout::design()
     }
     QCOMPARE(about.Label4->font().pointSizeF(), 6.0);
     QCOMPARE(about.Command1->text(), QString("OK"));
+}
+
+void TestAbout::pictureAsTheSvgRendererDrawsIt()
+{
+    // The night scene drawn over the night's blue at its own size, antialiased: the same pixels
+    // whichever way the program reaches Qt's SVG renderer.
+    QImage expected(QSize(537, 306), QImage::Format_RGB32);
+    expected.fill(QColor(8, 12, 40));
+    QSvgRenderer renderer(QString(CORVANE_SAMPLE_SOURCE "/art/about-night.svg"));
+    QVERIFY(renderer.isValid());
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, 537, 306));
+    painter.end();
+
+    frmAbout about;
+    const QImage shown = about.Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, expected);
 }
 
 void TestAbout::oneWindowAfterTwoOpenings()

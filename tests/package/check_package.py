@@ -5,12 +5,14 @@ desktop-file-utils, then unpacked into a scratch root and started from its menu 
 Usage: check_package.py STEP --build BUILD_DIR --work WORK_DIR --version V --app-id ID
 STEP is one of
   build      make the package with cpack into WORK_DIR/deb (the other steps use it)
-  contents   list it (dpkg-deb -c) and read its fields: files, version, dependencies
+  contents   list it (dpkg-deb -c) and read its fields: files, version, dependencies; the
+             libraries the trainer and its chart plugin link (readelf)
   lintian    no errors and no warnings
   metadata   appstreamcli validate and desktop-file-validate on the unpacked files
   firststart the launcher of the unpacked package under Xvfb with a scratch HOME: the study
-             folder is created with the sample, the window "Vellacor" appears, and a second
-             start leaves the folder as it is
+             folder is created with the sample, the window "Vellacor" appears without Qt Charts
+             mapped, Study > Progress loads the package's chart plugin, and a second start
+             leaves the folder as it is
 Exit status 0 passed, 1 failed, 77 skipped (a Debian tool is not installed).
 """
 
@@ -34,12 +36,18 @@ SKIP = 77
 WINDOW_TIMEOUT = 30  # seconds; generous, as the test machine is shared
 TOOLS = {
     "build": ["cpack", "dpkg-shlibdeps", "file"],
-    "contents": ["dpkg-deb"],
+    "contents": ["dpkg-deb", "readelf"],
     "lintian": ["lintian"],
     "metadata": ["dpkg-deb", "appstreamcli", "desktop-file-validate"],
     "firststart": ["dpkg-deb"],
 }
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The progress window's chart, a plugin in the package's private library folder.
+CHART_PLUGIN = re.compile(r"^/usr/lib/(.+/)?corvane/(.+/)?libcorvane_chart\.so$")
+# Libraries the trainer must not link: the tool's document and Access libraries, and what only
+# the progress window's chart and the About picture need, loaded when they open.
+NOT_IN_TRAINER = ("libmdb", "libpoppler", "libqpdf", "libquazip", "libQt6Charts", "libQt6OpenGL",
+                  "libQt6Svg")
 
 
 def check(condition, message):
@@ -96,6 +104,10 @@ def step_contents():
                 "/usr/share/doc/corvane/docs/screenshots/exam-result.png"]
     expected += ["/usr/share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, app) for s in ICON_SIZES]
     missing = [path for path in expected if path not in paths]
+    plugins = [path for path in paths if CHART_PLUGIN.match(path)]
+    if len(plugins) != 1:
+        missing.append("the chart plugin /usr/lib/.../corvane/.../libcorvane_chart.so (found %s)"
+                       % (plugins or "none"))
     check(not missing, "the package lacks %s" % ", ".join(missing))
     outside = [path for path in paths if not path.startswith("/usr/")]
     check(outside == [], "the package installs outside /usr: %s" % ", ".join(outside))
@@ -110,11 +122,26 @@ def step_contents():
     check(fields["Version"] == ARGS.version,
           "package version %r, the build's is %r" % (fields["Version"], ARGS.version))
     depends = [d.split()[0] for d in fields["Depends"].split(", ")]
-    # Libraries come from dpkg-shlibdeps; the window's font is needed though nothing links it.
-    for package in ("fonts-liberation2", "libqt6widgets6", "libsqlite3-0", "libmdb3"):
+    # Libraries come from dpkg-shlibdeps; the window's font and the SVG plugins are needed though
+    # nothing links them.
+    for package in ("fonts-liberation2", "libqt6widgets6", "libsqlite3-0", "libmdb3",
+                    "libqt6charts6", "libqt6svg6"):
         check(package in depends, "Depends lacks %s: %s" % (package, fields["Depends"]))
+
+    root = unpacked()
+    trainer = needed(os.path.join(root, "usr/bin/corvane"))
+    linked = [lib for lib in trainer if lib.startswith(NOT_IN_TRAINER)]
+    check(not linked, "the trainer links %s" % ", ".join(linked))
+    chart = needed(os.path.join(root, plugins[0].lstrip("/")))
+    check(any(lib.startswith("libQt6Charts.so") for lib in chart),
+          "the chart plugin does not link Qt Charts: %s" % ", ".join(chart))
     print("contents: %d entries, version %s, depends on %s"
           % (len(paths), fields["Version"], fields["Depends"]))
+
+
+def needed(path):
+    """The shared libraries an ELF file names (DT_NEEDED)."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", path]))
 
 
 def step_lintian():
@@ -174,9 +201,39 @@ def snapshot(folder):
     return files
 
 
-def start_and_close(session, launcher, home, log_name):
-    """Starts the launcher as the menu does, waits for the trainer's window, ends it by File >
-    Exit and returns the folder the trainer ran in."""
+def mapped(pid):
+    """The files a process has mapped."""
+    with open("/proc/%d/maps" % pid, encoding="utf-8") as maps:
+        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
+
+
+def open_progress(session, process, main, root):
+    """Study > Progress...: the chart plugin of the package is loaded then, Qt Charts not before."""
+    charts = [path for path in mapped(process.pid) if "libQt6Charts" in path]
+    check(not charts, "Qt Charts is mapped before the progress window opens: %s" % charts)
+    session.xdotool("windowfocus", "--sync", main)
+    session.xdotool("key", "--clearmodifiers", "alt+s")
+    wait_until("the Study menu", lambda: [w for w in session.xdotool(
+        "search", "--onlyvisible", "--pid", process.pid, check=False).split()
+        if int(w) != main], WINDOW_TIMEOUT)
+    session.xdotool("key", "p")
+    progress = wait_until("the progress window", lambda: session.windows("Progress"),
+                          WINDOW_TIMEOUT)[0]
+    plugins = [os.path.join(folder, name) for folder, _, names in os.walk(os.path.join(root, "usr/lib"))
+               for name in names if name == "libcorvane_chart.so"]
+    check(len(plugins) == 1, "the package holds the chart plugin %d times" % len(plugins))
+    plugin = os.path.realpath(plugins[0])
+    wait_until("the package's chart plugin to be loaded", lambda: plugin in mapped(process.pid),
+               WINDOW_TIMEOUT)
+    session.key(progress, "alt+c")
+    wait_until("the progress window to close", lambda: not session.windows("Progress"),
+               WINDOW_TIMEOUT)
+
+
+def start_and_close(session, launcher, home, log_name, root=None):
+    """Starts the launcher as the menu does, waits for the trainer's window, opens the progress
+    window when given the package's root, ends it by File > Exit and returns the folder the
+    trainer ran in."""
     env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local/share"),
            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
            "XDG_CACHE_HOME": os.path.join(home, ".cache")}
@@ -192,6 +249,8 @@ def start_and_close(session, launcher, home, log_name):
     # The launcher has become the trainer (exec): its folder and program are the package's.
     cwd = os.readlink("/proc/%d/cwd" % process.pid)
     exe = os.readlink("/proc/%d/exe" % process.pid)
+    if root:
+        open_progress(session, process, main, root)
     session.xdotool("windowfocus", "--sync", main)
     session.xdotool("key", "--clearmodifiers", "alt+f")
     wait_until("the File menu", lambda: [w for w in session.xdotool(
@@ -222,7 +281,7 @@ def step_firststart():
     real_folder = os.path.realpath(folder)  # what /proc shows where a link leads there
 
     with XSession(1280, 1024, ARGS.work) as session:
-        cwd, exe = start_and_close(session, launcher, home, "firststart-1.log")
+        cwd, exe = start_and_close(session, launcher, home, "firststart-1.log", root)
         check(os.path.isdir(folder), "the first start did not create %s" % folder)
         check(cwd == real_folder, "the trainer ran in %s, not in %s" % (cwd, folder))
         check(exe == os.path.realpath(os.path.join(root, "usr/bin/corvane")),
@@ -231,8 +290,8 @@ def step_firststart():
         copied = {name: digest for name, digest in first.items() if name in sample}
         check(copied == sample, "the study folder does not hold the sample: %s"
               % sorted(set(sample) - set(first)))
-        print("first start: %s created with the %d files of the sample, window shown"
-              % (folder, len(sample)))
+        print("first start: %s created with the %d files of the sample, window shown, the "
+              "chart plugin loaded by the progress window" % (folder, len(sample)))
 
         cwd, _ = start_and_close(session, launcher, home, "firststart-2.log")
         check(cwd == real_folder, "the second start ran in %s" % cwd)

@@ -1,6 +1,6 @@
 // The progress window: an exam date per element, stored at once, a past one refused, never
 // rebuilt while it is edited; what the readiness means; a chart of at most 400 days that never
-// shows a day before year 1.
+// shows a day before year 1; without its chart plugin, the window with a word in the chart's place.
 
 #include "data/datacontrol.h"
 #include "pool/optionaltables.h"
@@ -16,8 +16,13 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineSeries>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -88,6 +93,8 @@ private Q_SLOTS:
     void chartDays_data();
     void chartDays();
     void longLogChart();
+    void chartUnavailable_data();
+    void chartUnavailable();
 };
 
 void TestProgressWindow::examDateByKeys()
@@ -286,6 +293,65 @@ void TestProgressWindow::longLogChart()
     QVERIFY2(axis->min().date().year() >= 1, qPrintable(axis->min().toString(Qt::ISODate)));
     QVERIFY(axis->min().date() < QDate(5, 1, 1));
     QVERIFY(axis->max().date() >= start.addDays(999));
+}
+
+void TestProgressWindow::chartUnavailable_data()
+{
+    // What lies in the one folder where the plugin is looked for (the test program's own folder
+    // and lib/corvane/plugins beside it hold none).
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    // %1: the folder.
+    QTest::newRow("nothing") << QString() << "its plugin (corvane_chart) is in none of %1, ";
+    QTest::newRow("not a library") << "text" << "%1/libcorvane_chart.so";
+    QTest::newRow("another plugin") << "gif" << "%1/libcorvane_chart.so is not the chart of this version of Corvane";
+}
+
+void TestProgressWindow::chartUnavailable()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath("libcorvane_chart.so");
+    if (content == "text") {
+        QFile file(plugin);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a library\n");
+    } else if (content == "gif") {
+        // A Qt plugin, but of Qt's image formats.
+        const QString gif = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats/libqgif.so";
+        if (!QFile::exists(gif))
+            QSKIP("Qt's GIF plugin is not installed");
+        QVERIFY(QFile::copy(gif, plugin));
+    }
+    const bool wasSet = qEnvironmentVariableIsSet("CORVANE_PLUGIN_PATH");
+    const QByteArray was = qgetenv("CORVANE_PLUGIN_PATH");
+    qputenv("CORVANE_PLUGIN_PATH", folder.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("CORVANE_PLUGIN_PATH", was);
+        else
+            qunsetenv("CORVANE_PLUGIN_PATH");
+    });
+
+    TrainerFixture t;
+    ProgressWindow *progress = openProgress(t);
+    QVERIFY(progress && progress->isVisible());
+    QVERIFY(!qobject_cast<QChartView *>(progress->chart));
+    auto *label = qobject_cast<QLabel *>(progress->chart);
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().startsWith("The chart of readiness over time is unavailable: "), qPrintable(label->text()));
+    QVERIFY2(label->text().contains(reason.arg(folder.path())), qPrintable(label->text()));
+    QCOMPARE(label->accessibleName(), QString("Readiness over time"));
+    // The rest of the window as ever, and kept up to date.
+    QCOMPARE(progress->summaries.size(), size_t(2));
+    QCOMPARE(progress->bars.size(), size_t(2));
+    t.form->Data1->FindFirst("GNumber", "N0A01");
+    t.form->Label8_Click();
+    QCOMPARE(progress->bars[1]->value(), 1);
+    QCOMPARE(progress->chart, label);
 }
 
 QTEST_MAIN(TestProgressWindow)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QtPlugin>
+
+class QWidget;
+
+namespace corvane {
+
+// The progress window's chart of readiness over time, one line per element. Qt Charts (with the
+// OpenGL libraries it needs) is large, so the chart is built by a plugin (src/chart) that the
+// progress window loads when it is first opened; the program itself links no chart library.
+class ReadinessChart
+{
+public:
+    virtual ~ReadinessChart() = default;
+
+    // The chart's widget, a child of the parent given to the factory.
+    virtual QWidget *widget() = 0;
+    // One line per name, in order, without points; replaces the lines there were.
+    virtual void setLines(const QStringList &names) = 0;
+    virtual int lineCount() const = 0;
+    // A line's points: x in milliseconds since the epoch, y the readiness in percent.
+    virtual void setPoints(int line, const QList<QPointF> &points) = 0;
+    // The span of the date axis and how many days it names.
+    virtual void setDays(const QDateTime &first, const QDateTime &last, int ticks) = 0;
+};
+
+// What the plugin's root object implements.
+class ReadinessChartFactory
+{
+public:
+    virtual ~ReadinessChartFactory() = default;
+    virtual ReadinessChart *create(QWidget *parent) = 0;
+};
+
+// The chart from its plugin, or null with the reason in `why`: the plugin is missing, cannot be
+// loaded, or is of another build. Looks in the folders of CORVANE_PLUGIN_PATH (separated by
+// ':'), beside the program, and in the installed plugin folder (lib/corvane/plugins beside bin).
+ReadinessChart *LoadReadinessChart(QWidget *parent, QString *why);
+
+} // namespace corvane
+
+// The version changes with the interface, so that a stale plugin is refused rather than called.
+#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/1"
+Q_DECLARE_INTERFACE(corvane::ReadinessChartFactory, CorvaneReadinessChartFactory_iid)
