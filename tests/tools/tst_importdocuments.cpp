@@ -589,7 +589,9 @@ void TestImportDocuments::lostPagesRefused()
         const size_t first = pages.size() * 60 / 100;
         for (size_t page = first; page < first + 3; ++page)
             pages.at(page).replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, std::string()));
-        QPDFWriter writer(pdf, QFile::encodeName(damaged).constData());
+        // QPDFWriter keeps the name's pointer until write(): the bytes must outlive it.
+        const QByteArray damagedName = QFile::encodeName(damaged);
+        QPDFWriter writer(pdf, damagedName.constData());
         writer.write();
     }
     QCOMPARE(importOfficial({original}, dir.path()).exitCode, 0);
