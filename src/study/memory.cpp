@@ -151,7 +151,8 @@ Prepared prepare(const FitData &data)
 struct PassResult
 {
     double firstRight = 0;
-    double wrong = 0;              // first-sight and later
+    double firstWrong = 0;
+    double wrong = 0;              // later reviews
     double logForgotten = 0;       // sum of log(1 - R) over wrong reviews
     std::vector<double> rightRecall; // R of every right review after the first
 };
@@ -159,7 +160,7 @@ struct PassResult
 void runPass(const FitData &data, const Prepared &prepared, const double *w, double scale, double decay,
              PassResult &out, std::vector<MemoryState> &states)
 {
-    out.firstRight = out.wrong = out.logForgotten = 0;
+    out.firstRight = out.firstWrong = out.wrong = out.logForgotten = 0;
     out.rightRecall.clear();
     states = data.before;
     const Constants constants(w);
@@ -171,7 +172,7 @@ void runPass(const FitData &data, const Prepared &prepared, const double *w, dou
             if (review.right)
                 out.firstRight += 1;
             else
-                out.wrong += 1;
+                out.firstWrong += 1;
         } else {
             r = power(1 + factor * review.days / state.stability, -decay);
             if (review.right) {
@@ -186,31 +187,44 @@ void runPass(const FitData &data, const Prepared &prepared, const double *w, dou
     }
 }
 
-// The most likely g for a pass, and the log-likelihood there (with g's prior).
-std::pair<double, double> bestGuess(const PassResult &pass, double start, double priorWeight)
+// The most likely guesses for a pass, first sight's and the forgotten question's, and the
+// log-likelihood there (with their priors).
+struct Guesses
 {
-    const double a = pass.firstRight + priorWeight * (kGuessPriorRight - 1);
+    double first = 0;
+    double forgotten = 0;
+    double value = 0;
+};
+
+Guesses bestGuesses(const PassResult &pass, double start, double priorWeight)
+{
+    // First sight: a Beta prior and counts, so the most likely value in closed form.
+    const double firstA = pass.firstRight + priorWeight * (kGuessPriorRight - 1);
+    const double firstB = pass.firstWrong + priorWeight * (kGuessPriorWrong - 1);
+    const double first = std::clamp(firstA / (firstA + firstB), kMinGuess, kMaxGuess);
+    // Forgotten: every later review that was not recalled is a guess, right or wrong.
+    const double a = priorWeight * (kGuessPriorRight - 1);
     const double b = pass.wrong + priorWeight * (kGuessPriorWrong - 1);
-    auto derivatives = [&](double g, double &first, double &second) {
-        first = a / g - b / (1 - g);
-        second = -a / (g * g) - b / ((1 - g) * (1 - g));
+    auto derivatives = [&](double g, double &d1, double &d2) {
+        d1 = a / g - b / (1 - g);
+        d2 = -a / (g * g) - b / ((1 - g) * (1 - g));
         for (const double r : pass.rightRecall) {
             const double u = (1 - r) / (r + (1 - r) * g);
-            first += u;
-            second -= u * u;
+            d1 += u;
+            d2 -= u * u;
         }
     };
     // The log-likelihood is concave in g: Newton's steps, kept inside a shrinking bracket.
     double low = kMinGuess, high = kMaxGuess;
     double g = std::clamp(start, low, high);
     for (int i = 0; i < 40; ++i) {
-        double first, second;
-        derivatives(g, first, second);
-        if (first > 0)
+        double d1, d2;
+        derivatives(g, d1, d2);
+        if (d1 > 0)
             low = g;
         else
             high = g;
-        double next = second < 0 ? g - first / second : (low + high) / 2;
+        double next = d2 < 0 ? g - d1 / d2 : (low + high) / 2;
         if (!(next > low && next < high))
             next = (low + high) / 2;
         if (std::abs(next - g) < 1e-9) {
@@ -221,10 +235,11 @@ std::pair<double, double> bestGuess(const PassResult &pass, double start, double
         if (high - low < 1e-9)
             break;
     }
-    double value = a * std::log(g) + b * std::log(1 - g) + pass.logForgotten;
+    double value = firstA * std::log(first) + firstB * std::log(1 - first) + a * std::log(g) + b * std::log(1 - g)
+                   + pass.logForgotten;
     for (const double r : pass.rightRecall)
         value += std::log(r + (1 - r) * g);
-    return {g, value};
+    return {first, g, value};
 }
 
 } // namespace
@@ -286,7 +301,7 @@ double Reviewer::chance(const MemoryState &state, qint64 at) const
     if (state.reviews == 0)
         return m_parameters.guess;
     const double r = recall(m_constants[7], m_parameters.decay(), daysBetween(state.last, at), state.stability);
-    return r + (1 - r) * m_parameters.guess;
+    return r + (1 - r) * m_parameters.forgottenGuess;
 }
 
 MemoryState Reviewed(const MemoryParameters &parameters, const MemoryState &before, qint64 at, int rating)
@@ -305,7 +320,7 @@ double ChanceRight(const MemoryParameters &parameters, const MemoryState &state,
     if (state.reviews == 0)
         return parameters.guess;
     const double r = Retrievability(parameters, daysBetween(state.last, at), state.stability);
-    return r + (1 - r) * parameters.guess;
+    return r + (1 - r) * parameters.forgottenGuess;
 }
 
 MemoryParameters FitMemory(const FitData &data)
@@ -337,6 +352,7 @@ MemoryParameters FitMemory(const FitData &data)
         Point x;
         double value = 0;
         double g = 0;
+        double forgotten = 0;
     };
 
     // The data a search runs on: all of it, or for a first search on a long log the reviews of
@@ -350,7 +366,7 @@ MemoryParameters FitMemory(const FitData &data)
     PassResult pass;
     std::vector<MemoryState> states;
     std::array<double, MemoryParameters::kWeights> w = best.w;
-    double guess = best.guess;
+    double guess = best.forgottenGuess;
     auto objective = [&](const Sample &sample, const Point &x) {
         double prior = 0, outside = 0;
         Point y;
@@ -364,10 +380,10 @@ MemoryParameters FitMemory(const FitData &data)
         w[2] = std::exp(y[3]);
         w[8] = y[4];
         runPass(*sample.data, sample.prepared, w.data(), std::exp(y[0]), std::exp(y[1]), pass, states);
-        const auto [bestG, value] = bestGuess(pass, guess, sample.priorWeight);
-        guess = bestG;
+        const Guesses guesses = bestGuesses(pass, guess, sample.priorWeight);
+        guess = guesses.forgotten;
         // Outside the bounds the objective falls, so that the search comes back.
-        return Vertex{x, value + sample.priorWeight * prior - 1e3 * outside, bestG};
+        return Vertex{x, guesses.value + sample.priorWeight * prior - 1e3 * outside, guesses.first, guesses.forgotten};
     };
 
     // Nelder and Mead's simplex, a fixed number of evaluations at most: deterministic.
@@ -462,6 +478,7 @@ MemoryParameters FitMemory(const FitData &data)
     best.w[2] = std::exp(y[3]);
     best.w[8] = y[4];
     best.guess = found.g;
+    best.forgottenGuess = found.forgotten;
     // The spread of w8 from the curvature of the objective there.
     constexpr double h = 0.25;
     Point up = found.x, down = found.x;

@@ -12,12 +12,17 @@ namespace corvane {
 // the chance of recalling after t days, R = (1 + F t / S)^-w20). Two things are added for exam
 // questions with four choices, both fitted to the student's own log: the chance g of a right
 // answer without remembering (first sight, elimination, luck), so that the chance of a right answer
-// is c = R + (1 - R) g, and a scale on every stability. The decay w20 is fitted too.
+// is c = R + (1 - R) g, and a scale on every stability. The decay w20 is fitted too. g is fitted
+// twice: at first sight it includes what the student knew before; once a question has been seen,
+// that knowledge lives in its memory state and g is elimination and luck alone.
 struct MemoryParameters
 {
     static constexpr int kWeights = 21;
     std::array<double, kWeights> w{};
-    double guess = 0.25;        // g
+    double guess = 0.25;        // g: the chance at first sight, prior knowledge included
+    // The chance of a right answer to a question seen before but no longer recalled: elimination
+    // and luck only, for what a student knew at first sight is in that question's memory now.
+    double forgottenGuess = 0.25;
     double stabilityScale = 1;  // multiplies S wherever R is computed
     // How uncertain the growth of stability after a right answer (w8) still is after the fit: the
     // standard deviation of w8 given the log. Only answers to questions reviewed before tell it.

@@ -38,9 +38,6 @@ constexpr size_t kHistoryPoints = 400;
 // Without an exam date the next question is chosen for an exam a week ahead: for an exam now
 // every answer would make its question certain, right or wrong.
 constexpr qint64 kLookAhead = 7 * kDay;
-constexpr int kSpacedReviewsWanted = 100;
-constexpr int kExploreEvery = 8;
-constexpr int kExploreSlack = 20;
 
 struct Syllabus
 {
@@ -488,8 +485,6 @@ void StudyModel::take(const Event &event, bool prefix)
         setKnown(question, event.right && event.current);
     }
     if (event.current) {
-        if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
-            ++m_spacedReviews;
         ++m_reviews;
         if (prefix) {
             question.memory = m_defaultReviewer(question.memory, event.at, event.right ? kRight : kWrong);
@@ -542,7 +537,7 @@ void StudyModel::replay()
     }
     for (StudyGroup &group : m_groups)
         group.known = 0;
-    m_reviews = m_spacedReviews = 0;
+    m_reviews = 0;
     const int reviewsSinceFit = m_reviewsSinceFit;
     m_history.clear();
     m_historyExams.clear();
@@ -567,8 +562,6 @@ void StudyModel::replay()
                     setKnown(question, event.right && event.current);
                 }
                 if (event.current) {
-                    if (question.memory.reviews > 0 && event.at - question.memory.last >= kDay / 2)
-                        ++m_spacedReviews;
                     ++m_reviews;
                     question.memory.last = question.memory.reviews > 0 ? std::max(question.memory.last, event.at) : event.at;
                     ++question.memory.reviews;
@@ -876,23 +869,28 @@ ElementSummary StudyModel::summary(int element) const
 
 std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
 {
-    return choose(element, avoid, true);
+    return choose(element, avoid);
 }
 
 std::optional<double> StudyModel::answersBefore(qint64 exam) const
 {
-    // The pace of the latest week with answers before today, kept up until the exam.
+    // The pace of the latest week with answers before today, kept on every day up to the exam's,
+    // that one included (a student may study on its morning), less what was answered today; on
+    // the exam's day, the pace for the hours left.
     const qint64 present = now();
     LocalDays days;
     const qint64 today = days.dayOf(present);
     int answers = 0;
+    int answeredToday = 0;
     std::set<qint64> active;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
         if (!it->row || it->at > present)
             continue;
         const qint64 day = days.dayOf(it->at);
-        if (day >= today)
+        if (day >= today) {
+            ++answeredToday;
             continue;
+        }
         if (day < today - 7)
             break;
         ++answers;
@@ -900,11 +898,14 @@ std::optional<double> StudyModel::answersBefore(qint64 exam) const
     }
     if (active.empty())
         return std::nullopt;
-    return static_cast<double>(answers) / static_cast<double>(active.size())
-           * static_cast<double>(exam - present) / kDay;
+    const double pace = static_cast<double>(answers) / static_cast<double>(active.size());
+    const qint64 examDay = days.dayOf(exam);
+    if (examDay <= today) // the exam is today: the hours left
+        return pace * static_cast<double>(std::max<qint64>(0, exam - present)) / kDay;
+    return std::max(0.0, pace * static_cast<double>(examDay - today + 1) - answeredToday);
 }
 
-std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) const
+std::optional<int> StudyModel::choose(int element, int avoid) const
 {
     if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
         return std::nullopt;
@@ -927,19 +928,18 @@ std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) c
         chances.push_back(sum / static_cast<double>(group.questions.size()));
     }
     const std::vector<double> worth = worthOfGroups(chances, e.passMark);
-    // When the answers left before the exam reach every question not yet seen, every one is seen
-    // first: each group is covered before the exam. When they do not, the expected gain chooses.
+    // With an exam date the answers left before it decide. When they reach every question not yet
+    // seen, every one is seen first, the least valuable first: what is seen last is remembered best
+    // on the day. When they do not, the expected gain chooses which questions those answers go to,
+    // and of those the most valuable come last. Before the student's pace is known, the expected
+    // gain alone orders the questions not yet seen.
     const std::optional<double> budget = exam ? answersBefore(*exam) : std::nullopt;
     const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
-    // How fast this student forgets shows only in answers to questions seen days before: until the
-    // log holds enough of them, some choices are the best such question, where time allows.
-    const bool explore = mayExplore && m_spacedReviews < kSpacedReviewsWanted && m_reviews % kExploreEvery == kExploreEvery - 1
-                         && (!cover || (budget && *budget - unseen >= kExploreSlack));
-    enum class Kind { Any, Unseen, Seen };
-    const Kind kind = explore ? Kind::Seen : cover ? Kind::Unseen : Kind::Any;
-    std::optional<int> best;
+    const bool leastFirst = cover && budget;
+    const bool rationed = exam && budget && *budget < unseen;
+    // (gain, question) of every candidate, in pool order
+    std::vector<std::pair<double, int>> gains;
     std::optional<int> avoided;
-    double bestGain = -std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < e.groups.size(); ++i) {
         const StudyGroup &group = m_groups[size_t(e.groups[i])];
         // Where the pass is all but certain or out of reach every worth is nearly nil; a little
@@ -953,9 +953,7 @@ std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) c
                 avoided = q;
                 continue;
             }
-            if (kind == Kind::Seen && (question.memory.reviews == 0 || present - question.memory.last < kDay / 2))
-                continue;
-            if (kind == Kind::Unseen && question.memory.reviews > 0)
+            if (cover && question.memory.reviews > 0)
                 continue;
             const double nowChance = chance(question, present);
             const double before = chance(question, target);
@@ -963,16 +961,25 @@ std::optional<int> StudyModel::choose(int element, int avoid, bool mayExplore) c
             const double expected = nowChance * reviewer.chance(reviewer(question.memory, present, kRight), target)
                                     + (1 - nowChance) * reviewer.chance(reviewer(question.memory, present, kWrong), target)
                                     - before;
-            const double gain = groupWorth * expected;
-            if (gain > bestGain) {
-                bestGain = gain;
-                best = q;
-            }
+            gains.emplace_back(groupWorth * expected, q);
         }
     }
-    if (!best && kind != Kind::Any && mayExplore)
-        return choose(element, avoid, false);
-    return best ? best : avoided;
+    if (gains.empty())
+        return avoided;
+    // Highest gain first; equal gains keep pool order.
+    std::stable_sort(gains.begin(), gains.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    if (leastFirst) {
+        // the first in pool order of the least valuable
+        auto least = gains.end() - 1;
+        while (least != gains.begin() && (least - 1)->first == gains.back().first)
+            --least;
+        return least->second;
+    }
+    if (rationed) {
+        const size_t answers = static_cast<size_t>(std::max(1.0, budget.value_or(1.0)));
+        return gains[std::min(answers, gains.size()) - 1].second;
+    }
+    return gains.front().second;
 }
 
 int StudyModel::answeredSince(qint64 from) const

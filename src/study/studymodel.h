@@ -185,7 +185,7 @@ private:
     void rebuildMemory(int question);
     void setKnown(StudyQuestion &question, bool known);
     double chance(const StudyQuestion &question, qint64 at) const;
-    std::optional<int> choose(int element, int avoid, bool mayExplore) const;
+    std::optional<int> choose(int element, int avoid) const;
     // The answers the student is likely to give before the exam, at the pace of the latest week.
     std::optional<double> answersBefore(qint64 exam) const;
     double probabilityFor(int element, qint64 now, qint64 target) const;
@@ -220,7 +220,6 @@ private:
     size_t m_prefixEnd = 0;
     Reviewer m_defaultReviewer{MemoryParameters::defaults()};
     int m_reviews = 0;       // reviews taken in
-    int m_spacedReviews = 0; // of them, those half a day or more after the one before
 
 };
 

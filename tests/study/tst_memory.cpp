@@ -125,11 +125,15 @@ void TestMemory::chance()
     QVERIFY(qAbs(Retrievability(parameters, 2.3065, 2.3065) - 0.9) < 1e-12);
     QVERIFY(qAbs(Retrievability(parameters, 10, 2.3065) - 0.7743669167614039) < 1e-12);
     QCOMPARE(Retrievability(parameters, 0, 5), 1.0);
-    // Never seen: g. Seen: R + (1 - R) g.
+    // Never seen: g. Seen: R + (1 - R) g, with the g of a forgotten question.
     QCOMPARE(ChanceRight(parameters, MemoryState(), kStart), 0.25);
     const MemoryState state = replay(parameters, {{0, true}});
     const double r = 0.7743669167614039;
     QVERIFY(qAbs(ChanceRight(parameters, state, kStart + 10 * 86400) - (r + (1 - r) * 0.25)) < 1e-12);
+    MemoryParameters knowing = parameters;
+    knowing.guess = 0.6;
+    QCOMPARE(ChanceRight(knowing, MemoryState(), kStart), 0.6);
+    QVERIFY(qAbs(ChanceRight(knowing, state, kStart + 10 * 86400) - (r + (1 - r) * 0.25)) < 1e-12);
     // A scale on stability: twice the stability, half the time.
     MemoryParameters scaled = parameters;
     scaled.stabilityScale = 2;
@@ -138,25 +142,28 @@ void TestMemory::chance()
 
 void TestMemory::fitRecoversGuess_data()
 {
-    QTest::addColumn<double>("guess");
+    QTest::addColumn<double>("guess");     // at first sight
+    QTest::addColumn<double>("forgotten"); // a question seen before and not recalled
     QTest::addColumn<double>("scale");
     QTest::addColumn<double>("decay");
     QTest::addColumn<int>("reviews"); // after the first answer of each question
-    QTest::newRow("g 0.25, the defaults") << 0.25 << 1.0 << 0.1542 << 2;
-    QTest::newRow("g 0.5, memory lasting three times as long") << 0.5 << 3.0 << 0.1542 << 2;
-    QTest::newRow("g 0.6, faster decay, first answers only") << 0.6 << 1.0 << 0.5 << 0;
-    QTest::newRow("g 0.4, shorter memory") << 0.4 << 0.3 << 0.3 << 3;
-    QTest::newRow("g 0.1, longer memory") << 0.1 << 5.0 << 0.1 << 1;
+    QTest::newRow("g 0.25, the defaults") << 0.25 << 0.25 << 1.0 << 0.1542 << 2;
+    QTest::newRow("g 0.5 of it known before, memory lasting three times as long") << 0.5 << 0.25 << 3.0 << 0.1542 << 2;
+    QTest::newRow("g 0.6, faster decay, first answers only") << 0.6 << 0.25 << 1.0 << 0.5 << 0;
+    QTest::newRow("g 0.4, good at elimination, shorter memory") << 0.4 << 0.4 << 0.3 << 0.3 << 3;
+    QTest::newRow("g 0.1, longer memory") << 0.1 << 0.25 << 5.0 << 0.1 << 1;
 }
 
 void TestMemory::fitRecoversGuess()
 {
     QFETCH(double, guess);
+    QFETCH(double, forgotten);
     QFETCH(double, scale);
     QFETCH(double, decay);
     QFETCH(int, reviews);
     MemoryParameters truth = MemoryParameters::defaults();
     truth.guess = guess;
+    truth.forgottenGuess = forgotten;
     truth.stabilityScale = scale;
     truth.w[20] = decay;
     const FitData data = drawLog(truth, 2000, reviews, 7);
@@ -165,11 +172,13 @@ void TestMemory::fitRecoversGuess()
     // The same input, the same fit.
     const MemoryParameters again = FitMemory(data);
     QCOMPARE(again.guess, fitted.guess);
+    QCOMPARE(again.forgottenGuess, fitted.forgottenGuess);
     QCOMPARE(again.stabilityScale, fitted.stabilityScale);
     QCOMPARE(again.decay(), fitted.decay());
     if (reviews >= 2) {
-        // With reviews to learn from, the memory's course is found too: the chance of recall a
-        // week after a first right answer within 0.1 of the truth.
+        // With reviews to learn from, the guess on a forgotten question and the memory's course
+        // are found too: the chance of a right answer a week after a first right one within 0.1.
+        QVERIFY2(qAbs(fitted.forgottenGuess - forgotten) <= 0.1, qPrintable(QString::number(fitted.forgottenGuess)));
         const MemoryState once = Reviewed(truth, MemoryState(), kStart, kRight);
         const double wanted = ChanceRight(truth, once, kStart + 7 * 86400);
         const double found = ChanceRight(fitted, once, kStart + 7 * 86400);
@@ -206,6 +215,7 @@ void TestMemory::emptyLogKeepsDefaults()
     const MemoryParameters fitted = FitMemory(FitData());
     const MemoryParameters defaults = MemoryParameters::defaults();
     QCOMPARE(fitted.guess, 0.25);
+    QCOMPARE(fitted.forgottenGuess, 0.25);
     QCOMPARE(fitted.stabilityScale, 1.0);
     QVERIFY(fitted.w == defaults.w);
 }
