@@ -11,8 +11,17 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMinStability = 0.001;
 constexpr double kMaxStability = 36500.0;
 
-// Priors of the fit, centred on the defaults: g ~ Beta(8, 22), whose mode is 0.25 and which
-// weighs as much as 28 first answers; log scale ~ N(0, 1); log decay ~ N(log w20, 0.7).
+// Priors of the fit: g ~ Beta(8, 22), whose mode is 0.25 and which weighs as much as 28 first
+// answers; log scale ~ N(0, 1); log decay ~ N(log 0.5, 1); the first stability after a wrong
+// answer ~ logN(log 1 day, 1), after a right one ~ logN(log w2, 1). The decay and w0 are centred
+// away from the defaults on purpose. A log often has to say how much is remembered weeks after
+// the longest gap it holds, and there the defaults' flat tail promised more than students keep: a
+// pass of the pool seen once looked ready for an exam three weeks on. With w0 at a day (a wrong
+// answer here shows the right one, and that teaches) the chance a week after a first answer stays
+// within a few points of the defaults'; beyond, the curve falls faster until the log shows
+// otherwise.
+constexpr double kDecayPrior = 0.5;
+constexpr double kFirstWrongPrior = 1.0;
 constexpr double kGuessPriorRight = 8;
 constexpr double kGuessPriorWrong = 22;
 constexpr double kScaleSigma = 1.0;
@@ -340,8 +349,8 @@ MemoryParameters FitMemory(const FitData &data)
     };
     const std::array<Dimension, 5> dimensions{{
         {0.0, kScaleSigma, std::log(0.01), std::log(100.0)},
-        {std::log(best.decay()), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
-        {std::log(best.w[0]), kInitialSigma, std::log(0.005), std::log(100.0)},
+        {std::log(kDecayPrior), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
+        {std::log(kFirstWrongPrior), kInitialSigma, std::log(0.005), std::log(100.0)},
         {std::log(best.w[2]), kInitialSigma, std::log(0.05), std::log(1000.0)},
         {best.w[8], kGrowthSigma, -3.0, 4.0},
     }};

@@ -88,8 +88,9 @@ struct FitData
 
 // Fits g, the stability scale, the decay, the first stabilities after a wrong and a right answer
 // (w0, w2) and the growth of stability (w8) to the reviews: the chances predicted before each
-// review (g at first sight) as likely as they can be given its outcome, with priors centred on the
-// defaults that keep a short log near them. Deterministic; the defaults for no reviews.
+// review (g at first sight) as likely as they can be given its outcome, with priors that keep a
+// short log's predictions over the first week near the defaults'. Deterministic; the defaults for
+// no reviews.
 MemoryParameters FitMemory(const FitData &data);
 
 } // namespace corvane

@@ -113,17 +113,17 @@ void TestProgressTool::examDates_data()
                                  << QStringList{"Technician (T): 18% ready; 1 of 4 questions known; 3 of 4 needed",
                                                 "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored for T") << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
-                                  << QStringList{"Technician (T): 15% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                  << QStringList{"Technician (T): 14% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
                                                  "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("replaced for every element")
         << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
-        << QStringList{"Technician (T): 14% ready on 2027-02-01; 1 of 4 questions known; 3 of 4 needed",
+        << QStringList{"Technician (T): 12% ready on 2027-02-01; 1 of 4 questions known; 3 of 4 needed",
                        "General (G): 27% ready on 2027-02-01; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored, the morning of the exam") << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
-                                                     << QStringList{"Technician (T): 15% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                                     << QStringList{"Technician (T): 14% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
                                                                     "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored, passed at noon: an exam now") << "2027-01-18" << QStringList{"--at", "2027-01-18T12:00:00Z"}
-                                                         << QStringList{"Technician (T): 15% ready; 1 of 4 questions known; 3 of 4 needed",
+                                                         << QStringList{"Technician (T): 14% ready; 1 of 4 questions known; 3 of 4 needed",
                                                                         "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
 }
 
