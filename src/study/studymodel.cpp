@@ -936,7 +936,8 @@ std::optional<int> StudyModel::choose(int element, int avoid) const
     const std::optional<double> budget = exam ? answersBefore(*exam) : std::nullopt;
     const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
     const bool leastFirst = cover && budget;
-    const bool rationed = exam && budget && *budget < unseen;
+    // the answers of a rationed budget, at least one
+    const size_t ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
     // (gain, question) of every candidate, in pool order
     std::vector<std::pair<double, int>> gains;
     std::optional<int> avoided;
@@ -975,10 +976,8 @@ std::optional<int> StudyModel::choose(int element, int avoid) const
             --least;
         return least->second;
     }
-    if (rationed) {
-        const size_t answers = static_cast<size_t>(std::max(1.0, budget.value_or(1.0)));
-        return gains[std::min(answers, gains.size()) - 1].second;
-    }
+    if (ration > 0)
+        return gains[std::min(ration, gains.size()) - 1].second;
     return gains.front().second;
 }
 

@@ -112,24 +112,29 @@ void TestEngine::nextQuestion()
 void TestEngine::coverOrChoose_data()
 {
     // N0A01 alone in its group, answered wrong three weeks ago and mostly forgotten; N0B has six
-    // questions never seen; both groups needed. Yesterday the student gave ten answers. When the
-    // answers left before the exam reach every unseen question, an unseen one comes first, so that
-    // every group is covered; when they do not, the expected gain chooses the forgotten one.
+    // questions never seen; both groups needed. Yesterday the student gave ten answers (or two).
+    // When the answers left before the exam reach every unseen question, an unseen one comes
+    // first, so that every group is covered, the least valuable first (all of N0B alike: pool
+    // order); when they do not, the expected gain ranks the questions and the answers left go to
+    // the best of them, the most valuable last.
     QTest::addColumn<QString>("examDate");
+    QTest::addColumn<int>("yesterday");
     QTest::addColumn<QString>("next");
-    QTest::newRow("a week ahead: time for all, cover") << "2027-01-12" << "N0B01";
-    QTest::newRow("at noon today: choose") << "2027-01-05" << "N0A01";
+    QTest::newRow("a week ahead: time for all, cover") << "2027-01-12" << 10 << "N0B01";
+    QTest::newRow("at noon today: one answer left, the best") << "2027-01-05" << 10 << "N0A01";
+    QTest::newRow("tomorrow at two a day: four answers left, the fourth best first") << "2027-01-06" << 2 << "N0B03";
 }
 
 void TestEngine::coverOrChoose()
 {
     QFETCH(QString, examDate);
+    QFETCH(int, yesterday);
     QFETCH(QString, next);
     StudyPool pool;
     pool.element("N", 2, 6);
     pool.db().exec("DELETE FROM pool WHERE GNumber GLOB 'N0A0[2-6]'");
     pool.answer("N0A01", AnswerMode::Quiz, false, "2026-12-15T09:00:00Z");
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < yesterday; ++i)
         pool.answer("N0B01", AnswerMode::Drill, true, QStringLiteral("2027-01-04T09:%1:00Z").arg(i, 2, 10, QLatin1Char('0')));
     StudyModel model = loadAt(pool.db(), "2027-01-05T09:00:00Z");
     model.setExamDate(0, QDate::fromString(examDate, Qt::ISODate));
