@@ -7,7 +7,7 @@
 #include "studywindows/choiceradio.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
-#include "studywindows/studydialogs.h"
+#include "platform/dialogs.h"
 #include "study/engine.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
@@ -295,7 +295,7 @@ void ExamWindow::finish()
                                    ? QStringLiteral("1 question is not answered. Finish the exam anyway?")
                                    : QStringLiteral("%1 questions are not answered. Finish the exam anyway?")
                                          .arg(unanswered);
-        if (!StudyDialogs::current().confirm(prompt))
+        if (!AskYesNo(prompt))
             return;
     }
     m_finished = true;
