@@ -2,8 +2,8 @@
 
 #include "study/answerrules.h"
 
-#include "figures/frmpicture.h"
 #include "platform/guarded.h"
+#include "studywindows/answerkeys.h"
 #include "studywindows/choiceradio.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
@@ -167,7 +167,6 @@ void ExamWindow::buildQuestionPage(QWidget *page)
         qCInfo(lcExam, "exam: question %d of %d answered with %d", m_current + 1,
                static_cast<int>(m_exam.questions.size()), id);
     });
-    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(previousButton, &QPushButton::clicked, this, Guarded([this](bool) { previous(); }));
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(finishButton, &QPushButton::clicked, this, Guarded([this](bool) { finish(); }));
@@ -244,8 +243,6 @@ void ExamWindow::showQuestion(int index)
     // Without a figure the room left goes below the choices, not between them.
     auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
     layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
-    if (m_picture)
-        m_picture->hide();
     const int chosen = m_chosen[size_t(index)];
     const int right = RightChoice(shown.answer);
     // No button checked for a question not answered yet.
@@ -375,27 +372,9 @@ void ExamWindow::backToResults()
     if (!m_reviewing)
         return;
     setReviewing(false);
-    if (m_picture)
-        m_picture->hide();
+    figure->hideWhole();
     m_pages->setCurrentIndex(1);
     missed->setFocus();
-}
-
-frmPicture *ExamWindow::pictureWindow() const
-{
-    return m_picture;
-}
-
-void ExamWindow::showFigure()
-{
-    if (figure->picture().isNull())
-        return;
-    if (!m_picture)
-        m_picture = new frmPicture(this);
-    m_picture->showWholePicture(figure->picture());
-    m_picture->show();
-    m_picture->raise();
-    m_picture->activateWindow();
 }
 
 bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
@@ -416,7 +395,7 @@ void ExamWindow::keyPressEvent(QKeyEvent *event)
         backToResults();
         return;
     }
-    const int choice = event->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(event->key());
+    const int choice = ChoiceOfKeyPress(*event);
     if (choice && !m_finished) {
         choose(choice);
         return;

@@ -5,7 +5,6 @@
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,8 +18,6 @@ class QStackedWidget;
 class QTableWidget;
 
 namespace corvane {
-
-class frmPicture;
 
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
 // the subelements and the missed questions, each of which can be looked at again.
@@ -52,8 +49,6 @@ public:
     // marked; backToResults() returns.
     void review(int missedRow);
     void backToResults();
-    void showFigure();
-    frmPicture *pictureWindow() const;
 
     // Controls, for the keyboard and the tests.
     QLabel *position = nullptr; // "Question 3 of 35"
@@ -87,7 +82,6 @@ private:
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_group = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QPointer<frmPicture> m_picture;
 };
 
 } // namespace corvane

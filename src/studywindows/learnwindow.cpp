@@ -1,8 +1,8 @@
 #include "studywindows/learnwindow.h"
 
-#include "figures/frmpicture.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "studywindows/answerkeys.h"
 #include "studywindows/choicebutton.h"
 #include "studywindows/examwindow.h"
 #include "studywindows/figureview.h"
@@ -113,7 +113,6 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     buttons->addWidget(closeButton);
     outer->addLayout(buttons);
 
-    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
@@ -176,8 +175,6 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     hint->hide();
     nextButton->setEnabled(false);
     m_scroll->verticalScrollBar()->setValue(0);
-    if (m_picture)
-        m_picture->hide();
     question->setFocus();
 }
 
@@ -217,32 +214,15 @@ void LearnWindow::refreshReadiness()
     setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
 }
 
-frmPicture *LearnWindow::pictureWindow() const
-{
-    return m_picture;
-}
-
-void LearnWindow::showFigure()
-{
-    if (figure->picture().isNull())
-        return;
-    if (!m_picture)
-        m_picture = new frmPicture(this);
-    m_picture->showWholePicture(figure->picture());
-    m_picture->show();
-    m_picture->raise();
-    m_picture->activateWindow();
-}
-
 void LearnWindow::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
-    if (plain && !isAnswered()) {
-        if (const int choice = ChoiceOfKey(event->key())) {
+    if (!isAnswered()) {
+        if (const int choice = ChoiceOfKeyPress(*event)) {
             Guarded([this, choice] { choose(choice); })();
             return;
         }
     }
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     const bool goOn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (plain && goOn && isAnswered() && !event->isAutoRepeat()) {
         Guarded([this] { next(); })();

@@ -5,7 +5,6 @@
 #include "studywindows/instantbutton.h"
 #include "study/studyguide.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -15,8 +14,6 @@ class QPushButton;
 class QScrollArea;
 
 namespace corvane {
-
-class frmPicture;
 
 // Study > Learn...: one question at a time of one element, the one the guide says to answer
 // now. An answer is judged at once, stored as a learn row before the verdict shows, and then
@@ -37,9 +34,6 @@ public:
     void showQuestion(const LearnQuestion &question);
     void choose(int choice); // 1-4, as the student does; once per question
     void refreshReadiness();
-    // Opens the figure whole in the picture window.
-    void showFigure();
-    frmPicture *pictureWindow() const;
 
     // Controls, for the keyboard and the tests.
     QLabel *number = nullptr;
@@ -63,7 +57,6 @@ private:
     std::optional<LearnQuestion> m_shown;
     int m_chosen = 0;
     QScrollArea *m_scroll = nullptr;
-    QPointer<frmPicture> m_picture;
 };
 
 } // namespace corvane

@@ -349,8 +349,9 @@ void TestLearnWindow::figureOpensWhole()
     QVERIFY(shown.width() < 1200);
     QVERIFY(qAbs(shown.width() * 900 - shown.height() * 1200) <= 1200);
     QTest::mouseClick(window.figure, Qt::LeftButton);
-    QVERIFY(window.pictureWindow() && window.pictureWindow()->isVisible());
-    QVERIFY(!window.pictureWindow()->Image1->pixmap().isNull());
+    frmPicture *whole = window.figure->pictureWindow();
+    QVERIFY(whole && whole->isVisible());
+    QVERIFY(!whole->Image1->pixmap().isNull());
 }
 
 void TestLearnWindow::fromTheStudyMenu()
