@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,6 +21,10 @@
 #include <algorithm>
 
 namespace corvane {
+
+// What the window shows, on the log when asked (QT_LOGGING_RULES="corvane.learn.info=true"):
+// what a test of the real window waits for.
+Q_LOGGING_CATEGORY(lcLearn, "corvane.learn", QtWarningMsg)
 
 namespace {
 
@@ -146,6 +151,7 @@ void LearnWindow::showNothing()
     setLine(feedback, QString());
     hint->hide();
     nextButton->setEnabled(false);
+    qCInfo(lcLearn, "learn: nothing to show");
 }
 
 void LearnWindow::showQuestion(const LearnQuestion &shown)
@@ -176,6 +182,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     nextButton->setEnabled(false);
     m_scroll->verticalScrollBar()->setValue(0);
     question->setFocus();
+    qCInfo(lcLearn, "learn: showing %s", qUtf8Printable(shown.number));
 }
 
 void LearnWindow::choose(int choice)
@@ -207,6 +214,8 @@ void LearnWindow::choose(int choice)
     refreshReadiness();
     nextButton->setEnabled(true);
     nextButton->setFocus();
+    qCInfo(lcLearn, "learn: answered %s with %d: %s", qUtf8Printable(m_shown->number), choice,
+           answer.right ? "right" : "wrong");
 }
 
 void LearnWindow::refreshReadiness()

@@ -413,13 +413,19 @@ def progress_rows(trainer):
 
 def run_learn(trainer):
     """Study > Learn... by the keyboard: 1 answers each question and Enter goes on, until an
-    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it."""
+    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it.
+    Each step waits for what the window says it shows on its log and for the learn rows of the
+    pool's progress log, never for the picture to change."""
     session = trainer.session
-    pool = os.path.join(trainer.folder, "tolvin2.mdb")
 
     def learn_rows():
-        with sqlite3.connect(pool) as db:
-            return db.execute("SELECT Correct FROM Progress WHERE Mode = 'learn' ORDER BY rowid").fetchall()
+        with sqlite3.connect("file:%s?mode=ro" % os.path.join(trainer.folder, "tolvin2.mdb"),
+                             uri=True) as db:
+            try:
+                return db.execute("SELECT GNumber, Correct FROM Progress WHERE Mode = 'learn' "
+                                  "ORDER BY rowid").fetchall()
+            except sqlite3.OperationalError:
+                return []  # no log yet
 
     trainer.focus()
     session.xdotool("key", "--clearmodifiers", "alt+s")
@@ -428,36 +434,46 @@ def run_learn(trainer):
     chooser = trainer.dialog()  # the sample pool holds several elements
     session.key(chooser, "Return")
     learn = trainer.wait("the Learn window", lambda: session.windows("Learn - .*"))[0]
-    trainer.wait("the first question to show", lambda: session.capture(learn).count(is_dark) > 500)
+    shown, seen = trainer.wait_log("the first question to show", r"learn: showing (\S+)$")
     wrong = False
     for _ in range(30):
+        number = shown.group(1)
         stored = len(learn_rows())
-        before = session.capture(learn)
+        # The verdict line comes once the row is stored and the verdict is on the window.
         session.key(learn, "1")
-        rows = trainer.wait("the answer to be stored",
-                            lambda: learn_rows() if len(learn_rows()) > stored else None)
-        # The verdict shows once the row is stored: wait for the window to change and settle.
-        trainer.wait("the verdict to show", lambda: session.capture(learn).differs_from(before) > 0)
-        shown = [session.capture(learn)]
-
-        def settled():
-            now = session.capture(learn)
-            same = now.differs_from(shown[0]) == 0
-            shown[0] = now
-            return same
-
-        trainer.wait("the verdict to be drawn", settled)
-        if not rows[-1][0]:
+        verdict, seen = trainer.wait_log("the answer to %s to be judged" % number,
+                                         r"learn: answered %s with 1: (right|wrong)$" % re.escape(number),
+                                         seen)
+        rows = learn_rows()
+        check(len(rows) == stored + 1, "one answer left %d learn rows, not 1" % (len(rows) - stored))
+        check(rows[-1][0].upper() == number.upper() and bool(rows[-1][1]) == (verdict.group(1) == "right"),
+              "the learn row %r does not match the verdict %r on %s" % (rows[-1], verdict.group(1), number))
+        if verdict.group(1) == "wrong":
             wrong = True
             break
-        before = session.capture(learn)
+        # The next key comes at once after Enter: the Learn window must have moved on.
         session.key(learn, "Return")
-        trainer.wait("the next question to show", lambda: session.capture(learn).differs_from(before) > 0)
+        shown, seen = trainer.wait_log("the question after %s to show" % number,
+                                       r"learn: showing (\S+)$", seen)
     check(wrong, "30 answers of 1 in a row were all right")
-    save(session.capture(learn), "learn-wrong.png")
+    save(settled_capture(session, learn), "learn-wrong.png")
     session.key(learn, "alt+c")
     trainer.wait("the Learn window to close", lambda: not session.windows("Learn - .*"))
     print("learn: %d answers stored as learn rows, the last one wrong" % len(learn_rows()))
+
+
+def settled_capture(session, window, timeout=2.0):
+    """The window's picture for a screenshot once it has drawn what its log said it shows: two
+    captures alike in a row, or the latest when it keeps changing (a screenshot checks nothing)."""
+    picture = session.capture(window)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        again = session.capture(window)
+        if again.differs_from(picture) == 0:
+            return again
+        picture = again
+    return picture
 
 
 def search(trainer, number, number_rect):
