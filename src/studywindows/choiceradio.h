@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studywindows/wrappingchoice.h"
+#include "studywindows/choicebutton.h"
 
 #include <QRadioButton>
 

@@ -13,11 +13,12 @@
 class QButtonGroup;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 
 namespace corvane {
+
+class QuestionArea;
 
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
 // the subelements and the missed questions, each of which can be looked at again.
@@ -81,7 +82,7 @@ private:
     std::vector<int> m_missedQuestions; // exam index of each row of the missed table
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_group = nullptr;
-    QScrollArea *m_scroll = nullptr;
+    QuestionArea *m_area = nullptr;
 };
 
 } // namespace corvane

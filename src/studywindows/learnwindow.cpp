@@ -7,6 +7,7 @@
 #include "studywindows/examwindow.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
+#include "studywindows/questionarea.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
@@ -14,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,41 +67,25 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     number->setFont(bold);
     outer->addWidget(number);
 
-    // The question and its choices scroll when they are longer than the window; the figure
-    // takes what room is left and shrinks first.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(m_scroll);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    question = new QLabel(content);
-    question->setObjectName(QStringLiteral("question"));
-    question->setWordWrap(true);
-    question->setTextFormat(Qt::PlainText);
+    m_area = new QuestionArea(this);
+    question = m_area->question;
     // Focused when a question shows, so that a screen reader reads it first.
     question->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(question);
-    figure = new FigureView(content);
-    figure->setObjectName(QStringLiteral("figure"));
-    figure->hide();
-    layout->addWidget(figure, 1);
+    figure = m_area->figure;
+    QWidget *content = m_area->widget();
     for (int i = 0; i < 4; ++i) {
         choices[i] = new ChoiceButton(content);
         choices[i]->setObjectName(QStringLiteral("choice") + letterOf(i + 1));
-        layout->addWidget(choices[i]);
+        m_area->addRow(choices[i]);
         connect(choices[i], &QPushButton::clicked, this, Guarded([this, i](bool) { choose(i + 1); }));
     }
     feedback = namedLine(QStringLiteral("Feedback"), content);
     feedback->setFont(bold);
-    layout->addWidget(feedback);
+    m_area->addRow(feedback);
     hint = namedLine(QStringLiteral("Hint"), content);
     hint->hide();
-    layout->addWidget(hint);
-    layout->addStretch(0);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_area->addRow(hint);
+    outer->addWidget(m_area, 1);
 
     readiness = namedLine(QStringLiteral("Readiness"), this);
     outer->addWidget(readiness);
@@ -144,8 +127,7 @@ void LearnWindow::showNothing()
     question->setText(QStringLiteral("%1 has no question to learn: none has an answer marked 1 to 4.")
                           .arg(ElementName(m_letter)));
     question->setAccessibleName(question->text());
-    figure->setPicture(QPixmap());
-    figure->hide();
+    m_area->setFigure(QString());
     for (ChoiceButton *choice : choices)
         choice->hide();
     setLine(feedback, QString());
@@ -162,12 +144,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
     question->setText(shown.question.trimmed());
     question->setAccessibleName(shown.question.trimmed());
-    const QPixmap picture = shown.figure.isEmpty() ? QPixmap() : QPixmap(shown.figure);
-    figure->setPicture(picture);
-    figure->setVisible(!picture.isNull());
-    // Without a figure the room left goes below the choices, not between them.
-    auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
-    layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
+    m_area->setFigure(shown.figure);
     for (int i = 0; i < 4; ++i) {
         const QString text = shown.choices.value(i).trimmed();
         choices[i]->show();
@@ -180,7 +157,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     setLine(hint, QString());
     hint->hide();
     nextButton->setEnabled(false);
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_area->scrollToTop();
     question->setFocus();
     qCInfo(lcLearn, "learn: showing %s", qUtf8Printable(shown.number));
 }

@@ -11,9 +11,10 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 
 namespace corvane {
+
+class QuestionArea;
 
 // Study > Learn...: one question at a time of one element, the one the guide says to answer
 // now. An answer is judged at once, stored as a learn row before the verdict shows, and then
@@ -56,7 +57,7 @@ private:
     QString m_letter;
     std::optional<LearnQuestion> m_shown;
     int m_chosen = 0;
-    QScrollArea *m_scroll = nullptr;
+    QuestionArea *m_area = nullptr;
 };
 
 } // namespace corvane
