@@ -21,7 +21,8 @@ public:
     virtual QString inputBox(const QString &prompt) = 0;
     // A question with Yes and No; No is the default button. True for Yes.
     virtual bool questionBox(const QString &prompt) = 0;
-    // The index of the chosen item, or -1 on Cancel; `offered` is the item shown first.
+    // The index of the chosen item, or -1 on Cancel; `offered` is the item shown first. Dialogs
+    // that do not script choices cancel them.
     virtual int choose(const QString &prompt, const QStringList &items, int offered)
     {
         (void)prompt, (void)items, (void)offered;
