@@ -68,6 +68,14 @@ bool QtDialogs::questionBox(const QString &prompt)
     return box.exec() == QMessageBox::Yes;
 }
 
+int QtDialogs::choose(const QString &prompt, const QStringList &items, int offered)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), QString::fromLatin1(kApplicationTitle),
+                                                 prompt, items, offered, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+}
+
 void MsgBox(const QString &prompt)
 {
     Dialogs::current().messageBox(prompt);
@@ -89,6 +97,11 @@ QString InputBox(const QString &prompt)
 bool AskYesNo(const QString &prompt)
 {
     return Dialogs::current().questionBox(prompt);
+}
+
+int ChooseItem(const QString &prompt, const QStringList &items, int offered)
+{
+    return Dialogs::current().choose(prompt, items, offered);
 }
 
 void ReportUntrapped(const std::exception &error)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
 inline constexpr auto kApplicationTitle = "Corvane";
 
-// The modal message box (OK only, no icon) and input box (OK and Cancel) that every handler uses.
-// Both carry the application title. Tests install a scripted implementation.
+// The modal boxes every handler and window uses: message (OK only, no icon), input (OK and
+// Cancel), yes or no, and a choice among items. All carry the application title. Tests install a
+// scripted implementation.
 class Dialogs
 {
 public:
@@ -19,6 +21,13 @@ public:
     virtual QString inputBox(const QString &prompt) = 0;
     // A question with Yes and No; No is the default button. True for Yes.
     virtual bool questionBox(const QString &prompt) = 0;
+    // The index of the chosen item, or -1 on Cancel; `offered` is the item shown first. Dialogs
+    // that do not script choices cancel them.
+    virtual int choose(const QString &prompt, const QStringList &items, int offered)
+    {
+        (void)prompt, (void)items, (void)offered;
+        return -1;
+    }
 
     static Dialogs &current();
     // Installs another implementation (not owned); nullptr restores the real dialogs.
@@ -33,11 +42,13 @@ public:
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
+    int choose(const QString &prompt, const QStringList &items, int offered) override;
 };
 
 void MsgBox(const QString &prompt);
 void MsgBoxWithDetails(const QString &prompt, const QString &details);
 QString InputBox(const QString &prompt);
 bool AskYesNo(const QString &prompt);
+int ChooseItem(const QString &prompt, const QStringList &items, int offered);
 
 } // namespace corvane

@@ -1,17 +1,16 @@
 #include "studywindows/choicebutton.h"
 
+#include "platform/wrappingbutton.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-
-#include <algorithm>
 
 namespace corvane {
 
 namespace {
 constexpr int kTextMarginX = 10;
 constexpr int kTextMarginY = 6;
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 } // namespace
 
 QString MarkSuffix(ChoiceMark mark)
@@ -42,30 +41,8 @@ void PaintChoiceMark(QPainter &painter, const QRect &rect, ChoiceMark mark)
 }
 
 ChoiceButton::ChoiceButton(QWidget *parent)
-    : InstantButton(parent)
+    : WrappingChoice(parent)
 {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void ChoiceButton::setCaption(const QString &caption)
-{
-    m_caption = caption;
-    // The caption also as the button's text, with no letter taken for a shortcut.
-    setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    updateGeometry();
-    update();
-}
-
-void ChoiceButton::setMark(ChoiceMark mark)
-{
-    m_mark = mark;
-    QFont shown = font();
-    shown.setBold(mark != ChoiceMark::None);
-    setFont(shown);
-    updateGeometry();
-    update();
 }
 
 QRect ChoiceButton::textRect(const QRect &rect) const
@@ -73,21 +50,19 @@ QRect ChoiceButton::textRect(const QRect &rect) const
     return rect.adjusted(kTextMarginX, kTextMarginY, -kTextMarginX, -kTextMarginY);
 }
 
-int ChoiceButton::heightForWidth(int width) const
+int ChoiceButton::textFlags() const
 {
-    const QRect room = textRect(QRect(0, 0, std::max(width, 2 * kTextMarginX + 20), 100000));
-    const int text = fontMetrics().boundingRect(room, kTextFlags, m_caption).height();
-    return std::max(text + 2 * kTextMarginY, fontMetrics().height() + 2 * kTextMarginY + 4);
+    return Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 }
 
-QSize ChoiceButton::sizeHint() const
+int ChoiceButton::leastTextHeight() const
 {
-    return QSize(320, heightForWidth(320));
+    return fontMetrics().height() + 4;
 }
 
 QSize ChoiceButton::minimumSizeHint() const
 {
-    return QSize(120, fontMetrics().height() + 2 * kTextMarginY + 4);
+    return QSize(120, leastTextHeight() + 2 * kTextMarginY);
 }
 
 void ChoiceButton::paintEvent(QPaintEvent *)
@@ -95,11 +70,8 @@ void ChoiceButton::paintEvent(QPaintEvent *)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text.clear();
-    painter.drawControl(QStyle::CE_PushButton, option);
-    painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(textRect(rect()), kTextFlags, m_caption);
-    PaintChoiceMark(painter, rect(), m_mark);
+    DrawWrappingPushButton(painter, *this, option, textRect(rect()), textFlags(), caption());
+    PaintChoiceMark(painter, rect(), mark());
 }
 
 } // namespace corvane

@@ -10,33 +10,11 @@ namespace corvane {
 
 namespace {
 constexpr int kMargin = 6;
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 } // namespace
 
 ChoiceRadio::ChoiceRadio(QWidget *parent)
-    : QRadioButton(parent)
+    : WrappingChoice(parent)
 {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void ChoiceRadio::setCaption(const QString &caption)
-{
-    m_caption = caption;
-    setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    updateGeometry();
-    update();
-}
-
-void ChoiceRadio::setMark(ChoiceMark mark)
-{
-    m_mark = mark;
-    QFont shown = font();
-    shown.setBold(mark != ChoiceMark::None);
-    setFont(shown);
-    updateGeometry();
-    update();
 }
 
 int ChoiceRadio::textLeft() const
@@ -50,17 +28,15 @@ QRect ChoiceRadio::textRect(const QRect &rect) const
     return rect.adjusted(textLeft(), kMargin, -kMargin, -kMargin);
 }
 
-int ChoiceRadio::heightForWidth(int width) const
+int ChoiceRadio::textFlags() const
 {
-    const QRect room = textRect(QRect(0, 0, std::max(width, textLeft() + 20), 100000));
-    const int text = fontMetrics().boundingRect(room, kTextFlags, m_caption).height();
-    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
-    return std::max(text, indicator) + 2 * kMargin;
+    return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 }
 
-QSize ChoiceRadio::sizeHint() const
+int ChoiceRadio::leastTextHeight() const
 {
-    return QSize(320, heightForWidth(320));
+    // The indicator beside a one-line caption.
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
 }
 
 QSize ChoiceRadio::minimumSizeHint() const
@@ -86,14 +62,14 @@ void ChoiceRadio::paintEvent(QPaintEvent *)
     painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, indicator);
     const QRect text = textRect(rect());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(text, kTextFlags, m_caption);
+    painter.drawText(text, textFlags(), caption());
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = fontMetrics().boundingRect(text, kTextFlags, m_caption).adjusted(-2, -1, 2, 1);
+        focus.rect = fontMetrics().boundingRect(text, textFlags(), caption()).adjusted(-2, -1, 2, 1);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
-    PaintChoiceMark(painter, rect(), m_mark);
+    PaintChoiceMark(painter, rect(), mark());
 }
 
 } // namespace corvane

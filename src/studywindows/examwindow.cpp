@@ -2,12 +2,13 @@
 
 #include "study/answerrules.h"
 
-#include "figures/frmpicture.h"
 #include "platform/guarded.h"
+#include "studywindows/answerkeys.h"
 #include "studywindows/choiceradio.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
-#include "studywindows/studydialogs.h"
+#include "studywindows/questionarea.h"
+#include "platform/dialogs.h"
 #include "study/engine.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
@@ -20,8 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,34 +110,17 @@ void ExamWindow::buildQuestionPage(QWidget *page)
     heading->addStretch();
     heading->addWidget(number);
     layout->addLayout(heading);
-    // The question and its choices scroll when they are longer than the window; the figure
-    // takes what room is left and shrinks first, so the buttons below always show.
-    m_scroll = new QScrollArea(page);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(m_scroll);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    question = new QLabel(content);
-    question->setObjectName(QStringLiteral("question"));
-    question->setWordWrap(true);
-    question->setTextFormat(Qt::PlainText);
-    contentLayout->addWidget(question);
-    figure = new FigureView(content);
-    figure->setObjectName(QStringLiteral("figure"));
-    figure->hide();
-    contentLayout->addWidget(figure, 1);
+    m_area = new QuestionArea(page);
+    question = m_area->question;
+    figure = m_area->figure;
     m_group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
-        choices[i] = new ChoiceRadio(content);
+        choices[i] = new ChoiceRadio(m_area->widget());
         choices[i]->setObjectName(QStringLiteral("choice") + letterOf(i + 1));
         m_group->addButton(choices[i], i + 1);
-        contentLayout->addWidget(choices[i]);
+        m_area->addRow(choices[i]);
     }
-    contentLayout->addStretch(0);
-    m_scroll->setWidget(content);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_area, 1);
     auto *buttons = new QHBoxLayout;
     previousButton = new InstantButton(QStringLiteral("&Previous"), page);
     nextButton = new InstantButton(QStringLiteral("&Next"), page);
@@ -167,7 +149,6 @@ void ExamWindow::buildQuestionPage(QWidget *page)
         qCInfo(lcExam, "exam: question %d of %d answered with %d", m_current + 1,
                static_cast<int>(m_exam.questions.size()), id);
     });
-    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(previousButton, &QPushButton::clicked, this, Guarded([this](bool) { previous(); }));
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(finishButton, &QPushButton::clicked, this, Guarded([this](bool) { finish(); }));
@@ -238,14 +219,7 @@ void ExamWindow::showQuestion(int index)
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
     question->setText(shown.question.trimmed());
     question->setAccessibleName(shown.question.trimmed());
-    const QPixmap picture = shown.figure.isEmpty() ? QPixmap() : QPixmap(shown.figure);
-    figure->setPicture(picture);
-    figure->setVisible(!picture.isNull());
-    // Without a figure the room left goes below the choices, not between them.
-    auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
-    layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
-    if (m_picture)
-        m_picture->hide();
+    m_area->setFigure(shown.figure);
     const int chosen = m_chosen[size_t(index)];
     const int right = RightChoice(shown.answer);
     // No button checked for a question not answered yet.
@@ -262,7 +236,7 @@ void ExamWindow::showQuestion(int index)
         choices[i]->setChecked(chosen == i + 1);
     }
     m_group->setExclusive(true);
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_area->scrollToTop();
     previousButton->setEnabled(index > 0);
     nextButton->setEnabled(index + 1 < count);
     qCInfo(lcExam, "exam: showing question %d of %d (%s)", index + 1, count, qUtf8Printable(shown.number));
@@ -295,7 +269,7 @@ void ExamWindow::finish()
                                    ? QStringLiteral("1 question is not answered. Finish the exam anyway?")
                                    : QStringLiteral("%1 questions are not answered. Finish the exam anyway?")
                                          .arg(unanswered);
-        if (!StudyDialogs::current().confirm(prompt))
+        if (!AskYesNo(prompt))
             return;
     }
     m_finished = true;
@@ -375,27 +349,9 @@ void ExamWindow::backToResults()
     if (!m_reviewing)
         return;
     setReviewing(false);
-    if (m_picture)
-        m_picture->hide();
+    figure->hideWhole();
     m_pages->setCurrentIndex(1);
     missed->setFocus();
-}
-
-frmPicture *ExamWindow::pictureWindow() const
-{
-    return m_picture;
-}
-
-void ExamWindow::showFigure()
-{
-    if (figure->picture().isNull())
-        return;
-    if (!m_picture)
-        m_picture = new frmPicture(this);
-    m_picture->showWholePicture(figure->picture());
-    m_picture->show();
-    m_picture->raise();
-    m_picture->activateWindow();
 }
 
 bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
@@ -416,7 +372,7 @@ void ExamWindow::keyPressEvent(QKeyEvent *event)
         backToResults();
         return;
     }
-    const int choice = event->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(event->key());
+    const int choice = ChoiceOfKeyPress(*event);
     if (choice && !m_finished) {
         choose(choice);
         return;

@@ -5,7 +5,6 @@
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,13 +13,12 @@
 class QButtonGroup;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 
 namespace corvane {
 
-class frmPicture;
+class QuestionArea;
 
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
 // the subelements and the missed questions, each of which can be looked at again.
@@ -52,8 +50,6 @@ public:
     // marked; backToResults() returns.
     void review(int missedRow);
     void backToResults();
-    void showFigure();
-    frmPicture *pictureWindow() const;
 
     // Controls, for the keyboard and the tests.
     QLabel *position = nullptr; // "Question 3 of 35"
@@ -86,8 +82,7 @@ private:
     std::vector<int> m_missedQuestions; // exam index of each row of the missed table
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_group = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QPointer<frmPicture> m_picture;
+    QuestionArea *m_area = nullptr;
 };
 
 } // namespace corvane

@@ -1,5 +1,8 @@
 #include "studywindows/figureview.h"
 
+#include "figures/frmpicture.h"
+#include "platform/guarded.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,8 +25,32 @@ void FigureView::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
     m_scaled = QPixmap();
+    hideWhole();
     updateGeometry();
     update();
+}
+
+void FigureView::showWhole()
+{
+    if (m_picture.isNull())
+        return;
+    if (!m_whole)
+        m_whole = new frmPicture(window());
+    m_whole->showWholePicture(m_picture);
+    m_whole->show();
+    m_whole->raise();
+    m_whole->activateWindow();
+}
+
+frmPicture *FigureView::pictureWindow() const
+{
+    return m_whole;
+}
+
+void FigureView::hideWhole()
+{
+    if (m_whole)
+        m_whole->hide();
 }
 
 QSize FigureView::shownSize() const
@@ -75,7 +102,7 @@ void FigureView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         event->accept();
-        Q_EMIT clicked();
+        Guarded([this] { showWhole(); })();
         return;
     }
     QWidget::mouseReleaseEvent(event);

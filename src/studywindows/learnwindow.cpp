@@ -1,25 +1,29 @@
 #include "studywindows/learnwindow.h"
 
-#include "figures/frmpicture.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
+#include "studywindows/answerkeys.h"
 #include "studywindows/choicebutton.h"
 #include "studywindows/examwindow.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
+#include "studywindows/questionarea.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace corvane {
+
+// What the window shows, on the log when asked (QT_LOGGING_RULES="corvane.learn.info=true"):
+// what a test of the real window waits for.
+Q_LOGGING_CATEGORY(lcLearn, "corvane.learn", QtWarningMsg)
 
 namespace {
 
@@ -63,41 +67,25 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     number->setFont(bold);
     outer->addWidget(number);
 
-    // The question and its choices scroll when they are longer than the window; the figure
-    // takes what room is left and shrinks first.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(m_scroll);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    question = new QLabel(content);
-    question->setObjectName(QStringLiteral("question"));
-    question->setWordWrap(true);
-    question->setTextFormat(Qt::PlainText);
+    m_area = new QuestionArea(this);
+    question = m_area->question;
     // Focused when a question shows, so that a screen reader reads it first.
     question->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(question);
-    figure = new FigureView(content);
-    figure->setObjectName(QStringLiteral("figure"));
-    figure->hide();
-    layout->addWidget(figure, 1);
+    figure = m_area->figure;
+    QWidget *content = m_area->widget();
     for (int i = 0; i < 4; ++i) {
         choices[i] = new ChoiceButton(content);
         choices[i]->setObjectName(QStringLiteral("choice") + letterOf(i + 1));
-        layout->addWidget(choices[i]);
+        m_area->addRow(choices[i]);
         connect(choices[i], &QPushButton::clicked, this, Guarded([this, i](bool) { choose(i + 1); }));
     }
     feedback = namedLine(QStringLiteral("Feedback"), content);
     feedback->setFont(bold);
-    layout->addWidget(feedback);
+    m_area->addRow(feedback);
     hint = namedLine(QStringLiteral("Hint"), content);
     hint->hide();
-    layout->addWidget(hint);
-    layout->addStretch(0);
-    m_scroll->setWidget(content);
-    outer->addWidget(m_scroll, 1);
+    m_area->addRow(hint);
+    outer->addWidget(m_area, 1);
 
     readiness = namedLine(QStringLiteral("Readiness"), this);
     outer->addWidget(readiness);
@@ -113,7 +101,6 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     buttons->addWidget(closeButton);
     outer->addLayout(buttons);
 
-    connect(figure, &FigureView::clicked, this, Guarded([this] { showFigure(); }));
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
@@ -140,13 +127,13 @@ void LearnWindow::showNothing()
     question->setText(QStringLiteral("%1 has no question to learn: none has an answer marked 1 to 4.")
                           .arg(ElementName(m_letter)));
     question->setAccessibleName(question->text());
-    figure->setPicture(QPixmap());
-    figure->hide();
+    m_area->setFigure(QString());
     for (ChoiceButton *choice : choices)
         choice->hide();
     setLine(feedback, QString());
     hint->hide();
     nextButton->setEnabled(false);
+    qCInfo(lcLearn, "learn: nothing to show");
 }
 
 void LearnWindow::showQuestion(const LearnQuestion &shown)
@@ -157,12 +144,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
     question->setText(shown.question.trimmed());
     question->setAccessibleName(shown.question.trimmed());
-    const QPixmap picture = shown.figure.isEmpty() ? QPixmap() : QPixmap(shown.figure);
-    figure->setPicture(picture);
-    figure->setVisible(!picture.isNull());
-    // Without a figure the room left goes below the choices, not between them.
-    auto *layout = static_cast<QVBoxLayout *>(figure->parentWidget()->layout());
-    layout->setStretch(layout->count() - 1, picture.isNull() ? 1 : 0);
+    m_area->setFigure(shown.figure);
     for (int i = 0; i < 4; ++i) {
         const QString text = shown.choices.value(i).trimmed();
         choices[i]->show();
@@ -175,10 +157,9 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     setLine(hint, QString());
     hint->hide();
     nextButton->setEnabled(false);
-    m_scroll->verticalScrollBar()->setValue(0);
-    if (m_picture)
-        m_picture->hide();
+    m_area->scrollToTop();
     question->setFocus();
+    qCInfo(lcLearn, "learn: showing %s", qUtf8Printable(shown.number));
 }
 
 void LearnWindow::choose(int choice)
@@ -210,6 +191,8 @@ void LearnWindow::choose(int choice)
     refreshReadiness();
     nextButton->setEnabled(true);
     nextButton->setFocus();
+    qCInfo(lcLearn, "learn: answered %s with %d: %s", qUtf8Printable(m_shown->number), choice,
+           answer.right ? "right" : "wrong");
 }
 
 void LearnWindow::refreshReadiness()
@@ -217,32 +200,15 @@ void LearnWindow::refreshReadiness()
     setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
 }
 
-frmPicture *LearnWindow::pictureWindow() const
-{
-    return m_picture;
-}
-
-void LearnWindow::showFigure()
-{
-    if (figure->picture().isNull())
-        return;
-    if (!m_picture)
-        m_picture = new frmPicture(this);
-    m_picture->showWholePicture(figure->picture());
-    m_picture->show();
-    m_picture->raise();
-    m_picture->activateWindow();
-}
-
 void LearnWindow::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
-    if (plain && !isAnswered()) {
-        if (const int choice = ChoiceOfKey(event->key())) {
+    if (!isAnswered()) {
+        if (const int choice = ChoiceOfKeyPress(*event)) {
             Guarded([this, choice] { choose(choice); })();
             return;
         }
     }
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     const bool goOn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (plain && goOn && isAnswered() && !event->isAutoRepeat()) {
         Guarded([this] { next(); })();

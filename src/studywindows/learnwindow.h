@@ -5,18 +5,16 @@
 #include "studywindows/instantbutton.h"
 #include "study/studyguide.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 
 namespace corvane {
 
-class frmPicture;
+class QuestionArea;
 
 // Study > Learn...: one question at a time of one element, the one the guide says to answer
 // now. An answer is judged at once, stored as a learn row before the verdict shows, and then
@@ -37,9 +35,6 @@ public:
     void showQuestion(const LearnQuestion &question);
     void choose(int choice); // 1-4, as the student does; once per question
     void refreshReadiness();
-    // Opens the figure whole in the picture window.
-    void showFigure();
-    frmPicture *pictureWindow() const;
 
     // Controls, for the keyboard and the tests.
     QLabel *number = nullptr;
@@ -62,8 +57,7 @@ private:
     QString m_letter;
     std::optional<LearnQuestion> m_shown;
     int m_chosen = 0;
-    QScrollArea *m_scroll = nullptr;
-    QPointer<frmPicture> m_picture;
+    QuestionArea *m_area = nullptr;
 };
 
 } // namespace corvane

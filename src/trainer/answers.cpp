@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "platform/label.h"
 #include "platform/textbox.h"
+#include "studywindows/answerkeys.h"
 #include "trainer/trainerstudy.h"
 
 #include <QApplication>
@@ -46,11 +47,6 @@ bool isReadOnlyField(QObject *object)
     return false;
 }
 
-int choiceOfKeyEvent(const QKeyEvent *key)
-{
-    return key->modifiers() & ~Qt::KeypadModifier ? 0 : ChoiceOfKey(key->key());
-}
-
 } // namespace
 
 void frmMarro::watchAnswerKeys()
@@ -66,14 +62,14 @@ bool frmMarro::isAnswerKeyInField(QObject *watched, QEvent *event) const
 {
     // A read-only field would pass the key on to the window; it is still typing.
     return event->type() == QEvent::KeyPress && isTextField(watched) && isReadOnlyField(watched)
-           && choiceOfKeyEvent(static_cast<QKeyEvent *>(event)) != 0;
+           && ChoiceOfKeyPress(*static_cast<QKeyEvent *>(event)) != 0;
 }
 
 void frmMarro::keyPressEvent(QKeyEvent *event)
 {
     // Keys that no control of the window took come here: 1-4 and A-D answer with the choice in
     // that row.
-    const int choice = choiceOfKeyEvent(event);
+    const int choice = ChoiceOfKeyPress(*event);
     if (choice && !isTextField(QApplication::focusWidget())) {
         Guarded([this, choice] { answerRow(choice - 1); })();
         return;

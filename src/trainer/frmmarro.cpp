@@ -37,6 +37,8 @@
 
 namespace corvane {
 
+Q_LOGGING_CATEGORY(lcTrainer, "corvane.trainer", QtWarningMsg)
+
 namespace {
 
 template <typename Widget>
@@ -270,6 +272,8 @@ void frmMarro::connectHandlers()
     connect(Data1, &DataControl::Reposition, this, &frmMarro::nameChoicesForScreenReaders);
     // Another question became current: its first judged click counts again.
     connect(Data1, &DataControl::Reposition, this, [this] { m_judgedHere = false; });
+    connect(Data1, &DataControl::Reposition, this,
+            [this] { qCInfo(lcTrainer, "trainer: showing %s", qUtf8Printable(Trim(Text1->text()))); });
 
     connect(Command1, &QPushButton::clicked, this, Guarded([this](bool) { Command1_Click(); }));
     connect(Command2, &QPushButton::clicked, this, Guarded([this](bool) { Command2_Click(); }));

@@ -2,6 +2,7 @@
 
 #include "authoring/pooltextcutter.h"
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 
 #include <array>
@@ -27,6 +28,10 @@ class TrainerStudy;
 class frmAbout;
 class frmPicture;
 class frmTable;
+
+// What the window shows, on the log when asked (QT_LOGGING_RULES="corvane.trainer.info=true"):
+// what a test of the real window waits for.
+Q_DECLARE_LOGGING_CATEGORY(lcTrainer)
 
 // The trainer window: the question on screen, its four choices, the topic list, search, hints,
 // the Quiz/Drill switch, the Missed list, the navigation bar of the pool and the maker's hidden

@@ -14,6 +14,7 @@ namespace corvane {
 void frmMarro::Command8_Click()
 {
     Text10->setVisible(true);
+    qCInfo(lcTrainer, "trainer: hint box open");
 }
 
 void frmMarro::mnuHelpHint_Click()

@@ -13,7 +13,6 @@
 #include "studywindows/examwindow.h"
 #include "studywindows/learnwindow.h"
 #include "studywindows/progresswindow.h"
-#include "studywindows/studydialogs.h"
 #include "study/studyguide.h"
 #include "study/engine.h"
 #include "study/studyrules.h"
@@ -130,7 +129,7 @@ int TrainerStudy::chooseElement(const QString &prompt)
         names << ElementName(e.letter);
     const QString current = m_form.currentNumber();
     const int offered = current.isEmpty() ? 0 : std::max(0, model.elementIndex(current.left(1)));
-    return StudyDialogs::current().choose(prompt, names, offered);
+    return ChooseItem(prompt, names, offered);
 }
 
 void TrainerStudy::mnuStudyExam_Click()

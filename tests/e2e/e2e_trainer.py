@@ -131,8 +131,15 @@ class Trainer:
     def region(self, rect, picture=None):
         return (picture or self.picture()).crop(*rect)
 
-    def wait_change(self, what, rect, before):
-        return self.wait(what, lambda: self.region(rect).differs_from(before) > 0 or None)
+    def log_mark(self):
+        """Where the log ends now: what an action brings comes after it."""
+        return len(self.log_lines())
+
+    def wait_showing(self, what, mark, number=None):
+        """Waits for the window to say on its log, after line `mark`, that it shows a question
+        (`number` when given, in any case); returns the number shown."""
+        pattern = r"trainer: showing (%s)$" % ("(?i:%s)" % re.escape(number) if number else r"\S+")
+        return self.wait_log(what, pattern, mark)[0].group(1)
 
     def focus(self):
         self.session.xdotool("windowfocus", "--sync", self.window)
@@ -248,10 +255,12 @@ def run_main_session(session, work):
     save(trainer.picture(), "main-quiz.png")
     check(max(trainer.blue_per_row()) == 0, "Quiz mode shows a blue choice")
 
-    before = trainer.region(number)
+    first, _ = trainer.wait_log("the first question to be current", r"trainer: showing (\S+)$")
+    mark = trainer.log_mark()
     trainer.click_next_arrow()
-    trainer.wait_change("the next arrow to show another question", number, before)
-    print("next arrow: the question number changed")
+    shown = trainer.wait_showing("the next arrow to show another question", mark)
+    check(shown != first.group(1), "the next arrow stayed on %s" % shown)
+    print("next arrow: %s after %s" % (shown, first.group(1)))
 
     # A click on the top choice row answers; the verdict comes in a box titled "Corvane".
     trainer.click(1560, CHOICE_TOPS[0], 6135, 495)
@@ -266,10 +275,10 @@ def run_main_session(session, work):
     print("drill: blue pixels per row %s" % rows)
     save(trainer.picture(), "main-drill.png")
     # The blue choice is the right one: answering it moves on to the next question.
-    before = trainer.region(number)
+    mark = trainer.log_mark()
     trainer.click(1560, CHOICE_TOPS[blue_row], 6135, 495)
     trainer.close_dialog(trainer.dialog())
-    trainer.wait_change("the blue (right) choice to move on", number, before)
+    trainer.wait_showing("the blue (right) choice to move on", mark)
     print("drill: the blue choice was right and moved on")
     # Back to Quiz: Option1 at 120,240 inside Frame1; no choice is blue then.
     trainer.click(240 + 120, 3960 + 240, 615, 255)
@@ -277,7 +286,7 @@ def run_main_session(session, work):
                  lambda: max(trainer.blue_per_row()) == 0)
 
     # Search for a diagram question and open its picture.
-    search(trainer, FIGURE_NUMBER, number)
+    search(trainer, FIGURE_NUMBER)
     button = trainer.rect(1560, 1440, 855, 615)  # "Show Picture", red
     trainer.wait("\"Show Picture\" to show",
                  lambda: trainer.region(button).count(is_red) > 100)
@@ -308,11 +317,10 @@ def run_main_session(session, work):
     print("about: shown and closed")
 
     # Search for a question with a hint, open the hint box and type into it.
-    search(trainer, HINT_NUMBER, number)
-    hint_box = trainer.rect(120, 5040, 2535, 375)
-    before = trainer.region(hint_box)
+    search(trainer, HINT_NUMBER)
+    mark = trainer.log_mark()
     trainer.click(7200, 0, 735, 255)  # "Hint"
-    trainer.wait_change("the hint box to open", hint_box, before)
+    trainer.wait_log("the hint box to open", r"trainer: hint box open$", mark)
     typed = "e2e-%d" % (time.time_ns() % 1000000)
     trainer.click(120, 5040, 2535, 375)
     trainer.focus()
@@ -413,13 +421,19 @@ def progress_rows(trainer):
 
 def run_learn(trainer):
     """Study > Learn... by the keyboard: 1 answers each question and Enter goes on, until an
-    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it."""
+    answer is wrong; the window with its verdict is the screenshot. Then Alt+C closes it.
+    Each step waits for what the window says it shows on its log and for the learn rows of the
+    pool's progress log, never for the picture to change."""
     session = trainer.session
-    pool = os.path.join(trainer.folder, "tolvin2.mdb")
 
     def learn_rows():
-        with sqlite3.connect(pool) as db:
-            return db.execute("SELECT Correct FROM Progress WHERE Mode = 'learn' ORDER BY rowid").fetchall()
+        with sqlite3.connect("file:%s?mode=ro" % os.path.join(trainer.folder, "tolvin2.mdb"),
+                             uri=True) as db:
+            try:
+                return db.execute("SELECT GNumber, Correct FROM Progress WHERE Mode = 'learn' "
+                                  "ORDER BY rowid").fetchall()
+            except sqlite3.OperationalError:
+                return []  # no log yet
 
     trainer.focus()
     session.xdotool("key", "--clearmodifiers", "alt+s")
@@ -428,45 +442,55 @@ def run_learn(trainer):
     chooser = trainer.dialog()  # the sample pool holds several elements
     session.key(chooser, "Return")
     learn = trainer.wait("the Learn window", lambda: session.windows("Learn - .*"))[0]
-    trainer.wait("the first question to show", lambda: session.capture(learn).count(is_dark) > 500)
+    shown, seen = trainer.wait_log("the first question to show", r"learn: showing (\S+)$")
     wrong = False
     for _ in range(30):
+        number = shown.group(1)
         stored = len(learn_rows())
-        before = session.capture(learn)
+        # The verdict line comes once the row is stored and the verdict is on the window.
         session.key(learn, "1")
-        rows = trainer.wait("the answer to be stored",
-                            lambda: learn_rows() if len(learn_rows()) > stored else None)
-        # The verdict shows once the row is stored: wait for the window to change and settle.
-        trainer.wait("the verdict to show", lambda: session.capture(learn).differs_from(before) > 0)
-        shown = [session.capture(learn)]
-
-        def settled():
-            now = session.capture(learn)
-            same = now.differs_from(shown[0]) == 0
-            shown[0] = now
-            return same
-
-        trainer.wait("the verdict to be drawn", settled)
-        if not rows[-1][0]:
+        verdict, seen = trainer.wait_log("the answer to %s to be judged" % number,
+                                         r"learn: answered %s with 1: (right|wrong)$" % re.escape(number),
+                                         seen)
+        rows = learn_rows()
+        check(len(rows) == stored + 1, "one answer left %d learn rows, not 1" % (len(rows) - stored))
+        check(rows[-1][0].upper() == number.upper() and bool(rows[-1][1]) == (verdict.group(1) == "right"),
+              "the learn row %r does not match the verdict %r on %s" % (rows[-1], verdict.group(1), number))
+        if verdict.group(1) == "wrong":
             wrong = True
             break
-        before = session.capture(learn)
+        # The next key comes at once after Enter: the Learn window must have moved on.
         session.key(learn, "Return")
-        trainer.wait("the next question to show", lambda: session.capture(learn).differs_from(before) > 0)
+        shown, seen = trainer.wait_log("the question after %s to show" % number,
+                                       r"learn: showing (\S+)$", seen)
     check(wrong, "30 answers of 1 in a row were all right")
-    save(session.capture(learn), "learn-wrong.png")
+    save(settled_capture(session, learn), "learn-wrong.png")
     session.key(learn, "alt+c")
     trainer.wait("the Learn window to close", lambda: not session.windows("Learn - .*"))
     print("learn: %d answers stored as learn rows, the last one wrong" % len(learn_rows()))
 
 
-def search(trainer, number, number_rect):
-    before = trainer.region(number_rect)
+def settled_capture(session, window, timeout=2.0):
+    """The window's picture for a screenshot once it has drawn what its log said it shows: two
+    captures alike in a row, or the latest when it keeps changing (a screenshot checks nothing)."""
+    picture = session.capture(window)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        again = session.capture(window)
+        if again.differs_from(picture) == 0:
+            return again
+        picture = again
+    return picture
+
+
+def search(trainer, number):
+    mark = trainer.log_mark()
     trainer.click(360, 1920, 1095, 255)  # "Search"
     box = trainer.dialog()
     trainer.session.type(box, number)
     trainer.close_dialog(box, "search-box.png" if number == HINT_NUMBER else None)
-    trainer.wait_change("the search to show %s" % number, number_rect, before)
+    trainer.wait_showing("the search to show %s" % number, mark, number)
     print("search: %s found" % number)
 
 
@@ -511,8 +535,8 @@ def run_current_pools(session, work):
     trainer.focus()
     number = trainer.rect(360, 1560, 615, 285)
     trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
-    search(trainer, "G1B06", number)
-    save(trainer.picture(), "main-g1b06.png")
+    search(trainer, "G1B06")
+    save(settled_capture(session, trainer.window), "main-g1b06.png")
 
     # The Technician release document through the window: Study > Import Official Pool...,
     # its file dialog answered with the document's path, then the summary.
@@ -539,7 +563,7 @@ def run_current_pools(session, work):
         trainer = Trainer(session, import_pool(work, "technician-2026-2030"), "trainer-technician.log")
         trainer.focus()
         trainer.wait("the first question to show", lambda: trainer.region(number).count(is_dark) > 0)
-    search(trainer, "T6C02", number)  # figure T-1
+    search(trainer, "T6C02")  # figure T-1
     button = trainer.rect(1560, 1440, 855, 615)
     trainer.wait("\"Show Picture\" to show", lambda: trainer.region(button).count(is_red) > 100)
     trainer.click(1560, 1440, 855, 615)
@@ -589,9 +613,9 @@ def run_high_dpi(session, work):
     trainer.wait("the first question to show",
                  lambda: trainer.region(number).count(is_dark) > 0)
     # The arrows scale with the window: the next arrow still moves on.
-    before = trainer.region(number)
+    mark = trainer.log_mark()
     trainer.click_next_arrow()
-    trainer.wait_change("the next arrow to move on at scale 2", number, before)
+    trainer.wait_showing("the next arrow to move on at scale 2", mark)
     save(trainer.picture(), "main-hidpi.png")
     trainer.focus()
     session.xdotool("key", "--clearmodifiers", "alt+f")

@@ -10,7 +10,6 @@
 #include "core/text.h"
 #include "studywindows/examwindow.h"
 #include "studywindows/instantbutton.h"
-#include "studywindows/studydialogs.h"
 #include "trainer/frmmarro.h"
 #include "trainer/trainerstudy.h"
 
@@ -39,14 +38,9 @@ public:
         ::_exit(3);
     }
     QString inputBox(const QString &) override { return QString(); }
-    bool questionBox(const QString &) override { return false; }
-};
-
-class FirstChoice : public StudyDialogs
-{
-public:
+    // Every exam is finished, whatever is left unanswered, on the first element.
+    bool questionBox(const QString &) override { return true; }
     int choose(const QString &, const QStringList &, int) override { return 0; }
-    bool confirm(const QString &) override { return true; }
 };
 
 } // namespace
@@ -58,8 +52,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ReportingDialogs dialogs;
     Dialogs::install(&dialogs);
-    FirstChoice studyDialogs;
-    StudyDialogs::install(&studyDialogs);
     SetEndProgramAction([] {});
     frmMarro form;
     if (!form.Start())

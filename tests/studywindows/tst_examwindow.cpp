@@ -10,8 +10,6 @@
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
-#include "scriptedstudydialogs.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QChartView>
@@ -26,7 +24,6 @@
 #include <QTest>
 
 using namespace corvane;
-using corvane::test::ScriptedStudyDialogs;
 using corvane::test::TrainerFixture;
 
 namespace {
@@ -93,13 +90,12 @@ void TestExamWindow::wholeExam()
     QFETCH(QString, line);
     TrainerFixture t;
     addElement(t, "T", 35);
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
     form.Study->random = [](quint32 bound) { return bound - 1; }; // the second of each group
     form.Study->mnuStudyExam->trigger();
     ExamWindow *exam = form.Study->examWindow();
     QVERIFY(exam);
-    QVERIFY(studyDialogs.prompts.isEmpty()); // one element: nothing to ask
+    QVERIFY(t.dialogs.choicePrompts.isEmpty()); // one element: nothing to ask
     QCOMPARE(exam->windowTitle(), QString("Practice Exam - Technician"));
 
     // The first `right` questions get C, the rest B, clicked as the student does.
@@ -118,7 +114,7 @@ void TestExamWindow::wholeExam()
     QVERIFY(!exam->nextButton->isEnabled());
     QVERIFY2(ProgressLog::read(t.pool.reopen()->db()).empty(), "nothing is written before Finish");
     QTest::mouseClick(exam->finishButton, Qt::LeftButton);
-    QVERIFY(studyDialogs.prompts.isEmpty()); // all answered: no question asked
+    QVERIFY(t.dialogs.questions.isEmpty()); // all answered: no question asked
 
     QCOMPARE(exam->resultLine->text(), line);
     QCOMPARE(exam->resultLine->accessibleName(), line);
@@ -171,15 +167,14 @@ void TestExamWindow::unansweredAreConfirmed()
 {
     TrainerFixture t;
     addElement(t, "N", 3);
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
     form.Study->random = [](quint32) { return 0u; };
     form.Study->mnuStudyExam->trigger();
     ExamWindow *exam = form.Study->examWindow();
     exam->choose(3);
-    studyDialogs.confirmations << false << true;
+    t.dialogs.questionAnswers << false << true;
     exam->finishButton->click();
-    QCOMPARE(studyDialogs.prompts, QStringList({"2 questions are not answered. Finish the exam anyway?"}));
+    QCOMPARE(t.dialogs.questions, QStringList({"2 questions are not answered. Finish the exam anyway?"}));
     QVERIFY(!exam->isFinished());
     QVERIFY(ProgressLog::read(t.pool.reopen()->db()).empty());
     exam->finishButton->click();
@@ -199,13 +194,12 @@ void TestExamWindow::chooseTheElement()
     addElement(t, "E", 2);
     addElement(t, "G", 2);
     addElement(t, "N", 2);
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
-    studyDialogs.choices << -1 << 1;
+    t.dialogs.choices << -1 << 1;
     form.Study->mnuStudyExam->trigger(); // cancelled
     QVERIFY(!form.Study->examWindow());
     form.Study->mnuStudyExam->trigger();
-    QCOMPARE(studyDialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
+    QCOMPARE(t.dialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
     QVERIFY(form.Study->examWindow());
     QCOMPARE(form.Study->examWindow()->windowTitle(), QString("Practice Exam - Amateur Extra"));
     QCOMPARE(form.Study->examWindow()->position->text(), QString("Question 1 of 2"));
@@ -301,12 +295,11 @@ void TestExamWindow::elementOfferedFirst()
     addElement(t, "N", 2);
     addElement(t, "E", 2);
     addElement(t, "G", 2);
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
     form.Data1->FindFirst("GNumber", current);
     form.Study->mnuStudyExam->trigger(); // cancelled
-    QCOMPARE(studyDialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
-    QCOMPARE(studyDialogs.offeredFirst.last(), offered);
+    QCOMPARE(t.dialogs.offered.last(), QStringList({"General", "Amateur Extra", "Pool N"}));
+    QCOMPARE(t.dialogs.offeredFirst.last(), offered);
 }
 
 // Finishes an exam of element N (three groups) with the choices given (0: none).
@@ -365,8 +358,7 @@ void TestExamWindow::reviewMissed()
 {
     TrainerFixture t;
     addElement(t, "N", 3);
-    ScriptedStudyDialogs studyDialogs;
-    studyDialogs.confirmations << true; // one question not answered
+    t.dialogs.questionAnswers << true; // one question not answered
     ExamWindow *exam = finishedExam(t, {1, 3, 0});
     exam->show();
     QVERIFY(QTest::qWaitForWindowActive(exam));

@@ -16,8 +16,6 @@
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
-#include "scriptedstudydialogs.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -30,7 +28,6 @@
 using namespace corvane;
 using corvane::test::PoolFixture;
 using corvane::test::ScriptedDialogs;
-using corvane::test::ScriptedStudyDialogs;
 using corvane::test::TrainerFixture;
 
 namespace {
@@ -352,23 +349,23 @@ void TestLearnWindow::figureOpensWhole()
     QVERIFY(shown.width() < 1200);
     QVERIFY(qAbs(shown.width() * 900 - shown.height() * 1200) <= 1200);
     QTest::mouseClick(window.figure, Qt::LeftButton);
-    QVERIFY(window.pictureWindow() && window.pictureWindow()->isVisible());
-    QVERIFY(!window.pictureWindow()->Image1->pixmap().isNull());
+    frmPicture *whole = window.figure->pictureWindow();
+    QVERIFY(whole && whole->isVisible());
+    QVERIFY(!whole->Image1->pixmap().isNull());
 }
 
 void TestLearnWindow::fromTheStudyMenu()
 {
     TrainerFixture t;
     t.pool.question("T1A01", "1").question("G1A01", "1").question("G1A02", "1").question("T1A02", "1");
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
     QCOMPARE(form.Text1->text(), QString("T1A01"));
     // The current question's element is offered first.
-    studyDialogs.choices << 0;
+    t.dialogs.choices << 0;
     form.Study->mnuStudyLearn->trigger();
-    QCOMPARE(studyDialogs.offered.last(), QStringList({"Technician", "General"}));
-    QCOMPARE(studyDialogs.offeredFirst.last(), 0);
-    QCOMPARE(studyDialogs.prompts.last(), QString("Which element do you want to learn?"));
+    QCOMPARE(t.dialogs.offered.last(), QStringList({"Technician", "General"}));
+    QCOMPARE(t.dialogs.offeredFirst.last(), 0);
+    QCOMPARE(t.dialogs.choicePrompts.last(), QString("Which element do you want to learn?"));
     LearnWindow *learn = form.Study->learnWindow();
     QVERIFY(learn && learn->isVisible() && !learn->isModal());
     QCOMPARE(learn->windowTitle(), QString("Learn - Technician"));
@@ -376,12 +373,12 @@ void TestLearnWindow::fromTheStudyMenu()
 
     // One Learn window at a time: the same element comes back, another replaces it.
     form.Data1->FindFirst("GNumber", "G1A02");
-    studyDialogs.choices << 1;
+    t.dialogs.choices << 1;
     form.Study->mnuStudyLearn->trigger();
-    QCOMPARE(studyDialogs.offeredFirst.last(), 1);
+    QCOMPARE(t.dialogs.offeredFirst.last(), 1);
     QCOMPARE(form.Study->learnWindow()->windowTitle(), QString("Learn - General"));
     LearnWindow *general = form.Study->learnWindow();
-    studyDialogs.choices << 1;
+    t.dialogs.choices << 1;
     form.Study->mnuStudyLearn->trigger();
     QCOMPARE(form.Study->learnWindow(), general);
     const QWidgetList windows = QApplication::topLevelWidgets();

@@ -12,8 +12,6 @@
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
-#include "scriptedstudydialogs.h"
-
 #include <QAction>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -26,7 +24,6 @@
 #include <QTest>
 
 using namespace corvane;
-using corvane::test::ScriptedStudyDialogs;
 using corvane::test::TrainerFixture;
 
 namespace {
@@ -138,7 +135,6 @@ void TestWindowSizes::examWindow()
 {
     TrainerFixture t;
     fillPool(t);
-    ScriptedStudyDialogs studyDialogs;
     frmMarro &form = t.start();
     form.Study->random = [](quint32) { return 0u; };
     form.Study->mnuStudyExam->trigger();

@@ -37,4 +37,12 @@ bool ScriptedDialogs::questionBox(const QString &prompt)
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
+int ScriptedDialogs::choose(const QString &prompt, const QStringList &items, int first)
+{
+    choicePrompts << prompt;
+    offered << items;
+    offeredFirst << first;
+    return choices.isEmpty() ? -1 : choices.dequeue();
+}
+
 } // namespace corvane::test

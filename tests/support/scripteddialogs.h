@@ -9,8 +9,8 @@
 
 namespace corvane::test {
 
-// Dialogs that a test preloads with the answers of the input boxes and that record every prompt.
-// Installed for the lifetime of the object.
+// Dialogs that a test preloads with the answers of the input boxes, questions and choices, and
+// that record every prompt. Installed for the lifetime of the object.
 class ScriptedDialogs : public Dialogs
 {
 public:
@@ -21,6 +21,7 @@ public:
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
+    int choose(const QString &prompt, const QStringList &items, int offered) override;
 
     QQueue<QString> inputAnswers; // the empty text stands for Cancel
     QQueue<bool> questionAnswers; // Yes is true; No when none is left
@@ -28,6 +29,10 @@ public:
     QStringList messages;
     QStringList details; // behind "Show Details...", one entry per message (empty for none)
     QStringList inputPrompts;
+    QQueue<int> choices; // -1 stands for Cancel, as does an empty queue
+    QStringList choicePrompts;
+    QList<QStringList> offered; // the items of each choice
+    QList<int> offeredFirst; // the item each choice offered first
     // Runs while a message box is "open", to act as a student would meanwhile.
     std::function<void(const QString &)> onMessage;
 };

@@ -20,9 +20,25 @@ QString CommandLine::database() const
     return db.isEmpty() ? QString::fromLatin1(kPoolFileName) : db;
 }
 
+std::optional<QDate> CommandLine::examDate(const QString &command) const
+{
+    if (!has(QStringLiteral("--exam-date")))
+        return std::nullopt;
+    const QString text = value(QStringLiteral("--exam-date"));
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || text.size() != 10)
+        throw UsageError{command, QStringLiteral("--exam-date \"%1\" is not a date YYYY-MM-DD").arg(text)};
+    return date;
+}
+
 Option DatabaseOption(const QString &help)
 {
     return Option{QStringLiteral("--db"), QStringLiteral("FILE"), help};
+}
+
+Option ExamDateOption(const QString &help)
+{
+    return Option{QStringLiteral("--exam-date"), QStringLiteral("YYYY-MM-DD"), help};
 }
 
 QString Command::synopsis() const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace corvane::tool {
@@ -28,6 +30,8 @@ struct CommandLine
     QString value(const QString &option) const;
     // --db, or the pool file name in the working directory.
     QString database() const;
+    // --exam-date, when given; a UsageError of `command` when it is not a date YYYY-MM-DD.
+    std::optional<QDate> examDate(const QString &command) const;
 };
 
 // One command of the tool: what the dispatcher, the help and the option parser know of it.
@@ -53,5 +57,7 @@ CommandLine ParseCommandLine(const Command &command, const QStringList &args);
 
 // The option every command that works on a pool has.
 Option DatabaseOption(const QString &help);
+// The exam date of the commands on the study engine (read by CommandLine::examDate).
+Option ExamDateOption(const QString &help);
 
 } // namespace corvane::tool

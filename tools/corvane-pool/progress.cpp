@@ -26,7 +26,7 @@ FileError cannotRead(const QString &path, const QString &reason)
 
 int RunProgress(const CommandLine &line)
 {
-    const std::optional<QDate> examDate = ExamDateOption(line, kCommand);
+    const std::optional<QDate> examDate = line.examDate(kCommand);
     StudyModelOptions options;
     options.history = false;
     if (line.has(QStringLiteral("--at"))) {
@@ -63,8 +63,7 @@ Command ProgressCommand()
     Command command;
     command.name = kCommand;
     command.options = {DatabaseOption(QStringLiteral("the question pool")),
-                       Option{QStringLiteral("--exam-date"), QStringLiteral("YYYY-MM-DD"),
-                              QStringLiteral("the exam date of every element, instead of\nthe ones stored")},
+                       ExamDateOption(QStringLiteral("the exam date of every element, instead of\nthe ones stored")),
                        Option{QStringLiteral("--at"), QStringLiteral("TIME"),
                               QStringLiteral("now, as YYYY-MM-DDTHH:MM:SSZ (UTC): later\nanswers are left out")}};
     command.summary = QStringLiteral("how ready the student is for each exam");

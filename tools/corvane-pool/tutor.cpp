@@ -18,20 +18,9 @@ const QString kCommand = QStringLiteral("tutor");
 
 } // namespace
 
-std::optional<QDate> ExamDateOption(const CommandLine &line, const QString &command)
-{
-    if (!line.has(QStringLiteral("--exam-date")))
-        return std::nullopt;
-    const QString text = line.value(QStringLiteral("--exam-date"));
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || text.size() != 10)
-        throw UsageError{command, QStringLiteral("--exam-date \"%1\" is not a date YYYY-MM-DD").arg(text)};
-    return date;
-}
-
 int RunTutor(const CommandLine &line)
 {
-    const std::optional<QDate> examDate = ExamDateOption(line, kCommand);
+    const std::optional<QDate> examDate = line.examDate(kCommand);
     const QString element = line.value(QStringLiteral("--element"));
     if (line.has(QStringLiteral("--element")) && element.trimmed().isEmpty())
         throw UsageError{kCommand, QStringLiteral("--element needs a LETTER")};
@@ -70,8 +59,7 @@ Command TutorCommand()
     command.options = {DatabaseOption(QStringLiteral("the question pool")),
                        Option{QStringLiteral("--element"), QStringLiteral("LETTER"),
                               QStringLiteral("the exam element to study (any case);\nby default the first: T, G, E, then the rest")},
-                       Option{QStringLiteral("--exam-date"), QStringLiteral("YYYY-MM-DD"),
-                              QStringLiteral("the exam date for this session, instead of\nthe one stored; stores nothing")}};
+                       ExamDateOption(QStringLiteral("the exam date for this session, instead of\nthe one stored; stores nothing"))};
     command.summary = QStringLiteral("the study engine on standard input and output");
     command.description = QString::fromUtf8(R"(Chooses questions to study and takes the answers, one command a line on standard
 input, one reply a line on standard output, each written at once:
