@@ -474,16 +474,22 @@ void StudyModel::setKnown(StudyQuestion &question, bool known)
         m_groups[size_t(question.group)].known += known ? 1 : -1;
 }
 
-void StudyModel::take(const Event &event, bool prefix)
+void StudyModel::noteLatest(StudyQuestion &question, const Event &event)
 {
-    if (event.question < 0)
-        return;
-    StudyQuestion &question = m_questions[size_t(event.question)];
+    // "Known" follows the latest answer, whatever its order in the log.
     if (!question.answered || event.at >= question.latestAt) {
         question.latestAt = event.at;
         question.answered = true;
         setKnown(question, event.right && event.current);
     }
+}
+
+void StudyModel::take(const Event &event, bool prefix)
+{
+    if (event.question < 0)
+        return;
+    StudyQuestion &question = m_questions[size_t(event.question)];
+    noteLatest(question, event);
     if (event.current) {
         ++m_reviews;
         if (prefix) {
@@ -556,11 +562,7 @@ void StudyModel::replay()
                 if (event.question < 0)
                     continue;
                 StudyQuestion &question = m_questions[size_t(event.question)];
-                if (!question.answered || event.at >= question.latestAt) {
-                    question.latestAt = event.at;
-                    question.answered = true;
-                    setKnown(question, event.right && event.current);
-                }
+                noteLatest(question, event);
                 if (event.current) {
                     ++m_reviews;
                     question.memory.last = question.memory.reviews > 0 ? std::max(question.memory.last, event.at) : event.at;

@@ -183,6 +183,7 @@ private:
     // (a prefix), under the default parameters.
     void take(const Event &event, bool prefix = false);
     void rebuildMemory(int question);
+    void noteLatest(StudyQuestion &question, const Event &event);
     void setKnown(StudyQuestion &question, bool known);
     double chance(const StudyQuestion &question, qint64 at) const;
     std::optional<int> choose(int element, int avoid) const;
