@@ -3,6 +3,7 @@
 
 #include "exposed.h"
 
+#include "platform/appstyle.h"
 #include "trainer/frmmarro.h"
 #include "trainer/windowicon.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    corvane::UseAppStyle();
     QApplication::setWindowIcon(corvane::WindowIcon());
 
     corvane::frmMarro form;

@@ -1,3 +1,4 @@
+#include "platform/appstyle.h"
 #include "trainer/frmmarro.h"
 #include "trainer/windowicon.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    corvane::UseAppStyle();
     QApplication::setWindowIcon(corvane::WindowIcon());
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
