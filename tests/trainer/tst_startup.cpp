@@ -2,6 +2,7 @@
 #include "data/datacontrol.h"
 #include "pool/questionnumber.h"
 #include "pool/sqlite.h"
+#include "platform/appstyle.h"
 #include "platform/twips.h"
 #include "support/trainerfixture.h"
 
@@ -26,6 +27,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void noImagePluginAtStart(); // first: before any other test reads a picture
     void formLoad();
     void answerLayouts_data();
     void answerLayouts();
@@ -34,6 +36,24 @@ private Q_SLOTS:
     void unusablePool_data();
     void unusablePool();
 };
+
+void TestStartup::noImagePluginAtStart()
+{
+    // Reading a picture by name makes Qt load every image plugin, Qt Svg among them: the menu bar
+    // and the group box must not, so that a start costs what the window needs.
+    UseAppStyle();
+    TrainerFixture t;
+    frmMarro &form = t.start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.grab();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/maps here");
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/imageformats/"), "an image plugin was loaded at start");
+    QVERIFY2(!mapped.contains("libQt6Svg"), "Qt Svg was loaded at start");
+}
 
 void TestStartup::formLoad()
 {
