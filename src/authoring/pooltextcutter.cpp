@@ -1,7 +1,5 @@
 #include "authoring/pooltextcutter.h"
 
-#include <QRegularExpression>
-
 namespace corvane {
 
 namespace {
@@ -44,12 +42,21 @@ std::int64_t PoolTextCutter::search(std::int64_t start, const QString &marker) c
 
 std::int64_t PoolTextCutter::nextRecordNumber(std::int64_t start) const
 {
-    static const QRegularExpression number(QStringLiteral("G9[A-Z][0-9][0-9]"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // A scan by hand rather than a regular expression: matching from an offset costs a pass over
+    // the whole text each time, which made an import quadratic in its length.
     if (start < 1 || start > static_cast<std::int64_t>(PoolText.size()))
         return 0;
-    const QRegularExpressionMatch match = number.match(PoolText, static_cast<qsizetype>(start - 1));
-    return match.hasMatch() ? static_cast<std::int64_t>(match.capturedStart()) + 1 : 0;
+    const qsizetype length = PoolText.size();
+    for (qsizetype at = static_cast<qsizetype>(start - 1);
+         (at = PoolText.indexOf(kRecordMarker, at, Qt::CaseInsensitive)) >= 0; ++at) {
+        if (at + kNumberLength > length)
+            return 0;
+        const QChar group = PoolText.at(at + 2).toUpper();
+        if (group >= QLatin1Char('A') && group <= QLatin1Char('Z') && isDigit(PoolText.at(at + 3))
+            && isDigit(PoolText.at(at + 4)))
+            return static_cast<std::int64_t>(at) + 1;
+    }
+    return 0;
 }
 
 QString PoolTextCutter::cut(std::int64_t start, std::int64_t count) const

@@ -108,6 +108,8 @@ class TestPoolTextCutter : public QObject
 private Q_SLOTS:
     void search_data();
     void search();
+    void nextRecordNumber_data();
+    void nextRecordNumber();
     void cut_data();
     void cut();
     void badArguments_data();
@@ -157,6 +159,31 @@ void TestPoolTextCutter::search()
     QCOMPARE(static_cast<qint64>(cutter.search(start, marker)), expected);
     // A start far beyond any text finds nothing instead of wrapping around.
     QCOMPARE(cutter.search(std::int64_t(1) << 62, marker), std::int64_t(0));
+}
+
+void TestPoolTextCutter::nextRecordNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("at the start") << "G9A01 x" << qint64(1) << qint64(1);
+    QTest::newRow("lower case") << "x g9b02 y" << qint64(1) << qint64(3);
+    QTest::newRow("a marker that is no number is passed over") << "G9 G9x1 G9C03" << qint64(1) << qint64(9);
+    QTest::newRow("a number before start is passed over") << "G9A01 G9A02" << qint64(2) << qint64(7);
+    QTest::newRow("cut short at the end") << "G9A01 G9A0" << qint64(2) << qint64(0);
+    QTest::newRow("none") << "no records" << qint64(1) << qint64(0);
+    QTest::newRow("start beyond the end") << "G9A01" << qint64(6) << qint64(0);
+}
+
+void TestPoolTextCutter::nextRecordNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, start);
+    QFETCH(qint64, expected);
+    PoolTextCutter cutter;
+    cutter.PoolText = text;
+    QCOMPARE(static_cast<qint64>(cutter.nextRecordNumber(start)), expected);
 }
 
 void TestPoolTextCutter::cut_data()
