@@ -1,5 +1,6 @@
 #include "access/accessreader.h"
 
+#include "core/paths.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 #include "pool/poolschema.h"
@@ -24,16 +25,6 @@
 namespace corvane {
 
 namespace {
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 // mdbtools prints numbers with printf, which follows LC_NUMERIC: a German desktop would turn
 // 3.5 into "3,5". This switches the calling thread to C numbers and back, leaving the rest of
@@ -131,7 +122,7 @@ public:
         const QString problem = FileKindProblem(path, WantedFile::AccessDatabase);
         if (!problem.isEmpty())
             throw RuntimeError::reasonOnly(problem);
-        m_mdb = mdb_open(encoded(path).constData(), MDB_NOFLAGS);
+        m_mdb = mdb_open(EncodedPath(path).constData(), MDB_NOFLAGS);
         if (!m_mdb)
             throw RuntimeError::reasonOnly(QStringLiteral("mdbtools cannot open it; the file is damaged or of an "
                                          "unknown Access version"));
@@ -367,7 +358,7 @@ private:
     if (!said.isEmpty())
         reason += QStringLiteral(" (mdbtools: %1)").arg(said);
     throw RuntimeError(QStringLiteral("Cannot %1 \"%2\": %3.")
-                           .arg(QLatin1String(doing), shown(path), reason),
+                           .arg(QLatin1String(doing), ShownPath(path), reason),
                        path, reason);
 }
 

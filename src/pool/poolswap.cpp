@@ -1,5 +1,6 @@
 #include "pool/poolswap.h"
 
+#include "core/paths.h"
 #include "core/runtimeerror.h"
 #include "pool/poolwriter.h"
 
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 namespace corvane {
-
-namespace {
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-} // namespace
 
 QString keptName(const QString &path, int number)
 {
@@ -43,12 +30,12 @@ QString ReplaceKeepingOriginal(const QString &path, const QString &replacement)
         RemoveDatabaseFiles(replacement);
         return RuntimeError::reasonOnly(reason);
     };
-    const QByteArray original = encoded(path);
+    const QByteArray original = EncodedPath(path);
     QString kept;
     bool linked = false;
     for (int number = 0;; ++number) {
         kept = keptName(path, number);
-        if (::link(original.constData(), encoded(kept).constData()) == 0) {
+        if (::link(original.constData(), EncodedPath(kept).constData()) == 0) {
             linked = true;
             break;
         }
@@ -56,9 +43,9 @@ QString ReplaceKeepingOriginal(const QString &path, const QString &replacement)
             break;
     }
     if (linked) {
-        if (std::rename(encoded(replacement).constData(), original.constData()) != 0) {
+        if (std::rename(EncodedPath(replacement).constData(), original.constData()) != 0) {
             const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::unlink(encoded(kept).constData());
+            ::unlink(EncodedPath(kept).constData());
             throw fail(QStringLiteral("cannot put the new pool in its place: %1").arg(reason));
         }
         return kept;
@@ -72,7 +59,7 @@ QString ReplaceKeepingOriginal(const QString &path, const QString &replacement)
             break;
         if (!QFileInfo::exists(kept))
             throw fail(QStringLiteral("cannot rename it to \"%1\": %2")
-                           .arg(shown(kept), file.errorString()));
+                           .arg(ShownPath(kept), file.errorString()));
     }
     QFile file(replacement);
     if (!file.rename(path)) {

@@ -1,5 +1,6 @@
 #include "pool/poolwriter.h"
 
+#include "core/paths.h"
 #include "core/runtimeerror.h"
 #include "core/text.h"
 #include "pool/elementsources.h"
@@ -20,11 +21,6 @@
 namespace corvane {
 
 namespace {
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // Writes both tables into a new file beside target and returns its name; on failure nothing
 // of it remains.
@@ -70,7 +66,7 @@ QString writePartial(const AccessTable &pool, const AccessTable *hints, const QS
     } catch (const RuntimeError &error) {
         RemoveDatabaseFiles(partial);
         const QString reason = error.reason();
-        throw RuntimeError::reasonOnly(QStringLiteral("writing \"%1\" failed: %2").arg(shown(target), reason));
+        throw RuntimeError::reasonOnly(QStringLiteral("writing \"%1\" failed: %2").arg(ShownPath(target), reason));
     } catch (...) {
         RemoveDatabaseFiles(partial);
         throw;
@@ -86,11 +82,11 @@ void MovePoolIntoPlace(const QString &partial, const QString &target)
     // QFile::rename never replaces an existing file.
     if (!file.rename(target)) {
         const QString reason = QFileInfo::exists(target)
-                                   ? QStringLiteral("\"%1\" appeared meanwhile").arg(shown(target))
+                                   ? QStringLiteral("\"%1\" appeared meanwhile").arg(ShownPath(target))
                                    : file.errorString();
         RemoveDatabaseFiles(partial);
         throw RuntimeError::reasonOnly(QStringLiteral("cannot move the new pool to \"%1\": %2")
-                          .arg(shown(target), reason));
+                          .arg(ShownPath(target), reason));
     }
 }
 
@@ -99,7 +95,7 @@ namespace {
 [[noreturn]] void rethrowFor(const char *doing, const QString &path, const RuntimeError &error)
 {
     throw RuntimeError(QStringLiteral("Cannot %1 \"%2\": %3.")
-                           .arg(QLatin1String(doing), shown(path), error.reason()),
+                           .arg(QLatin1String(doing), ShownPath(path), error.reason()),
                        path, error.reason());
 }
 
@@ -149,7 +145,7 @@ bool IsPartialName(const QString &fileName)
 void RequireFreeName(const QString &target)
 {
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        throw RuntimeError::reasonOnly(QStringLiteral("\"%1\" already exists").arg(shown(target)));
+        throw RuntimeError::reasonOnly(QStringLiteral("\"%1\" already exists").arg(ShownPath(target)));
 }
 
 AccessConversion WritePool(const AccessTable &pool, const AccessTable *hints,
