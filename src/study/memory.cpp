@@ -13,14 +13,20 @@ constexpr double kMaxStability = 36500.0;
 
 // Priors of the fit: g ~ Beta(8, 22), whose mode is 0.25 and which weighs as much as 28 first
 // answers; log scale ~ N(0, 1); log decay ~ N(log 0.5, 1); the first stability after a wrong
-// answer ~ logN(log 1 day, 1), after a right one ~ logN(log w2, 1). The decay and w0 are centred
-// away from the defaults on purpose. A log often has to say how much is remembered weeks after
-// the longest gap it holds, and there the defaults' flat tail promised more than students keep: a
-// pass of the pool seen once looked ready for an exam three weeks on. With w0 at a day (a wrong
-// answer here shows the right one, and that teaches) the chance a week after a first answer stays
-// within a few points of the defaults'; beyond, the curve falls faster until the log shows
-// otherwise.
+// answer ~ logN(log 1 day, 1), after a right one ~ logN(log w2, 1); the growth of stability
+// w8 ~ N(0.6, 1.5). The decay, w0 and w8 are centred away from the defaults on purpose. A log
+// often has to say how much is remembered weeks after the longest gap it holds, and there the
+// defaults' flat tail promised more than students keep: a pass of the pool seen once looked ready
+// for an exam three weeks on. With w0 at a day (a wrong answer here shows the right one, and that
+// teaches) the chance a week after a first answer stays within a few points of the defaults';
+// beyond, the curve falls faster until the log shows otherwise. The growth after a right answer
+// is the last thing a log tells (a question answered right after a long gap, then asked again
+// after another); until then the defaults' growth, learnt from years of flash cards, made one good
+// review look like weeks of memory, and readiness said 95% to a student whose true chance was
+// 80%. Centred where e^w8 is a quarter of the defaults', readiness comes from below as the second
+// pass goes on.
 constexpr double kDecayPrior = 0.5;
+constexpr double kGrowthPrior = 0.6;
 constexpr double kFirstWrongPrior = 1.0;
 constexpr double kGuessPriorRight = 8;
 constexpr double kGuessPriorWrong = 22;
@@ -352,7 +358,7 @@ MemoryParameters FitMemory(const FitData &data)
         {std::log(kDecayPrior), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
         {std::log(kFirstWrongPrior), kInitialSigma, std::log(0.005), std::log(100.0)},
         {std::log(best.w[2]), kInitialSigma, std::log(0.05), std::log(1000.0)},
-        {best.w[8], kGrowthSigma, -3.0, 4.0},
+        {kGrowthPrior, kGrowthSigma, -3.0, 4.0},
     }};
     constexpr size_t kDimensions = dimensions.size();
     using Point = std::array<double, kDimensions>;
