@@ -806,23 +806,35 @@ double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
     Q_UNUSED(now);
     const StudyElement &e = m_elements.at(size_t(element));
     static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
-    double probability = 0;
-    std::vector<double> chances(e.groups.size());
-    for (int variant = -1; variant < 2; ++variant) {
-        if (variant >= 0 && m_parameters.growthSpread == 0)
-            break;
-        for (size_t i = 0; i < e.groups.size(); ++i) {
-            const StudyGroup &group = m_groups[size_t(e.groups[i])];
-            double sum = 0;
-            for (const int q : group.questions)
-                sum += chance(m_questions[size_t(q)], target, variant);
-            chances[i] = sum / static_cast<double>(group.questions.size());
+    const size_t variants = m_parameters.growthSpread == 0 ? 1 : 3;
+    // Every variant in one pass over the questions: the chart of a large pool does this for each
+    // day it shows, and the questions are read once instead of three times.
+    std::array<std::vector<double>, 3> chances;
+    for (size_t v = 0; v < variants; ++v)
+        chances[v].resize(e.groups.size());
+    for (size_t i = 0; i < e.groups.size(); ++i) {
+        const StudyGroup &group = m_groups[size_t(e.groups[i])];
+        std::array<double, 3> sums{};
+        for (const int q : group.questions) {
+            const StudyQuestion &question = m_questions[size_t(q)];
+            const double main = chance(question, target);
+            sums[0] += main;
+            for (size_t v = 1; v < variants; ++v) {
+                const MemoryState &state = question.spread[v - 1];
+                // The variants differ only in the growth of stability: the same state, the same chance.
+                const bool same = state.stability == question.memory.stability && state.last == question.memory.last
+                                  && state.reviews == question.memory.reviews;
+                sums[v] += same ? main : chance(question, target, static_cast<int>(v) - 1);
+            }
         }
-        const double p = PassProbability(chances, e.passMark);
-        if (m_parameters.growthSpread == 0)
-            return p;
-        probability += kWeights[size_t(variant + 1)] * p;
+        for (size_t v = 0; v < variants; ++v)
+            chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
+    if (variants == 1)
+        return PassProbability(chances[0], e.passMark);
+    double probability = 0;
+    for (size_t v = 0; v < variants; ++v)
+        probability += kWeights[v] * PassProbability(chances[v], e.passMark);
     return std::clamp(probability, 0.0, 1.0);
 }
 
