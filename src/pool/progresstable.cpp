@@ -4,6 +4,8 @@
 #include "pool/sqlite.h"
 #include "pool/tablereader.h"
 
+#include <limits>
+
 
 namespace corvane {
 
@@ -48,6 +50,26 @@ void ForEachProgress(SqliteDb &db, const std::function<void(const ProgressBytes 
                    visit({row.integer(0), row.bytes(1), row.bytes(2), row.bytes(3), row.integer(4) == 1,
                           row.bytes(5)});
                });
+}
+
+std::int64_t ProgressRowsAtMost(SqliteDb &db)
+{
+    if (!HasProgressTable(db))
+        return 0;
+    std::int64_t span = 0;
+    // Each in a query of its own, where SQLite takes it from one end of the table.
+    ForEachRow(db,
+               "SELECT (SELECT min(rowid) FROM Progress), (SELECT max(rowid) FROM Progress), "
+               "NOT EXISTS (SELECT 1 FROM Progress)",
+               QStringLiteral("read the progress log"), [&](const RowBytes &row) {
+                   if (row.integer(2) != 0)
+                       return;
+                   // Unsigned: rowids from one end of the 64-bit range to the other do not overflow.
+                   const std::uint64_t width = std::uint64_t(row.integer(1)) - std::uint64_t(row.integer(0));
+                   constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+                   span = width >= std::uint64_t(most) ? most : std::int64_t(width) + 1;
+               });
+    return span;
 }
 
 } // namespace corvane

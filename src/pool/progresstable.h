@@ -39,5 +39,8 @@ struct ProgressBytes
     QByteArrayView digest;
 };
 void ForEachProgress(SqliteDb &db, const std::function<void(const ProgressBytes &row)> &visit);
+// No more rows than this are in the log (the span of their rowids, which an append-only log fills
+// exactly); 0 without the table or rows.
+std::int64_t ProgressRowsAtMost(SqliteDb &db);
 
 } // namespace corvane

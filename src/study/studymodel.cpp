@@ -329,6 +329,10 @@ int StudyModel::firstOf(const QString &number) const
 void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved, qint64 cutoff)
 {
     std::vector<Event> events;
+    // Room for the whole log at once: a million answers would otherwise be copied and faulted in
+    // again and again as the vector grows. A log whose rowids have gaps gets no more than the cap.
+    constexpr std::int64_t kReserveAtMost = std::int64_t(1) << 22;
+    events.reserve(static_cast<size_t>(std::min(ProgressRowsAtMost(db), kReserveAtMost)) + unsaved.size());
     // A log of a million answers is read at every open of the progress window, and most rows
     // need no text of their own: the store hands over SQLite's bytes.
     ForEachProgress(db, [&](const ProgressBytes &row) {

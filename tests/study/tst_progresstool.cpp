@@ -2,6 +2,7 @@
 // the report leaves out, and its errors.
 
 #include "pool/optionaltables.h"
+#include "pool/progresstable.h"
 #include "study/progresslog.h"
 
 #include "../tools/toolrun.h"
@@ -10,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
+
+#include <limits>
 
 using namespace corvane;
 using corvane::test::Run;
@@ -39,6 +42,8 @@ private Q_SLOTS:
     void rowsLeftOut_data();
     void rowsLeftOut();
     void hugeRowid();
+    void rowsAtMost_data();
+    void rowsAtMost();
     void checkReportsTimes();
     void errors_data();
     void errors();
@@ -199,6 +204,41 @@ void TestProgressTool::hugeRowid()
     QCOMPARE(run.err, QStringList());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.value(0), QStringLiteral("Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed"));
+}
+
+void TestProgressTool::rowsAtMost_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QList<qint64>>("rowids");
+    QTest::addColumn<qint64>("most");
+    constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+    QTest::newRow("no table") << false << QList<qint64>{} << qint64(0);
+    QTest::newRow("no rows") << true << QList<qint64>{} << qint64(0);
+    QTest::newRow("one row") << true << QList<qint64>{7} << qint64(1);
+    QTest::newRow("appended") << true << QList<qint64>{1, 2, 3} << qint64(3);
+    QTest::newRow("a gap") << true << QList<qint64>{1, 1'000'000'000'000} << qint64(1'000'000'000'000);
+    QTest::newRow("negative") << true << QList<qint64>{-5, 5} << qint64(11);
+    QTest::newRow("the whole range") << true << QList<qint64>{kLowest, kHighest} << kHighest;
+}
+
+void TestProgressTool::rowsAtMost()
+{
+    // What the study model reserves for the log before reading it: never less than the rows.
+    QFETCH(bool, table);
+    QFETCH(QList<qint64>, rowids);
+    QFETCH(qint64, most);
+    StudyPool pool;
+    pool.element("N", 1, 1);
+    if (table)
+        CreateProgressTable(pool.db());
+    for (const qint64 rowid : rowids) {
+        Statement insert(pool.db(), "INSERT INTO Progress (rowid, GNumber, AnsweredAt, Mode, Correct, Digest) "
+                                    "VALUES (?1, 'N0A01', '2026-12-01T10:00:00Z', 'quiz', 1, '')");
+        insert.bind(1, std::int64_t(rowid));
+        insert.step();
+    }
+    QCOMPARE(qint64(ProgressRowsAtMost(pool.db())), most);
 }
 
 void TestProgressTool::checkReportsTimes()
