@@ -19,11 +19,12 @@ class SqliteDb;
 
 struct StudyQuestion
 {
+    // First, where reading the log looks for every answer's question: one cache line or two.
+    std::array<char, 40> digest{}; // lower-case hex, as the log holds it
+    int nextSame = -1;   // the next question of the same number, for pools that repeat one
+    int group = -1;      // -1: not in any exam group
     std::int64_t rowid = 0;
     QString number; // without surrounding spaces
-    std::array<char, 40> digest{}; // lower-case hex, as the log holds it
-    int group = -1;      // -1: not in any exam group
-    int nextSame = -1;   // the next question of the same number, for pools that repeat one
     int right = 0;       // the choice (1-4) its answer field marks right; 0: none, it cannot be asked
     qint64 latestAt = 0; // the latest quiz, exam or learn answer, seconds since the epoch
     bool answered = false;
