@@ -1,5 +1,6 @@
 #include "study/studymodel.h"
 
+#include "core/vectorunit.h"
 #include "pool/optionaltables.h"
 #include "pool/progresstable.h"
 #include "pool/tablereader.h"
@@ -64,6 +65,14 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
+// Built in the middle of long runs of arithmetic, which it would slow down.
+QTimeZone SystemTimeZone()
+{
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    ClearUpperVectorHalves();
+    return zone;
+}
+
 // The local calendar day of a moment as a day number (0 is 1970-01-01), keeping the offset from
 // UTC of the time zone for as long as it holds: a log of a million answers is one long walk.
 class LocalDays
@@ -105,7 +114,7 @@ private:
         }
     }
 
-    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QTimeZone m_zone = SystemTimeZone();
     qint64 m_offset = 0;
     qint64 m_from = 0;
     qint64 m_to = 0;
@@ -171,6 +180,7 @@ std::vector<double> worthOfGroups(const std::vector<double> &chances, int passMa
 
 StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsaved, const StudyModelOptions &options)
 {
+    ClearUpperVectorHalves();
     StudyModel model;
     model.m_fixedNow = options.at;
     model.m_withHistory = options.history;
@@ -375,6 +385,7 @@ qint64 StudyModel::now() const
 
 void StudyModel::advanceTo(qint64 at)
 {
+    ClearUpperVectorHalves();
     if (m_fixedNow && at < *m_fixedNow)
         return;
     m_fixedNow = at;
@@ -400,6 +411,7 @@ void StudyModel::advanceTo(qint64 at)
 
 void StudyModel::fit()
 {
+    ClearUpperVectorHalves();
     // The latest reviews, each question starting from its memory before them, which follows the
     // default parameters: a long log is read again only from where it was read last.
     size_t reviews = 0;
@@ -538,6 +550,7 @@ double StudyModel::chance(const StudyQuestion &question, qint64 at, int variant)
 
 void StudyModel::replay()
 {
+    ClearUpperVectorHalves();
     for (StudyQuestion &question : m_questions) {
         question.latestAt = 0;
         question.answered = false;
@@ -712,6 +725,7 @@ void StudyModel::historyPointMoved(const std::vector<int> &elements, qint64 at)
 
 void StudyModel::apply(const ProgressRow &row)
 {
+    ClearUpperVectorHalves();
     const qint64 at = secondsOf(row.answeredAt);
     if (at == kNoTime)
         return;
@@ -807,6 +821,7 @@ std::optional<qint64> StudyModel::examMoment(int element, qint64 now) const
 
 double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
 {
+    ClearUpperVectorHalves();
     Q_UNUSED(now);
     const StudyElement &e = m_elements.at(size_t(element));
     static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
@@ -887,6 +902,7 @@ ElementSummary StudyModel::summary(int element) const
 
 std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
 {
+    ClearUpperVectorHalves();
     return choose(element, avoid);
 }
 
