@@ -365,10 +365,15 @@ void StudyModel::readLog(SqliteDb &db, const std::vector<ProgressRow> &unsaved, 
         addEvents(events, number.constData(), number.size(), at, row.mode, row.correct, digest.constData(),
                   digest.size());
     }
-    // By time, then by the order written: a stable sort keeps the order within a second.
+    // By time, then by the order written. The log is written in time order but where a clock was
+    // put back: what follows the first step back is sorted on its own and merged in, both stably.
     auto byTime = [](const Event &a, const Event &b) { return a.at < b.at; };
-    if (!std::is_sorted(events.begin(), events.end(), byTime))
-        std::stable_sort(events.begin(), events.end(), byTime);
+    const auto inOrder = std::is_sorted_until(events.begin(), events.end(), byTime);
+    if (inOrder != events.end()) {
+        if (!std::is_sorted(inOrder, events.end(), byTime))
+            std::stable_sort(inOrder, events.end(), byTime);
+        std::inplace_merge(events.begin(), inOrder, events.end(), byTime);
+    }
     // Rows later than now wait: a row dated in the future would otherwise decide for ever.
     const auto later = std::upper_bound(events.begin(), events.end(), cutoff,
                                         [](qint64 at, const Event &e) { return at < e.at; });

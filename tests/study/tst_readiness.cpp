@@ -213,6 +213,9 @@ void TestReadiness::readiness_data()
         << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at11, "N0A01 quiz 1" + at10} << 62 << 0;
     QTest::newRow("within one second, the order written decides")
         << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at10, "N0A01 exam 1" + at10} << 61 << 1;
+    QTest::newRow("a step back in time, then the order written among equal times")
+        << "N" << 1 << 2 << QStringList{"N0A01 quiz 0" + at11, "N0A01 quiz 1" + at10, "N0A01 exam 1" + at11}
+        << 62 << 1;
     QTest::newRow("a right answer to the corrected question after a stale one")
         << "N" << 1 << 2 << QStringList{"N0A01 quiz 1" + at10 + " changed", "N0A01 quiz 1" + at11} << 62 << 1;
     QTest::newRow("answers to questions no longer in the pool")
