@@ -122,18 +122,14 @@ void ExamWindow::buildQuestionPage(QWidget *page)
     }
     layout->addWidget(m_area, 1);
     auto *buttons = new QHBoxLayout;
-    previousButton = new InstantButton(QStringLiteral("&Previous"), page);
-    nextButton = new InstantButton(QStringLiteral("&Next"), page);
-    finishButton = new InstantButton(QStringLiteral("&Finish"), page);
-    backButton = new InstantButton(QStringLiteral("&Back to Results"), page);
-    previousButton->setObjectName(QStringLiteral("previous"));
-    nextButton->setObjectName(QStringLiteral("next"));
-    finishButton->setObjectName(QStringLiteral("finish"));
-    backButton->setObjectName(QStringLiteral("back"));
-    previousButton->setAccessibleName(QStringLiteral("Previous question"));
-    nextButton->setAccessibleName(QStringLiteral("Next question"));
-    finishButton->setAccessibleName(QStringLiteral("Finish the exam"));
-    backButton->setAccessibleName(QStringLiteral("Back to Results"));
+    previousButton = new InstantButton(QStringLiteral("&Previous"), QStringLiteral("previous"),
+                                       QStringLiteral("Previous question"), page);
+    nextButton =
+        new InstantButton(QStringLiteral("&Next"), QStringLiteral("next"), QStringLiteral("Next question"), page);
+    finishButton = new InstantButton(QStringLiteral("&Finish"), QStringLiteral("finish"),
+                                     QStringLiteral("Finish the exam"), page);
+    backButton = new InstantButton(QStringLiteral("&Back to Results"), QStringLiteral("back"),
+                                   QStringLiteral("Back to Results"), page);
     backButton->hide();
     buttons->addWidget(previousButton);
     buttons->addWidget(nextButton);
@@ -191,12 +187,9 @@ void ExamWindow::buildResultPage(QWidget *page)
     layout->addWidget(missedLabel);
     layout->addWidget(missed, 2);
     auto *buttons = new QHBoxLayout;
-    studyMissedButton = new InstantButton(QStringLiteral("&Study the Missed Questions"), page);
-    studyMissedButton->setObjectName(QStringLiteral("studyMissed"));
-    studyMissedButton->setAccessibleName(QStringLiteral("Study the Missed Questions"));
-    closeButton = new InstantButton(QStringLiteral("&Close"), page);
-    closeButton->setObjectName(QStringLiteral("close"));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
+    studyMissedButton = new InstantButton(QStringLiteral("&Study the Missed Questions"), QStringLiteral("studyMissed"),
+                                          QStringLiteral("Study the Missed Questions"), page);
+    closeButton = new InstantButton(QStringLiteral("&Close"), QStringLiteral("close"), QStringLiteral("Close"), page);
     buttons->addWidget(studyMissedButton);
     buttons->addStretch();
     buttons->addWidget(closeButton);

@@ -5,6 +5,14 @@
 
 namespace corvane {
 
+InstantButton::InstantButton(const QString &text, const QString &objectName, const QString &accessibleName,
+                             QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setObjectName(objectName);
+    setAccessibleName(accessibleName);
+}
+
 namespace {
 
 bool isPressKey(const QKeyEvent *event)

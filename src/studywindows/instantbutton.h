@@ -12,6 +12,9 @@ class InstantButton : public QPushButton
     Q_OBJECT
 public:
     using QPushButton::QPushButton;
+    // A button with its object name (what tests find it by) and the name a screen reader says.
+    InstantButton(const QString &text, const QString &objectName, const QString &accessibleName,
+                  QWidget *parent);
 
 protected:
     bool event(QEvent *event) override;

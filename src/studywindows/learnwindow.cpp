@@ -90,12 +90,9 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     readiness = namedLine(QStringLiteral("Readiness"), this);
     outer->addWidget(readiness);
     auto *buttons = new QHBoxLayout;
-    nextButton = new InstantButton(QStringLiteral("&Next"), this);
-    nextButton->setObjectName(QStringLiteral("next"));
-    nextButton->setAccessibleName(QStringLiteral("Next question"));
-    closeButton = new InstantButton(QStringLiteral("&Close"), this);
-    closeButton->setObjectName(QStringLiteral("close"));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
+    nextButton =
+        new InstantButton(QStringLiteral("&Next"), QStringLiteral("next"), QStringLiteral("Next question"), this);
+    closeButton = new InstantButton(QStringLiteral("&Close"), QStringLiteral("close"), QStringLiteral("Close"), this);
     buttons->addStretch();
     buttons->addWidget(nextButton);
     buttons->addWidget(closeButton);

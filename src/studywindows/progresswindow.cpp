@@ -95,9 +95,7 @@ ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     m_layout = new QVBoxLayout(m_content);
     scroll->setWidget(m_content);
 
-    auto *close = new InstantButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("close"));
-    close->setAccessibleName(QStringLiteral("Close"));
+    auto *close = new InstantButton(QStringLiteral("&Close"), QStringLiteral("close"), QStringLiteral("Close"), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
