@@ -572,34 +572,28 @@ void StudyModel::replay()
     if (!m_withHistory) {
         // The memory before the fitted reviews is known already: only the times and counts.
         const bool known = m_prefixEnd == m_windowStart && m_prefixStates.size() == m_questions.size();
+        auto memoryFromPrefix = [this] {
+            for (size_t q = 0; q < m_questions.size(); ++q) {
+                m_questions[q].memory = m_prefixStates[q];
+                m_questions[q].spread = {m_prefixStates[q], m_prefixStates[q]};
+            }
+        };
         for (size_t i = 0; i < m_events.size(); ++i) {
             const Event &event = m_events[i];
-            if (known && i == m_windowStart) {
-                for (size_t q = 0; q < m_questions.size(); ++q) {
-                    m_questions[q].memory = m_prefixStates[q];
-                    m_questions[q].spread = {m_prefixStates[q], m_prefixStates[q]};
-                }
-            }
+            if (known && i == m_windowStart)
+                memoryFromPrefix();
             if (known && i < m_windowStart) {
-                if (event.question < 0)
-                    continue;
-                StudyQuestion &question = m_questions[size_t(event.question)];
-                noteLatest(question, event);
-                if (event.current) {
-                    ++m_reviews;
-                    question.memory.last = question.memory.reviews > 0 ? std::max(question.memory.last, event.at) : event.at;
-                    ++question.memory.reviews;
+                // The memory is set at the window's start; before it only the times and counts.
+                if (event.question >= 0) {
+                    noteLatest(m_questions[size_t(event.question)], event);
+                    m_reviews += event.current ? 1 : 0;
                 }
                 continue;
             }
             take(event, i < m_windowStart);
         }
-        if (known && m_windowStart == m_events.size()) {
-            for (size_t q = 0; q < m_questions.size(); ++q) {
-                m_questions[q].memory = m_prefixStates[q];
-                m_questions[q].spread = {m_prefixStates[q], m_prefixStates[q]};
-            }
-        }
+        if (known && m_windowStart == m_events.size())
+            memoryFromPrefix();
         m_reviewsSinceFit = reviewsSinceFit;
         return;
     }
