@@ -14,6 +14,8 @@
 //       load       reading the pool and the whole log into the model (also as CPU time)
 //       window     Study > Progress... until the window is on screen: the first time it reads the
 //                  pool and the whole log (window_first), later it only builds the bars and chart
+//       forecast   the readiness ahead at the student's pace for the largest element, the exam
+//                  two and eight weeks ahead
 // Prints "RESULT <label>.<name> <median> us" lines and a few more quantiles.
 
 #include "data/datacontrol.h"
@@ -273,6 +275,31 @@ int main(int argc, char **argv)
         }));
     }
     report(label, "update", update);
+
+    // The forecast at the student's pace for the largest element, its exam two and eight weeks
+    // ahead: the engine run on a copy of the memory, a session a day.
+    int largest = 0;
+    size_t most = 0;
+    for (size_t e = 0; e < model.elements().size(); ++e) {
+        size_t count = 0;
+        for (const int g : model.elements()[e].groups)
+            count += model.groups()[size_t(g)].questions.size();
+        if (count > most) {
+            most = count;
+            largest = static_cast<int>(e);
+        }
+    }
+    for (const int days : {14, 56}) {
+        model.setExamDate(largest, QDate::currentDate().addDays(days));
+        std::vector<double> forecast;
+        bool made = false;
+        for (int i = 0; i < std::min(repeats, 20); ++i)
+            forecast.push_back(timeUs([&] { made = model.forecast(largest).has_value(); }));
+        report(label, days == 14 ? "forecast_2weeks" : "forecast_8weeks", forecast);
+        std::printf("INFO\t%s\tforecast for %zu questions, %d days: %s\n", qPrintable(label), most, days,
+                    made ? "made" : "none");
+    }
+    model.setExamDate(largest, QDate());
     std::printf("INFO\t%s\tquestions %zu\telements %zu\tdays %zu\tmessages %d\n", qPrintable(label),
                 questions.size(), model.elements().size(), model.history().size(), dialogs.messages);
     Dialogs::install(nullptr);

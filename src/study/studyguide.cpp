@@ -3,9 +3,12 @@
 #include "core/runtimeerror.h"
 #include "pool/figurecatalogue.h"
 #include "pool/poolstore.h"
+#include "study/readiness.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -30,6 +33,18 @@ QString ReadinessMeaning(const QDate &examDate)
     }
     return QStringLiteral("Your chance of passing an exam drawn today from what you know now, allowing for "
                           "lucky guesses.");
+}
+
+QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate)
+{
+    const int pace = std::max(1, qRound(forecast.pace));
+    const QString atPace = pace == 1 ? QStringLiteral("At 1 answer a day") : QStringLiteral("At %1 answers a day").arg(pace);
+    if (forecast.reached)
+        return QStringLiteral("%1: 95% ready around %2.").arg(atPace, forecast.reached->toString(Qt::ISODate));
+    return QStringLiteral("%1: %2% ready on %3.")
+        .arg(atPace)
+        .arg(ReadinessPercent(forecast.atExam))
+        .arg(examDate.toString(Qt::ISODate));
 }
 
 QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate)

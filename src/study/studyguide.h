@@ -14,6 +14,7 @@ namespace corvane {
 class PoolStore;
 class StudySession;
 struct ElementSummary;
+struct ReadinessForecast;
 
 // A question as the Learn window shows it, read from the pool when it is asked.
 struct LearnQuestion
@@ -32,6 +33,10 @@ struct LearnQuestion
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday);
 // What the readiness means, for an exam on that date (valid) or today.
 QString ReadinessMeaning(const QDate &examDate);
+// What running the engine ahead at the student's pace shows, for an exam on `examDate`:
+// "At 40 answers a day: 95% ready around 2027-01-12." when it reaches 95% before the exam, else
+// "At 20 answers a day: 81% ready on 2027-01-18."
+QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate);
 // The summary line of an element with the exam date it is ready for (valid): "Technician (T):
 // 37% ready on 2027-01-18; 120 of 409 questions known; 26 of 35 needed"; else as SummaryLine.
 QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate);

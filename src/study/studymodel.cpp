@@ -39,6 +39,11 @@ constexpr size_t kHistoryPoints = 400;
 // Without an exam date the next question is chosen for an exam a week ahead: for an exam now
 // every answer would make its question certain, right or wrong.
 constexpr qint64 kLookAhead = 7 * kDay;
+// A forecast runs through at most this many question-days (a question for a day), a few tenths
+// of a second: a real pool's element up to its exam months ahead.
+constexpr double kForecastWork = 250000;
+// The readiness a forecast looks for.
+constexpr double kForecastGoal = 0.95;
 
 struct Syllabus
 {
@@ -820,8 +825,13 @@ std::optional<qint64> StudyModel::examMoment(int element, qint64 now) const
 
 double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
 {
-    ClearUpperVectorHalves();
     Q_UNUSED(now);
+    return probabilityOf(m_questions, element, target);
+}
+
+double StudyModel::probabilityOf(const std::vector<StudyQuestion> &questions, int element, qint64 target) const
+{
+    ClearUpperVectorHalves();
     const StudyElement &e = m_elements.at(size_t(element));
     static constexpr std::array<double, 3> kWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
     const size_t variants = m_parameters.growthSpread == 0 ? 1 : 3;
@@ -834,7 +844,7 @@ double StudyModel::probabilityFor(int element, qint64 now, qint64 target) const
         const StudyGroup &group = m_groups[size_t(e.groups[i])];
         std::array<double, 3> sums{};
         for (const int q : group.questions) {
-            const StudyQuestion &question = m_questions[size_t(q)];
+            const StudyQuestion &question = questions[size_t(q)];
             const double main = chance(question, target);
             sums[0] += main;
             for (size_t v = 1; v < variants; ++v) {
@@ -905,16 +915,12 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
     return choose(element, avoid);
 }
 
-std::optional<double> StudyModel::answersBefore(qint64 exam) const
+std::optional<double> StudyModel::pace(qint64 present, int &answeredToday) const
 {
-    // The pace of the latest week with answers before today, kept on every day up to the exam's,
-    // that one included (a student may study on its morning), less what was answered today; on
-    // the exam's day, the pace for the hours left.
-    const qint64 present = now();
     LocalDays days;
     const qint64 today = days.dayOf(present);
     int answers = 0;
-    int answeredToday = 0;
+    answeredToday = 0;
     std::set<qint64> active;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
         if (!it->row || it->at > present)
@@ -931,19 +937,32 @@ std::optional<double> StudyModel::answersBefore(qint64 exam) const
     }
     if (active.empty())
         return std::nullopt;
-    const double pace = static_cast<double>(answers) / static_cast<double>(active.size());
-    const qint64 examDay = days.dayOf(exam);
-    if (examDay <= today) // the exam is today: the hours left
-        return pace * static_cast<double>(std::max<qint64>(0, exam - present)) / kDay;
-    return std::max(0.0, pace * static_cast<double>(examDay - today + 1) - answeredToday);
+    return static_cast<double>(answers) / static_cast<double>(active.size());
 }
 
-std::optional<int> StudyModel::choose(int element, int avoid) const
+std::optional<double> StudyModel::answersBefore(qint64 exam) const
 {
-    if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
-        return std::nullopt;
-    const StudyElement &e = m_elements[size_t(element)];
+    // The pace of the latest week with answers before today, kept on every day up to the exam's,
+    // that one included (a student may study on its morning), less what was answered today; on
+    // the exam's day, the pace for the hours left.
     const qint64 present = now();
+    int answeredToday = 0;
+    const std::optional<double> perDay = pace(present, answeredToday);
+    if (!perDay)
+        return std::nullopt;
+    LocalDays days;
+    const qint64 today = days.dayOf(present);
+    const qint64 examDay = days.dayOf(exam);
+    if (examDay <= today) // the exam is today: the hours left
+        return *perDay * static_cast<double>(std::max<qint64>(0, exam - present)) / kDay;
+    return std::max(0.0, *perDay * static_cast<double>(examDay - today + 1) - answeredToday);
+}
+
+StudyModel::Candidates StudyModel::candidates(const std::vector<StudyQuestion> &questions, int element, int avoid,
+                                               qint64 present, std::optional<double> budget) const
+{
+    Candidates result;
+    const StudyElement &e = m_elements[size_t(element)];
     const std::optional<qint64> exam = examMoment(element, present);
     const qint64 target = exam.value_or(present + kLookAhead);
     std::vector<double> chances;
@@ -953,7 +972,7 @@ std::optional<int> StudyModel::choose(int element, int avoid) const
         const StudyGroup &group = m_groups[size_t(g)];
         double sum = 0;
         for (const int q : group.questions) {
-            const StudyQuestion &question = m_questions[size_t(q)];
+            const StudyQuestion &question = questions[size_t(q)];
             sum += chance(question, target);
             if (question.memory.reviews == 0 && question.right >= 1 && question.right <= 4 && q != avoid)
                 ++unseen;
@@ -966,25 +985,23 @@ std::optional<int> StudyModel::choose(int element, int avoid) const
     // on the day. When they do not, the expected gain chooses which questions those answers go to,
     // and of those the most valuable come last. Before the student's pace is known, the expected
     // gain alone orders the questions not yet seen.
-    const std::optional<double> budget = exam ? answersBefore(*exam) : std::nullopt;
+    if (!exam)
+        budget.reset();
     const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
-    const bool leastFirst = cover && budget;
+    result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
-    const size_t ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
-    // (gain, question) of every candidate, in pool order
-    std::vector<std::pair<double, int>> gains;
-    std::optional<int> avoided;
+    result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
     for (size_t i = 0; i < e.groups.size(); ++i) {
         const StudyGroup &group = m_groups[size_t(e.groups[i])];
         // Where the pass is all but certain or out of reach every worth is nearly nil; a little
         // for each keeps the choice going by what an answer adds.
         const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
         for (const int q : group.questions) {
-            const StudyQuestion &question = m_questions[size_t(q)];
+            const StudyQuestion &question = questions[size_t(q)];
             if (question.right < 1 || question.right > 4)
                 continue;
             if (q == avoid) {
-                avoided = q;
+                result.avoided = q;
                 continue;
             }
             if (cover && question.memory.reviews > 0)
@@ -995,23 +1012,110 @@ std::optional<int> StudyModel::choose(int element, int avoid) const
             const double expected = nowChance * reviewer.chance(reviewer(question.memory, present, kRight), target)
                                     + (1 - nowChance) * reviewer.chance(reviewer(question.memory, present, kWrong), target)
                                     - before;
-            gains.emplace_back(groupWorth * expected, q);
+            result.gains.emplace_back(groupWorth * expected, q);
         }
     }
-    if (gains.empty())
-        return avoided;
     // Highest gain first; equal gains keep pool order.
-    std::stable_sort(gains.begin(), gains.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    if (leastFirst) {
+    std::stable_sort(result.gains.begin(), result.gains.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    return result;
+}
+
+std::optional<int> StudyModel::choose(int element, int avoid) const
+{
+    if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
+        return std::nullopt;
+    const qint64 present = now();
+    const std::optional<qint64> exam = examMoment(element, present);
+    const Candidates found =
+        candidates(m_questions, element, avoid, present, exam ? answersBefore(*exam) : std::nullopt);
+    const auto &gains = found.gains;
+    if (gains.empty())
+        return found.avoided;
+    if (found.leastFirst) {
         // the first in pool order of the least valuable
         auto least = gains.end() - 1;
         while (least != gains.begin() && (least - 1)->first == gains.back().first)
             --least;
         return least->second;
     }
-    if (ration > 0)
-        return gains[std::min(ration, gains.size()) - 1].second;
+    if (found.ration > 0)
+        return gains[std::min(found.ration, gains.size()) - 1].second;
     return gains.front().second;
+}
+
+std::optional<ReadinessForecast> StudyModel::forecast(int element) const
+{
+    if (element < 0 || static_cast<size_t>(element) >= m_elements.size())
+        return std::nullopt;
+    ClearUpperVectorHalves();
+    const qint64 present = now();
+    const std::optional<qint64> exam = examMoment(element, present);
+    if (!exam)
+        return std::nullopt;
+    int answeredToday = 0;
+    const std::optional<double> perDay = pace(present, answeredToday);
+    if (!perDay || *perDay < 0.5)
+        return std::nullopt;
+    if (probabilityOf(m_questions, element, *exam) >= kForecastGoal)
+        return std::nullopt;
+    // Each day costs a pass over the element's questions for the choice and one for readiness.
+    size_t count = 0;
+    for (const int g : m_elements[size_t(element)].groups)
+        count += m_groups[size_t(g)].questions.size();
+    const qint64 sessions = (*exam - present + kDay - 1) / kDay; // today's included
+    if (static_cast<double>(count) * static_cast<double>(sessions) > kForecastWork)
+        return std::nullopt;
+
+    ReadinessForecast result;
+    result.pace = *perDay;
+    std::vector<StudyQuestion> questions = m_questions;
+    LocalDays days;
+    // Today's answers so far count towards today's pace; a fraction of an answer is carried over.
+    double owed = std::max(0.0, *perDay - answeredToday);
+    double luck = 0; // right answers owed by the chances so far: a right one comes as they add up
+    double answersLeft = owed + *perDay * static_cast<double>(sessions - 1);
+    double readiness = 0;
+    for (qint64 k = 0; k < sessions; ++k) {
+        const qint64 start = present + k * kDay;
+        if (k > 0)
+            owed += *perDay;
+        auto answers = static_cast<size_t>(owed);
+        owed -= static_cast<double>(answers);
+        qint64 at = start;
+        while (answers > 0) {
+            // The answers go where the engine would send them; once the questions not yet seen
+            // have all been asked, it chooses among all of them again.
+            const Candidates found = candidates(questions, element, -1, start, answersLeft);
+            if (found.gains.empty())
+                break;
+            const size_t n = std::min(answers, found.gains.size());
+            const size_t rationed = std::min(found.ration, found.gains.size());
+            for (size_t i = 0; i < n; ++i) {
+                size_t pick = i;
+                if (found.leastFirst)
+                    pick = found.gains.size() - 1 - i;
+                else if (i < rationed)
+                    pick = rationed - 1 - i;
+                StudyQuestion &question = questions[size_t(found.gains[pick].second)];
+                luck += chance(question, at);
+                const bool right = luck >= 0.5;
+                if (right)
+                    luck -= 1;
+                review(question, at, right);
+                at = std::min(at + 60, *exam);
+            }
+            answers -= n;
+            answersLeft = std::max(0.0, answersLeft - static_cast<double>(n));
+        }
+        readiness = probabilityOf(questions, element, *exam);
+        if (readiness >= kForecastGoal) {
+            result.reached = LocalDays::date(days.dayOf(start));
+            break;
+        }
+    }
+    result.atExam = readiness;
+    return result;
 }
 
 int StudyModel::answeredSince(qint64 from) const

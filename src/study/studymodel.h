@@ -87,6 +87,15 @@ struct HistoryPoint
     std::vector<int> percents; // by element index
 };
 
+// What the engine expects of the days to an element's exam if the student goes on at the pace of
+// the latest week with answers, answering its choices.
+struct ReadinessForecast
+{
+    double pace = 0;              // answers a day
+    std::optional<QDate> reached; // the local day after whose answers readiness reaches 95%
+    double atExam = 0;            // readiness after the last answers before the exam
+};
+
 // How a model reads the log.
 struct StudyModelOptions
 {
@@ -150,6 +159,12 @@ public:
     // exam the most: never `avoid` unless it is the only question that can be asked, never one
     // whose answer field is not 1-4. Nothing when no question of the element can be asked.
     std::optional<int> nextQuestion(int element, int avoid = -1) const;
+    // The engine run ahead on a copy of the memory: a session a day at this time of day until the
+    // exam, each answer right as often as its chance says (spread evenly, not drawn at random).
+    // Nothing without an exam date that applies, without answers in the week before today, when
+    // readiness is 95% already, or when the element's questions and the days to its exam are too
+    // many to run through at once.
+    std::optional<ReadinessForecast> forecast(int element) const;
     // Answers of any mode from `from` to now (rows left out as too late excepted).
     int answeredSince(qint64 from) const;
 
@@ -187,10 +202,25 @@ private:
     void noteLatest(StudyQuestion &question, const Event &event);
     void setKnown(StudyQuestion &question, bool known);
     double chance(const StudyQuestion &question, qint64 at) const;
+    // The questions an answer at `present` could go to, with their expected gains, and how the
+    // engine picks among them; `questions` are the model's or a forecast's copy of them.
+    struct Candidates
+    {
+        std::vector<std::pair<double, int>> gains; // (gain, question), highest first, else pool order
+        bool leastFirst = false; // every unseen question gets an answer: the least valuable first
+        size_t ration = 0;       // the answers left go to this many of the best, the most valuable last
+        std::optional<int> avoided;
+    };
+    Candidates candidates(const std::vector<StudyQuestion> &questions, int element, int avoid, qint64 present,
+                          std::optional<double> budget) const;
     std::optional<int> choose(int element, int avoid) const;
+    // The answers a day of the latest week with answers before the day of `present`, and the
+    // answers of that day so far.
+    std::optional<double> pace(qint64 present, int &answeredToday) const;
     // The answers the student is likely to give before the exam, at the pace of the latest week.
     std::optional<double> answersBefore(qint64 exam) const;
     double probabilityFor(int element, qint64 now, qint64 target) const;
+    double probabilityOf(const std::vector<StudyQuestion> &questions, int element, qint64 target) const;
     // The chance of a right answer at `at` under m_parameters (-1) or m_spread[variant].
     double chance(const StudyQuestion &question, qint64 at, int variant) const;
     std::vector<int> percentsAt(qint64 now) const;

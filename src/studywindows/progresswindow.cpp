@@ -136,6 +136,7 @@ void ProgressWindow::build(const StudyModel &model)
     summaries.clear();
     examDates.clear();
     meanings.clear();
+    forecasts.clear();
     bars.clear();
     m_summaries.clear();
     if (model.elements().empty()) {
@@ -176,6 +177,12 @@ void ProgressWindow::build(const StudyModel &model)
         meaning->setWordWrap(true);
         layout->addWidget(meaning);
         meanings.push_back(meaning);
+        auto *forecast = new QLabel(box);
+        forecast->setObjectName(QStringLiteral("forecast") + element.letter);
+        forecast->setWordWrap(true);
+        forecast->hide();
+        layout->addWidget(forecast);
+        forecasts.push_back(forecast);
         for (const StudySubelement &part : element.subelements) {
             auto *name = new QLabel(part.title.isEmpty() ? part.code : part.code + QLatin1Char(' ') + part.title, box);
             name->setWordWrap(true);
@@ -211,6 +218,7 @@ void ProgressWindow::update(const StudyModel &model)
         if (e < examDates.size() && !examDates[e]->hasFocus())
             examDates[e]->setExamDate(m_guide->examDate(summary.letter));
         showReadiness(e);
+        showForecast(e, model.forecast(static_cast<int>(e)));
         for (const ElementSummary::Part &part : summary.parts) {
             if (bar >= bars.size())
                 break;
@@ -233,6 +241,17 @@ void ProgressWindow::showReadiness(size_t element)
     summaries[element]->setAccessibleName(line);
     meanings[element]->setText(ReadinessMeaning(date));
     meanings[element]->setAccessibleName(ReadinessMeaning(date));
+}
+
+void ProgressWindow::showForecast(size_t element, const std::optional<ReadinessForecast> &forecast)
+{
+    QLabel *label = forecasts.at(element);
+    label->setVisible(forecast.has_value());
+    if (!forecast)
+        return;
+    const QString line = ForecastLine(*forecast, m_summaries.at(element).examDate);
+    label->setText(line);
+    label->setAccessibleName(line);
 }
 
 void ProgressWindow::examDateChosen(size_t element, const QDate &date)

@@ -44,6 +44,8 @@ public:
     std::vector<QLabel *> summaries;      // one per element
     std::vector<ExamDateEdit *> examDates; // one per element, with a guide
     std::vector<QLabel *> meanings;       // one per element: what the readiness means
+    // One per element: the readiness ahead at the student's pace, shown while there is one.
+    std::vector<QLabel *> forecasts;
     std::vector<QProgressBar *> bars;     // one per subelement, elements in order
     // The chart (a QChartView of the chart plugin), or a label saying it is unavailable.
     QWidget *chart = nullptr;
@@ -58,6 +60,7 @@ private:
     void examDateChosen(size_t element, const QDate &date);
     // The summary line and what it means, for the exam date that applies now.
     void showReadiness(size_t element);
+    void showForecast(size_t element, const std::optional<ReadinessForecast> &forecast);
 
     StudyGuide *m_guide = nullptr;
     std::optional<QString> m_shape; // the elements and subelements the window was built for

@@ -1,6 +1,6 @@
 // The study engine: the next question on small pools where the right choice is known, readiness
-// on the exam date, the exam dates in the pool, learn answers, answers today, rows later than now
-// and the history's points.
+// on the exam date, the exam dates in the pool, learn answers, answers today, rows later than now,
+// the history's points and the forecast at the student's pace.
 
 #include "pool/optionaltables.h"
 #include "study/engine.h"
@@ -56,6 +56,8 @@ private Q_SLOTS:
     void rowsLaterThanNow();
     void historyThinned();
     void historyForTheExamDate();
+    void forecast_data();
+    void forecast();
 };
 
 void TestEngine::initTestCase()
@@ -279,6 +281,71 @@ void TestEngine::historyForTheExamDate()
     const int onExam = model.history().front().percents.at(0);
     QVERIFY2(onExam < evening, qPrintable(QStringLiteral("%1 %2").arg(onExam).arg(evening)));
     QCOMPARE(model.history().back().percents.at(0), model.summary(0).percent);
+}
+
+void TestEngine::forecast_data()
+{
+    // Element N: ten groups of four, eight needed. On each of the two days before today
+    // (2027-01-05, 09:00) the student answered `perDay` questions, in pool order, right and wrong
+    // in turn; `today` more this morning.
+    QTest::addColumn<QString>("examDate");
+    QTest::addColumn<int>("perDay");
+    QTest::addColumn<int>("today");
+    QTest::addColumn<QString>("expected"); // none, reached or short
+    QTest::newRow("no exam date") << "" << 10 << 0 << "none";
+    QTest::newRow("no answers before today") << "2027-01-19" << 0 << 10 << "none";
+    QTest::newRow("two weeks at 10 a day") << "2027-01-19" << 10 << 0 << "reached";
+    QTest::newRow("two weeks at 10 a day, 4 of today's given") << "2027-01-19" << 10 << 4 << "reached";
+    QTest::newRow("tomorrow at 2 a day") << "2027-01-06" << 2 << 0 << "short";
+    QTest::newRow("every question right yesterday, the exam tomorrow") << "2027-01-06" << 40 << 0 << "none";
+}
+
+void TestEngine::forecast()
+{
+    QFETCH(QString, examDate);
+    QFETCH(int, perDay);
+    QFETCH(int, today);
+    QFETCH(QString, expected);
+    const QStringList numbers = StudyPool::numbers("N", 10, 4);
+    StudyPool pool;
+    pool.element("N", 10, 4);
+    auto answerDay = [&](const QString &day, int count, bool allRight) {
+        std::vector<ProgressRow> rows;
+        for (int i = 0; i < count; ++i) {
+            const QString &number = numbers.at(i % numbers.size());
+            rows.push_back({number, day + QStringLiteral("T08:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0')), AnswerMode::Learn,
+                            allRight || i % 2 == 0, QuestionDigest(StudyPool::fields(number))});
+        }
+        pool.rows(rows);
+    };
+    const bool allRight = perDay >= int(numbers.size());
+    answerDay("2027-01-03", allRight ? 0 : perDay, false);
+    answerDay("2027-01-04", perDay, allRight);
+    answerDay("2027-01-05", today, false);
+    StudyModel model = loadAt(pool.db(), "2027-01-05T09:00:00Z");
+    model.setExamDate(0, QDate::fromString(examDate, Qt::ISODate));
+    const std::optional<ReadinessForecast> forecast = model.forecast(0);
+    if (expected == "none") {
+        QVERIFY(!forecast);
+        return;
+    }
+    QVERIFY(forecast);
+    QCOMPARE(forecast->pace, double(perDay));
+    const QDate exam = QDate::fromString(examDate, Qt::ISODate);
+    if (expected == "reached") {
+        QVERIFY(forecast->reached);
+        QVERIFY2(*forecast->reached >= QDate(2027, 1, 5) && *forecast->reached < exam,
+                 qPrintable(forecast->reached->toString(Qt::ISODate)));
+        QVERIFY(forecast->atExam >= 0.95);
+    } else {
+        QVERIFY(!forecast->reached);
+        QVERIFY(forecast->atExam < 0.95);
+        QVERIFY(forecast->atExam >= model.probability(0));
+    }
+    // The same model, the same forecast: nothing is drawn at random, nothing of the model changes.
+    const std::optional<ReadinessForecast> again = model.forecast(0);
+    QCOMPARE(again->reached, forecast->reached);
+    QCOMPARE(again->atExam, forecast->atExam);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -1,6 +1,7 @@
 // The progress window: an exam date per element, stored at once, a past one refused, never
-// rebuilt while it is edited; what the readiness means; a chart of at most 400 days that never
-// shows a day before year 1; without its chart plugin, the window with a word in the chart's place.
+// rebuilt while it is edited; what the readiness means; the forecast at the student's pace; a
+// chart of at most 400 days that never shows a day before year 1; without its chart plugin, the
+// window with a word in the chart's place.
 
 #include "data/datacontrol.h"
 #include "pool/optionaltables.h"
@@ -21,6 +22,7 @@
 #include <QLibraryInfo>
 #include <QLineSeries>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void pastDateRefused();
     void dateThatCannotBeStored();
     void notRebuiltWhileEditing();
+    void forecastAtThePace();
     void chartDays_data();
     void chartDays();
     void longLogChart();
@@ -224,6 +227,36 @@ void TestProgressWindow::notRebuiltWhileEditing()
     QVERIFY(date->hasFocus());
     QCOMPARE(date->text(), typed);
     QVERIFY2(summary->accessibleName().contains("1 of 4 questions known"), qPrintable(summary->accessibleName()));
+}
+
+void TestProgressWindow::forecastAtThePace()
+{
+    // Three answers yesterday: with an exam date, where three a day lead; without one, nothing.
+    TrainerFixture t;
+    std::vector<ProgressRow> rows;
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const char *number : {"T0A01", "T0B01", "T0A02"})
+        rows.push_back({number, yesterday.toString("yyyy-MM-ddTHH:mm:ssZ"), AnswerMode::Learn, false, digestOf(number)});
+    ProgressLog::append(t.pool.store()->db(), rows);
+    ProgressWindow *progress = openProgress(t);
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    QCOMPARE(progress->forecasts.size(), size_t(2));
+    QVERIFY(!progress->forecasts[0]->isVisible());
+
+    const QDate exam = QDate::currentDate().addDays(10);
+    t.form->Study->guide()->setExamDate("T", exam);
+    QLabel *forecast = progress->forecasts[0];
+    QVERIFY(forecast->isVisible());
+    const QRegularExpression line(QStringLiteral("At 3 answers a day: 95% ready around (\\d{4}-\\d{2}-\\d{2})\\."));
+    const QRegularExpressionMatch match = line.match(forecast->text());
+    QVERIFY2(match.hasMatch(), qPrintable(forecast->text()));
+    const QDate around = QDate::fromString(match.captured(1), Qt::ISODate);
+    QVERIFY(around >= QDate::currentDate() && around < exam);
+    QCOMPARE(forecast->accessibleName(), forecast->text());
+    QVERIFY(!progress->forecasts[1]->isVisible()); // N has no exam date
+
+    t.form->Study->guide()->setExamDate("T", QDate());
+    QVERIFY(!forecast->isVisible());
 }
 
 void TestProgressWindow::chartDays_data()
