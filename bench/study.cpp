@@ -7,6 +7,7 @@
 //   corvane-bench-study progress-first LABEL [RUNS]   only the first open of Study > Progress...
 //       in a fresh study session (reading the pool and the whole log, the window built and
 //       painted), RUNS times
+//   corvane-bench-study forecast LABEL [RUNS]   only the forecast below
 //   corvane-bench-study LABEL [REPEATS]  times, inside one trainer process:
 //       readiness  what the trainer does after one answer besides the disk: the model takes the
 //                  row and the element's readiness is computed afresh
@@ -192,6 +193,34 @@ int progressFirst(frmMarro &form, const QString &label, int runs)
     return 0;
 }
 
+// The forecast at the student's pace for the largest element, its exam two and eight weeks ahead:
+// the engine run on a copy of the memory, a session a day.
+void measureForecast(StudyModel &model, const QString &label, int repeats)
+{
+    int largest = 0;
+    size_t most = 0;
+    for (size_t e = 0; e < model.elements().size(); ++e) {
+        size_t count = 0;
+        for (const int g : model.elements()[e].groups)
+            count += model.groups()[size_t(g)].questions.size();
+        if (count > most) {
+            most = count;
+            largest = static_cast<int>(e);
+        }
+    }
+    for (const int days : {14, 56}) {
+        model.setExamDate(largest, QDate::currentDate().addDays(days));
+        std::vector<double> forecast;
+        bool made = false;
+        for (int i = 0; i < std::min(repeats, 20); ++i)
+            forecast.push_back(timeUs([&] { made = model.forecast(largest).has_value(); }));
+        report(label, days == 14 ? "forecast_2weeks" : "forecast_8weeks", forecast);
+        std::printf("INFO\t%s\tforecast for %zu questions, %d days: %s\n", qPrintable(label), most, days,
+                    made ? "made" : "none");
+    }
+    model.setExamDate(largest, QDate());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,7 +232,8 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("make-log-daily"))
         return makeDailyLog(args.value(2).toInt());
     const bool firstOnly = args.value(1) == QLatin1String("progress-first");
-    const QStringList rest = firstOnly ? args.mid(1) : args;
+    const bool forecastOnly = args.value(1) == QLatin1String("forecast");
+    const QStringList rest = firstOnly || forecastOnly ? args.mid(1) : args;
     const QString label = rest.value(1, QStringLiteral("pool"));
     const int repeats = std::max(1, rest.value(2, firstOnly ? QStringLiteral("9") : QStringLiteral("200")).toInt());
 
@@ -215,6 +245,10 @@ int main(int argc, char **argv)
         return 1;
     if (firstOnly)
         return progressFirst(form, label, repeats);
+    if (forecastOnly) {
+        measureForecast(form.Study->session()->model(), label, repeats);
+        return 0;
+    }
     StudySession &session = *form.Study->session();
     const std::vector<PoolQuestion> questions = readQuestions(session.store().db());
     std::mt19937 random(12345);
@@ -276,30 +310,7 @@ int main(int argc, char **argv)
     }
     report(label, "update", update);
 
-    // The forecast at the student's pace for the largest element, its exam two and eight weeks
-    // ahead: the engine run on a copy of the memory, a session a day.
-    int largest = 0;
-    size_t most = 0;
-    for (size_t e = 0; e < model.elements().size(); ++e) {
-        size_t count = 0;
-        for (const int g : model.elements()[e].groups)
-            count += model.groups()[size_t(g)].questions.size();
-        if (count > most) {
-            most = count;
-            largest = static_cast<int>(e);
-        }
-    }
-    for (const int days : {14, 56}) {
-        model.setExamDate(largest, QDate::currentDate().addDays(days));
-        std::vector<double> forecast;
-        bool made = false;
-        for (int i = 0; i < std::min(repeats, 20); ++i)
-            forecast.push_back(timeUs([&] { made = model.forecast(largest).has_value(); }));
-        report(label, days == 14 ? "forecast_2weeks" : "forecast_8weeks", forecast);
-        std::printf("INFO\t%s\tforecast for %zu questions, %d days: %s\n", qPrintable(label), most, days,
-                    made ? "made" : "none");
-    }
-    model.setExamDate(largest, QDate());
+    measureForecast(model, label, repeats);
     std::printf("INFO\t%s\tquestions %zu\telements %zu\tdays %zu\tmessages %d\n", qPrintable(label),
                 questions.size(), model.elements().size(), model.history().size(), dialogs.messages);
     Dialogs::install(nullptr);
