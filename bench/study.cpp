@@ -29,6 +29,7 @@
 #include "core/text.h"
 #include "study/progresslog.h"
 #include "studywindows/progresswindow.h"
+#include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studysession.h"
 #include "trainer/frmmarro.h"
@@ -211,12 +212,13 @@ void measureForecast(StudyModel &model, const QString &label, int repeats)
     for (const int days : {14, 56}) {
         model.setExamDate(largest, QDate::currentDate().addDays(days));
         std::vector<double> forecast;
-        bool made = false;
+        std::optional<ReadinessForecast> made;
         for (int i = 0; i < std::min(repeats, 20); ++i)
-            forecast.push_back(timeUs([&] { made = model.forecast(largest).has_value(); }));
+            forecast.push_back(timeUs([&] { made = model.forecast(largest); }));
         report(label, days == 14 ? "forecast_2weeks" : "forecast_8weeks", forecast);
+        const QDate exam = QDate::currentDate().addDays(days);
         std::printf("INFO\t%s\tforecast for %zu questions, %d days: %s\n", qPrintable(label), most, days,
-                    made ? "made" : "none");
+                    made ? qPrintable(ForecastLine(*made, exam)) : "none");
     }
     model.setExamDate(largest, QDate());
 }

@@ -41,10 +41,13 @@ QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate)
     const QString atPace = pace == 1 ? QStringLiteral("At 1 answer a day") : QStringLiteral("At %1 answers a day").arg(pace);
     if (forecast.reached)
         return QStringLiteral("%1: 95% ready around %2.").arg(atPace, forecast.reached->toString(Qt::ISODate));
-    return QStringLiteral("%1: %2% ready on %3.")
-        .arg(atPace)
-        .arg(ReadinessPercent(forecast.atExam))
-        .arg(examDate.toString(Qt::ISODate));
+    const QString shortOf = QStringLiteral("%1: %2% ready on %3")
+                               .arg(atPace)
+                               .arg(ReadinessPercent(forecast.atExam))
+                               .arg(examDate.toString(Qt::ISODate));
+    if (!forecast.paceNeeded)
+        return shortOf + QLatin1Char('.');
+    return shortOf + QStringLiteral("; %1 a day would reach 95%.").arg(*forecast.paceNeeded);
 }
 
 QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate)

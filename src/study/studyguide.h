@@ -35,7 +35,8 @@ QString ReadinessLine(const ElementReadiness &readiness, int answeredToday);
 QString ReadinessMeaning(const QDate &examDate);
 // What running the engine ahead at the student's pace shows, for an exam on `examDate`:
 // "At 40 answers a day: 95% ready around 2027-01-12." when it reaches 95% before the exam, else
-// "At 20 answers a day: 81% ready on 2027-01-18."
+// "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%." (the second part when
+// some pace does).
 QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate);
 // The summary line of an element with the exam date it is ready for (valid): "Technician (T):
 // 37% ready on 2027-01-18; 120 of 409 questions known; 26 of 35 needed"; else as SummaryLine.

@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 
 namespace corvane {
@@ -44,6 +45,12 @@ constexpr qint64 kLookAhead = 7 * kDay;
 constexpr double kForecastWork = 250000;
 // The readiness a forecast looks for.
 constexpr double kForecastGoal = 0.95;
+// What a search for the pace that reaches it costs, in runs ahead (a bisection up to a few
+// thousand answers a day, and the runs at many answers a day cost more), and the question-days
+// of all its runs at most: a tenth of a second or so, for the element of a real pool and its
+// exam five months ahead.
+constexpr double kForecastSearches = 16;
+constexpr double kForecastSearchWork = 1000000;
 
 struct Syllabus
 {
@@ -1064,22 +1071,44 @@ std::optional<ReadinessForecast> StudyModel::forecast(int element) const
     for (const int g : m_elements[size_t(element)].groups)
         count += m_groups[size_t(g)].questions.size();
     const qint64 sessions = (*exam - present + kDay - 1) / kDay; // today's included
-    if (static_cast<double>(count) * static_cast<double>(sessions) > kForecastWork)
+    const double work = static_cast<double>(count) * static_cast<double>(sessions);
+    if (work > kForecastWork)
         return std::nullopt;
 
     ReadinessForecast result;
     result.pace = *perDay;
+    std::tie(result.reached, result.atExam) = runAhead(element, *perDay, answeredToday, present, *exam);
+    // Short of the goal: the pace that reaches it, by bisection between the student's and a pass
+    // of the element a day, where the runs ahead are cheap enough to repeat.
+    const int most = static_cast<int>(count);
+    if (!result.reached && work * kForecastSearches <= kForecastSearchWork && std::floor(*perDay) < most
+        && runAhead(element, most, answeredToday, present, *exam).first) {
+        int low = static_cast<int>(std::floor(*perDay)); // falls short
+        int high = most;                                  // reaches it
+        while (high - low > 1) {
+            const int middle = low + (high - low) / 2;
+            (runAhead(element, middle, answeredToday, present, *exam).first ? high : low) = middle;
+        }
+        result.paceNeeded = high;
+    }
+    return result;
+}
+
+std::pair<std::optional<QDate>, double> StudyModel::runAhead(int element, double perDay, int answeredToday,
+                                                              qint64 present, qint64 exam) const
+{
+    const qint64 sessions = (exam - present + kDay - 1) / kDay; // today's included
     std::vector<StudyQuestion> questions = m_questions;
     LocalDays days;
     // Today's answers so far count towards today's pace; a fraction of an answer is carried over.
-    double owed = std::max(0.0, *perDay - answeredToday);
+    double owed = std::max(0.0, perDay - answeredToday);
     double luck = 0; // right answers owed by the chances so far: a right one comes as they add up
-    double answersLeft = owed + *perDay * static_cast<double>(sessions - 1);
+    double answersLeft = owed + perDay * static_cast<double>(sessions - 1);
     double readiness = 0;
     for (qint64 k = 0; k < sessions; ++k) {
         const qint64 start = present + k * kDay;
         if (k > 0)
-            owed += *perDay;
+            owed += perDay;
         auto answers = static_cast<size_t>(owed);
         owed -= static_cast<double>(answers);
         qint64 at = start;
@@ -1103,19 +1132,16 @@ std::optional<ReadinessForecast> StudyModel::forecast(int element) const
                 if (right)
                     luck -= 1;
                 review(question, at, right);
-                at = std::min(at + 60, *exam);
+                at = std::min(at + 60, exam);
             }
             answers -= n;
             answersLeft = std::max(0.0, answersLeft - static_cast<double>(n));
         }
-        readiness = probabilityOf(questions, element, *exam);
-        if (readiness >= kForecastGoal) {
-            result.reached = LocalDays::date(days.dayOf(start));
-            break;
-        }
+        readiness = probabilityOf(questions, element, exam);
+        if (readiness >= kForecastGoal)
+            return {LocalDays::date(days.dayOf(start)), readiness};
     }
-    result.atExam = readiness;
-    return result;
+    return {std::nullopt, readiness};
 }
 
 int StudyModel::answeredSince(qint64 from) const

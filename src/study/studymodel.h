@@ -94,6 +94,9 @@ struct ReadinessForecast
     double pace = 0;              // answers a day
     std::optional<QDate> reached; // the local day after whose answers readiness reaches 95%
     double atExam = 0;            // readiness after the last answers before the exam
+    // Short of 95%: the fewest answers a day that reach it before the exam, when a pass of the
+    // element's questions a day or fewer does.
+    std::optional<int> paceNeeded;
 };
 
 // How a model reads the log.
@@ -160,7 +163,8 @@ public:
     // whose answer field is not 1-4. Nothing when no question of the element can be asked.
     std::optional<int> nextQuestion(int element, int avoid = -1) const;
     // The engine run ahead on a copy of the memory: a session a day at this time of day until the
-    // exam, each answer right as often as its chance says (spread evenly, not drawn at random).
+    // exam, each answer right as often as its chance says (spread evenly, not drawn at random);
+    // short of 95%, again at more answers a day to find the pace that reaches it.
     // Nothing without an exam date that applies, without answers in the week before today, when
     // readiness is 95% already, or when the element's questions and the days to its exam are too
     // many to run through at once.
@@ -214,6 +218,10 @@ private:
     Candidates candidates(const std::vector<StudyQuestion> &questions, int element, int avoid, qint64 present,
                           std::optional<double> budget) const;
     std::optional<int> choose(int element, int avoid) const;
+    // The days to the exam at `perDay` answers (`answeredToday` of today's given already) on a
+    // copy of the memory: the day readiness reaches 95%, else readiness on the exam's day.
+    std::pair<std::optional<QDate>, double> runAhead(int element, double perDay, int answeredToday,
+                                                      qint64 present, qint64 exam) const;
     // The answers a day of the latest week with answers before the day of `present`, and the
     // answers of that day so far.
     std::optional<double> pace(qint64 present, int &answeredToday) const;

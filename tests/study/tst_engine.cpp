@@ -4,6 +4,7 @@
 
 #include "pool/optionaltables.h"
 #include "study/engine.h"
+#include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studysession.h"
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void historyForTheExamDate();
     void forecast_data();
     void forecast();
+    void forecastLine_data();
+    void forecastLine();
 };
 
 void TestEngine::initTestCase()
@@ -337,15 +340,51 @@ void TestEngine::forecast()
         QVERIFY2(*forecast->reached >= QDate(2027, 1, 5) && *forecast->reached < exam,
                  qPrintable(forecast->reached->toString(Qt::ISODate)));
         QVERIFY(forecast->atExam >= 0.95);
+        QVERIFY(!forecast->paceNeeded);
     } else {
         QVERIFY(!forecast->reached);
         QVERIFY(forecast->atExam < 0.95);
         QVERIFY(forecast->atExam >= model.probability(0));
+        // A pass of the forty questions today reaches it; fewer than the student's two do not.
+        QVERIFY(forecast->paceNeeded);
+        QVERIFY2(*forecast->paceNeeded > perDay && *forecast->paceNeeded <= int(numbers.size()),
+                 qPrintable(QString::number(*forecast->paceNeeded)));
     }
     // The same model, the same forecast: nothing is drawn at random, nothing of the model changes.
     const std::optional<ReadinessForecast> again = model.forecast(0);
     QCOMPARE(again->reached, forecast->reached);
     QCOMPARE(again->atExam, forecast->atExam);
+    QCOMPARE(again->paceNeeded, forecast->paceNeeded);
+}
+
+void TestEngine::forecastLine_data()
+{
+    QTest::addColumn<double>("pace");
+    QTest::addColumn<QString>("reached");
+    QTest::addColumn<double>("atExam");
+    QTest::addColumn<int>("needed"); // 0: none
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reached") << 39.6 << "2027-01-12" << 0.97 << 0 << "At 40 answers a day: 95% ready around 2027-01-12.";
+    QTest::newRow("short, a pace that reaches it") << 20.0 << "" << 0.819 << 35
+                                                   << "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%.";
+    QTest::newRow("short, none does") << 0.6 << "" << 0.1 << 0 << "At 1 answer a day: 10% ready on 2027-01-18.";
+}
+
+void TestEngine::forecastLine()
+{
+    QFETCH(double, pace);
+    QFETCH(QString, reached);
+    QFETCH(double, atExam);
+    QFETCH(int, needed);
+    QFETCH(QString, line);
+    ReadinessForecast forecast;
+    forecast.pace = pace;
+    if (!reached.isEmpty())
+        forecast.reached = QDate::fromString(reached, Qt::ISODate);
+    forecast.atExam = atExam;
+    if (needed > 0)
+        forecast.paceNeeded = needed;
+    QCOMPARE(ForecastLine(forecast, QDate(2027, 1, 18)), line);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
