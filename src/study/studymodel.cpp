@@ -1087,7 +1087,10 @@ std::optional<ReadinessForecast> StudyModel::forecast(int element) const
         int high = most;                                  // reaches it
         while (high - low > 1) {
             const int middle = low + (high - low) / 2;
-            (runAhead(element, middle, answeredToday, present, *exam).first ? high : low) = middle;
+            if (runAhead(element, middle, answeredToday, present, *exam).first)
+                high = middle;
+            else
+                low = middle;
         }
         result.paceNeeded = high;
     }
