@@ -38,7 +38,8 @@ QString ReadinessMeaning(const QDate &examDate)
 QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate)
 {
     const int pace = std::max(1, qRound(forecast.pace));
-    const QString atPace = pace == 1 ? QStringLiteral("At 1 answer a day") : QStringLiteral("At %1 answers a day").arg(pace);
+    const QString atPace =
+        pace == 1 ? QStringLiteral("At 1 answer a day") : QStringLiteral("At %1 answers a day").arg(pace);
     if (forecast.reached)
         return QStringLiteral("%1: 95% ready around %2.").arg(atPace, forecast.reached->toString(Qt::ISODate));
     const QString shortOf = QStringLiteral("%1: %2% ready on %3")

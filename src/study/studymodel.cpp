@@ -1077,17 +1077,22 @@ std::optional<ReadinessForecast> StudyModel::forecast(int element) const
 
     ReadinessForecast result;
     result.pace = *perDay;
-    std::tie(result.reached, result.atExam) = runAhead(element, *perDay, answeredToday, present, *exam);
+    // One copy of the memory for all the runs: each puts back what it changed.
+    std::vector<StudyQuestion> questions = m_questions;
+    const auto runAt = [&](double answers) {
+        return runAhead(questions, element, answers, answeredToday, present, *exam);
+    };
+    std::tie(result.reached, result.atExam) = runAt(*perDay);
     // Short of the goal: the pace that reaches it, by bisection between the student's and a pass
     // of the element a day, where the runs ahead are cheap enough to repeat.
     const int most = static_cast<int>(count);
     if (!result.reached && work * kForecastSearches <= kForecastSearchWork && std::floor(*perDay) < most
-        && runAhead(element, most, answeredToday, present, *exam).first) {
+        && runAt(most).first) {
         int low = static_cast<int>(std::floor(*perDay)); // falls short
         int high = most;                                  // reaches it
         while (high - low > 1) {
             const int middle = low + (high - low) / 2;
-            if (runAhead(element, middle, answeredToday, present, *exam).first)
+            if (runAt(middle).first)
                 high = middle;
             else
                 low = middle;
@@ -1097,11 +1102,17 @@ std::optional<ReadinessForecast> StudyModel::forecast(int element) const
     return result;
 }
 
-std::pair<std::optional<QDate>, double> StudyModel::runAhead(int element, double perDay, int answeredToday,
-                                                              qint64 present, qint64 exam) const
+std::pair<std::optional<QDate>, double> StudyModel::runAhead(std::vector<StudyQuestion> &questions, int element,
+                                                              double perDay, int answeredToday, qint64 present,
+                                                              qint64 exam) const
 {
     const qint64 sessions = (exam - present + kDay - 1) / kDay; // today's included
-    std::vector<StudyQuestion> questions = m_questions;
+    std::vector<int> answered; // each once
+    std::vector<char> isAnswered(questions.size(), 0);
+    const auto putBack = [&] {
+        for (const int q : answered)
+            questions[size_t(q)] = m_questions[size_t(q)];
+    };
     LocalDays days;
     // Today's answers so far count towards today's pace; a fraction of an answer is carried over.
     double owed = std::max(0.0, perDay - answeredToday);
@@ -1129,7 +1140,12 @@ std::pair<std::optional<QDate>, double> StudyModel::runAhead(int element, double
                     pick = found.gains.size() - 1 - i;
                 else if (i < rationed)
                     pick = rationed - 1 - i;
-                StudyQuestion &question = questions[size_t(found.gains[pick].second)];
+                const int q = found.gains[pick].second;
+                if (!isAnswered[size_t(q)]) {
+                    isAnswered[size_t(q)] = 1;
+                    answered.push_back(q);
+                }
+                StudyQuestion &question = questions[size_t(q)];
                 luck += chance(question, at);
                 const bool right = luck >= 0.5;
                 if (right)
@@ -1141,9 +1157,12 @@ std::pair<std::optional<QDate>, double> StudyModel::runAhead(int element, double
             answersLeft = std::max(0.0, answersLeft - static_cast<double>(n));
         }
         readiness = probabilityOf(questions, element, exam);
-        if (readiness >= kForecastGoal)
+        if (readiness >= kForecastGoal) {
+            putBack();
             return {LocalDays::date(days.dayOf(start)), readiness};
+        }
     }
+    putBack();
     return {std::nullopt, readiness};
 }
 

@@ -218,10 +218,11 @@ private:
     Candidates candidates(const std::vector<StudyQuestion> &questions, int element, int avoid, qint64 present,
                           std::optional<double> budget) const;
     std::optional<int> choose(int element, int avoid) const;
-    // The days to the exam at `perDay` answers (`answeredToday` of today's given already) on a
-    // copy of the memory: the day readiness reaches 95%, else readiness on the exam's day.
-    std::pair<std::optional<QDate>, double> runAhead(int element, double perDay, int answeredToday,
-                                                      qint64 present, qint64 exam) const;
+    // The days to the exam at `perDay` answers (`answeredToday` of today's given already) on
+    // `questions`, a copy of the memory, left as it was: the day readiness reaches 95%, else
+    // readiness on the exam's day.
+    std::pair<std::optional<QDate>, double> runAhead(std::vector<StudyQuestion> &questions, int element, double perDay,
+                                                      int answeredToday, qint64 present, qint64 exam) const;
     // The answers a day of the latest week with answers before the day of `present`, and the
     // answers of that day so far.
     std::optional<double> pace(qint64 present, int &answeredToday) const;

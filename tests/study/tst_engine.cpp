@@ -316,8 +316,8 @@ void TestEngine::forecast()
         std::vector<ProgressRow> rows;
         for (int i = 0; i < count; ++i) {
             const QString &number = numbers.at(i % numbers.size());
-            rows.push_back({number, day + QStringLiteral("T08:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0')), AnswerMode::Learn,
-                            allRight || i % 2 == 0, QuestionDigest(StudyPool::fields(number))});
+            const QString at = day + QStringLiteral("T08:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'));
+            rows.push_back({number, at, AnswerMode::Learn, allRight || i % 2 == 0, QuestionDigest(StudyPool::fields(number))});
         }
         pool.rows(rows);
     };
@@ -364,9 +364,10 @@ void TestEngine::forecastLine_data()
     QTest::addColumn<double>("atExam");
     QTest::addColumn<int>("needed"); // 0: none
     QTest::addColumn<QString>("line");
-    QTest::newRow("reached") << 39.6 << "2027-01-12" << 0.97 << 0 << "At 40 answers a day: 95% ready around 2027-01-12.";
-    QTest::newRow("short, a pace that reaches it") << 20.0 << "" << 0.819 << 35
-                                                   << "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%.";
+    QTest::newRow("reached") << 39.6 << "2027-01-12" << 0.97 << 0
+                             << "At 40 answers a day: 95% ready around 2027-01-12.";
+    QTest::newRow("short, a pace that reaches it")
+        << 20.0 << "" << 0.819 << 35 << "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%.";
     QTest::newRow("short, none does") << 0.6 << "" << 0.1 << 0 << "At 1 answer a day: 10% ready on 2027-01-18.";
 }
 

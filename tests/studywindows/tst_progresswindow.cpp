@@ -235,8 +235,9 @@ void TestProgressWindow::forecastAtThePace()
     TrainerFixture t;
     std::vector<ProgressRow> rows;
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QString at = yesterday.toString("yyyy-MM-ddTHH:mm:ssZ");
     for (const char *number : {"T0A01", "T0B01", "T0A02"})
-        rows.push_back({number, yesterday.toString("yyyy-MM-ddTHH:mm:ssZ"), AnswerMode::Learn, false, digestOf(number)});
+        rows.push_back({number, at, AnswerMode::Learn, false, digestOf(number)});
     ProgressLog::append(t.pool.store()->db(), rows);
     ProgressWindow *progress = openProgress(t);
     QVERIFY(QTest::qWaitForWindowExposed(progress));
