@@ -132,8 +132,7 @@ int makeLog(int rows)
                                 : kind < 9 ? AnswerMode::Retry
                                            : AnswerMode::Exam;
         const qint64 at = start + (end - start) * i / rows;
-        log.push_back({question.number, LogTimestamp(QDateTime::fromSecsSinceEpoch(at, Qt::UTC)), mode,
-                       random() % 4 != 0, question.digest});
+        log.push_back({question.number, at, mode, random() % 4 != 0, question.digest});
     }
     ProgressLog::append(db, log);
     std::printf("INFO\tlog of %d rows written\n", rows);
@@ -154,8 +153,8 @@ int makeDailyLog(int rows)
     for (int i = 0; i < rows; ++i) {
         const PoolQuestion &question = questions[random() % questions.size()];
         const QDateTime at(first.addDays(i % days), QTime(10, 0), Qt::UTC);
-        log.push_back({question.number, LogTimestamp(at), random() % 10 == 0 ? AnswerMode::Exam : AnswerMode::Quiz,
-                       random() % 4 != 0, question.digest});
+        log.push_back({question.number, at.toSecsSinceEpoch(),
+                       random() % 10 == 0 ? AnswerMode::Exam : AnswerMode::Quiz, random() % 4 != 0, question.digest});
     }
     ProgressLog::append(db, log);
     std::printf("INFO\tlog of %d rows written, one a day over %lld days\n", rows, static_cast<long long>(days));
@@ -256,8 +255,8 @@ int main(int argc, char **argv)
     std::mt19937 random(12345);
     const auto anAnswer = [&] {
         const PoolQuestion &question = questions[random() % questions.size()];
-        return ProgressRow{question.number, LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Quiz,
-                           random() % 2 == 0, question.digest};
+        return ProgressRow{question.number, QDateTime::currentSecsSinceEpoch(), AnswerMode::Quiz, random() % 2 == 0,
+                           question.digest};
     };
 
     // Reading the pool and the whole log, as the tool and the first opening of the window do.

@@ -10,7 +10,7 @@
 // that fitted again (every 100 answers) apart, and the fit's time on 10,000 and 20,000 reviews.
 
 #include "pool/poolstore.h"
-#include "study/memory.h"
+#include "study/memoryfit.h"
 #include "study/progresslog.h"
 
 #include <QCoreApplication>
@@ -71,8 +71,7 @@ void makePool(const QString &path, std::mt19937 &random)
     for (int i = 0; i < kLogRows; ++i) {
         const QStringList &fields = questions[pick(random)];
         const qint64 at = kStart - 365 * 86400 + static_cast<qint64>(i) * 365 * 86400 / kLogRows;
-        rows.push_back({fields[0], LogTimestamp(QDateTime::fromSecsSinceEpoch(at, Qt::UTC)), modes[i % 5],
-                        unit(random) < 0.6, QuestionDigest(fields)});
+        rows.push_back({fields[0], at, modes[i % 5], unit(random) < 0.6, QuestionDigest(fields)});
     }
     ProgressLog::append(store->db(), rows);
 }

@@ -73,7 +73,13 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
     }
     sqlite3_extended_result_codes(m_db, 1);
     // Another trainer or the maker's tool may be writing the shared file for a moment.
-    sqlite3_busy_timeout(m_db, 5000);
+    setBusyTimeout(m_busyTimeout);
+}
+
+void SqliteDb::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = milliseconds;
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 SqliteDb::~SqliteDb()

@@ -25,6 +25,9 @@ public:
 
     void exec(const char *sql);
     bool isReadOnly() const;
+    // How long a statement waits for another connection's lock (5 s from the open on).
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeout; }
     sqlite3 *handle() const { return m_db; }
     const QString &path() const { return m_path; }
     [[noreturn]] void fail(const QString &doing) const;
@@ -32,6 +35,26 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    int m_busyTimeout = 5000;
+};
+
+// A shorter wait for locks while it lives: a try that must not hold up a window.
+class ShortBusyWait
+{
+public:
+    ShortBusyWait(SqliteDb &db, int milliseconds)
+        : m_db(db)
+        , m_before(db.busyTimeout())
+    {
+        db.setBusyTimeout(milliseconds);
+    }
+    ~ShortBusyWait() { m_db.setBusyTimeout(m_before); }
+    ShortBusyWait(const ShortBusyWait &) = delete;
+    ShortBusyWait &operator=(const ShortBusyWait &) = delete;
+
+private:
+    SqliteDb &m_db;
+    int m_before;
 };
 
 // A prepared statement; values are always bound as parameters, never pasted into the SQL.

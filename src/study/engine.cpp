@@ -1,7 +1,5 @@
 #include "study/engine.h"
 
-#include "study/progresslog.h"
-
 #include <QDateTime>
 #include <QTime>
 
@@ -15,31 +13,6 @@ qint64 ExamMoment(const QDate &date)
 bool ExamDateApplies(const QDate &date, qint64 now)
 {
     return date.isValid() && now < ExamMoment(date);
-}
-
-namespace {
-
-std::optional<qint64> &fixedClock()
-{
-    static std::optional<qint64> clock;
-    return clock;
-}
-
-} // namespace
-
-qint64 WallClockNow()
-{
-    return fixedClock() ? *fixedClock() : QDateTime::currentSecsSinceEpoch();
-}
-
-QString WallClockTimestamp()
-{
-    return LogTimestamp(QDateTime::fromSecsSinceEpoch(WallClockNow(), Qt::UTC));
-}
-
-void SetClockForTesting(std::optional<qint64> now)
-{
-    fixedClock() = now;
 }
 
 } // namespace corvane

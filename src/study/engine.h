@@ -15,12 +15,6 @@ namespace corvane {
 // An exam is taken at 12:00 UTC of its date; a stored date applies until that moment.
 qint64 ExamMoment(const QDate &date);
 bool ExamDateApplies(const QDate &date, qint64 now);
-// Seconds since the epoch of the wall clock, and the log's timestamp of it.
-qint64 WallClockNow();
-QString WallClockTimestamp();
-// Makes the wall clock of the study engine stand at `now` (nothing: the real clock again), so that
-// a test of the windows reads the same readiness every day.
-void SetClockForTesting(std::optional<qint64> now);
 
 // How ready the student is for one element's exam.
 struct ElementReadiness
@@ -47,7 +41,7 @@ struct LearnAnswer
 //       stores the date at once (an invalid date clears it); a RuntimeError when the pool cannot
 //       store it; the model's readiness and history follow
 //   ElementReadiness readiness(int element);
-//       now, by the wall clock, for the element's exam date while it applies, else for an exam now
+//       now, by the session's clock, for the element's exam date while it applies, else for an exam now
 //   std::optional<int> nextQuestion(int element, int avoid = -1);
 //       the question (index into model().questions()) whose answer now raises the chance of
 //       passing the most; never `avoid` unless it is the only one that can be asked, never one
@@ -55,7 +49,7 @@ struct LearnAnswer
 //   int answeredToday();
 //       progress rows of any mode since local midnight, this session's unsaved ones included
 //   LearnAnswer recordLearn(int question, int choice);
-//       judges the choice (1-4) and appends a row of mode learn at the wall clock's time
+//       judges the choice (1-4) and appends a row of mode learn at the session's time
 //
 // The element index is the model's: model().elements(), in the order T, G, E, then the rest;
 // model().elementIndex(letter) finds one, model().elementOf(question) gives a question's.

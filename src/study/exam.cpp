@@ -89,7 +89,7 @@ QString ResultLine(const ExamResult &result)
 }
 
 std::vector<ProgressRow> ExamRows(const Exam &exam, const std::vector<int> &chosen,
-                                  const QString &answeredAt)
+                                  qint64 answeredAt)
 {
     std::vector<ProgressRow> rows;
     for (size_t i = 0; i < exam.questions.size() && i < chosen.size(); ++i) {

@@ -76,6 +76,6 @@ QString ResultLine(const ExamResult &result);
 
 // The log rows of a finished exam: one per question answered.
 std::vector<ProgressRow> ExamRows(const Exam &exam, const std::vector<int> &chosen,
-                                  const QString &answeredAt);
+                                  qint64 answeredAt);
 
 } // namespace corvane

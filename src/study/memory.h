@@ -33,6 +33,10 @@ struct MemoryParameters
     double decay() const { return w[20]; }
 };
 
+// How uncertain the growth of stability after a right answer (w8) is before a log tells: the
+// standard deviation of the fit's prior on it.
+inline constexpr double kGrowthUncertainty = 1.5;
+
 // One question's memory: nothing until its first review.
 struct MemoryState
 {
@@ -45,6 +49,9 @@ struct MemoryState
 // Review ratings: only these two occur, a wrong answer and a right one.
 inline constexpr int kWrong = 1;
 inline constexpr int kRight = 3;
+
+// Days from `from` to `to`, nil when `to` is not later.
+double DaysBetween(qint64 from, qint64 to);
 
 // The chance of recalling `days` after the latest review, for stability `stability`.
 double Retrievability(const MemoryParameters &parameters, double days, double stability);
@@ -62,6 +69,10 @@ public:
     MemoryState operator()(const MemoryState &before, qint64 at, int rating) const;
     // ChanceRight() under these parameters.
     double chance(const MemoryState &state, qint64 at) const;
+    // For a fit that keeps its own times: R `days` after the latest review, and one review's
+    // change of stability and difficulty given R before it (the time and count are the caller's).
+    double recall(double days, double stability) const;
+    void step(MemoryState &state, double recall, double days, int rating) const;
     const MemoryParameters &parameters() const { return m_parameters; }
 
 private:
@@ -71,26 +82,5 @@ private:
 
 // The chance of a right answer at `at`: g for a question never reviewed.
 double ChanceRight(const MemoryParameters &parameters, const MemoryState &state, qint64 at);
-
-// The reviews a fit learns from, in time order: items are questions numbered from 0, each
-// starting from its state before these reviews (a state of no reviews for one seen first here).
-struct FitData
-{
-    struct Review
-    {
-        int item = 0;
-        qint64 at = 0;
-        bool right = false;
-    };
-    std::vector<Review> reviews;
-    std::vector<MemoryState> before; // by item
-};
-
-// Fits g, the stability scale, the decay, the first stabilities after a wrong and a right answer
-// (w0, w2) and the growth of stability (w8) to the reviews: the chances predicted before each
-// review (g at first sight) as likely as they can be given its outcome, with priors that keep a
-// short log's predictions over the first week near the defaults'. Deterministic; the defaults for
-// no reviews.
-MemoryParameters FitMemory(const FitData &data);
 
 } // namespace corvane

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace corvane {
 
 QString ModeName(AnswerMode mode)
@@ -26,12 +28,18 @@ QString ModeName(AnswerMode mode)
     return QString();
 }
 
-std::optional<AnswerMode> ModeOf(const QString &name)
+std::optional<AnswerMode> ModeOf(QByteArrayView name)
 {
-    for (AnswerMode mode : {AnswerMode::Quiz, AnswerMode::Drill, AnswerMode::Retry, AnswerMode::Exam, AnswerMode::Learn}) {
-        if (name == ModeName(mode))
-            return mode;
-    }
+    if (name == "quiz")
+        return AnswerMode::Quiz;
+    if (name == "exam")
+        return AnswerMode::Exam;
+    if (name == "learn")
+        return AnswerMode::Learn;
+    if (name == "drill")
+        return AnswerMode::Drill;
+    if (name == "retry")
+        return AnswerMode::Retry;
     return std::nullopt;
 }
 
@@ -43,6 +51,11 @@ bool CountsAsKnowledge(AnswerMode mode)
 QString LogTimestamp(const QDateTime &when)
 {
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QString LogTimestamp(qint64 seconds)
+{
+    return LogTimestamp(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
 }
 
 namespace {
@@ -90,15 +103,30 @@ std::optional<qint64> LogSeconds(const char *text, int size)
            + hour * 3600 + minute * 60 + second;
 }
 
+std::optional<qint64> LogSeconds(QByteArrayView text)
+{
+    return LogSeconds(text.data(), static_cast<int>(std::min<qsizetype>(text.size(), 64)));
+}
+
+QByteArray QuestionDigestOf(QCryptographicHash &hash, const std::array<QByteArrayView, 6> &utf8)
+{
+    hash.reset();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (i > 0)
+            hash.addData(QByteArrayView("\x1f", 1));
+        hash.addData(utf8[i]);
+    }
+    return hash.result().toHex();
+}
+
 QString QuestionDigest(const QStringList &poolFields)
 {
+    std::array<QByteArray, 6> texts;
+    for (int i = 1; i <= 6 && i < poolFields.size(); ++i)
+        texts[size_t(i - 1)] = poolFields.at(i).toUtf8();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int i = 1; i <= 6 && i < poolFields.size(); ++i) {
-        if (i > 1)
-            hash.addData(QByteArrayView("\x1f", 1));
-        hash.addData(poolFields.at(i).toUtf8());
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(
+        QuestionDigestOf(hash, {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5]}));
 }
 
 namespace ProgressLog {
@@ -118,7 +146,7 @@ void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
     std::vector<ProgressRecord> records;
     records.reserve(rows.size());
     for (const ProgressRow &row : rows)
-        records.push_back({row.number, row.answeredAt, ModeName(row.mode), row.correct, row.digest});
+        records.push_back({row.number, LogTimestamp(row.at), ModeName(row.mode), row.correct, row.digest});
     AppendProgress(db, records);
 }
 
@@ -126,10 +154,10 @@ std::vector<ProgressRow> read(SqliteDb &db)
 {
     std::vector<ProgressRow> rows;
     ForEachProgress(db, [&](const ProgressBytes &row) {
-        const std::optional<AnswerMode> mode = ModeOf(QString::fromUtf8(row.mode));
-        if (mode)
-            rows.push_back({QString::fromUtf8(row.number), QString::fromUtf8(row.answeredAt), *mode, row.correct,
-                            QString::fromUtf8(row.digest)});
+        const std::optional<AnswerMode> mode = ModeOf(row.mode);
+        const std::optional<qint64> at = LogSeconds(row.answeredAt);
+        if (mode && at)
+            rows.push_back({QString::fromUtf8(row.number), *at, *mode, row.correct, QString::fromUtf8(row.digest)});
     });
     return rows;
 }

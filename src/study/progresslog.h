@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
+
+class QCryptographicHash;
 
 namespace corvane {
 
@@ -16,14 +20,17 @@ class SqliteDb;
 enum class AnswerMode { Quiz, Drill, Retry, Exam, Learn };
 
 QString ModeName(AnswerMode mode);
-std::optional<AnswerMode> ModeOf(const QString &name);
+// The mode a log's Mode field names; nothing for a name the log does not use.
+std::optional<AnswerMode> ModeOf(QByteArrayView name);
 bool CountsAsKnowledge(AnswerMode mode);
 
-// One answer in the progress log (table Progress of the pool).
+// One judged answer, from the window that took it to the progress log (table Progress of the
+// pool) and back: which question (its number and the digest of its text as answered), when, how
+// it was given, and whether it was right.
 struct ProgressRow
 {
     QString number;
-    QString answeredAt; // UTC, "2026-12-13T01:02:03Z"
+    qint64 at = 0; // seconds since the epoch, UTC; the log writes it as "2026-12-13T01:02:03Z"
     AnswerMode mode = AnswerMode::Quiz;
     bool correct = false;
     QString digest;
@@ -31,13 +38,18 @@ struct ProgressRow
 
 // The time of an answer as the log writes it.
 QString LogTimestamp(const QDateTime &when);
+QString LogTimestamp(qint64 seconds);
 // Seconds since the epoch of a log timestamp; nothing when it is not one (a date or time that does
 // not exist, such as February 30th, included).
 std::optional<qint64> LogSeconds(const char *text, int size);
+std::optional<qint64> LogSeconds(QByteArrayView text);
 
 // The lower-case hex SHA-1 of the UTF-8 of Question, A, B, C, D and answer joined by U+001F. It
 // takes the seven fields of a pool record (GNumber first, which is left out).
 QString QuestionDigest(const QStringList &poolFields);
+// The same from the UTF-8 of the six fields Question to answer; `hash` is reset and reused, which
+// a pool of many questions read at once saves.
+QByteArray QuestionDigestOf(QCryptographicHash &hash, const std::array<QByteArrayView, 6> &utf8);
 
 // The progress log in the pool file: appended to, never changed or shortened.
 namespace ProgressLog {
@@ -46,7 +58,7 @@ bool exists(SqliteDb &db);
 void create(SqliteDb &db);
 // Appends the rows in one transaction: all of them are stored, or none.
 void append(SqliteDb &db, const std::vector<ProgressRow> &rows);
-// Every row, in the order written.
+// Every row, in the order written; rows whose time or mode the log does not know are left out.
 std::vector<ProgressRow> read(SqliteDb &db);
 } // namespace ProgressLog
 

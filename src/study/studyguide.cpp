@@ -145,8 +145,11 @@ void SessionGuide::setExamDate(const QString &letter, const QDate &date)
         const QString reason = store.isReadOnly() ? store.readOnlyReason() : error.reason();
         throw RuntimeError(QStringLiteral("The exam date cannot be stored: %1.").arg(reason));
     }
-    if (onChanged)
-        onChanged();
+}
+
+qint64 SessionGuide::now()
+{
+    return m_session.now();
 }
 
 } // namespace corvane

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -62,6 +61,8 @@ public:
     virtual QDate examDate(const QString &letter) = 0;
     // Stores a date at once (an invalid one clears it); a RuntimeError when it cannot be stored.
     virtual void setExamDate(const QString &letter, const QDate &date) = 0;
+    // Now, by the study engine's clock.
+    virtual qint64 now() = 0;
 };
 
 // The guide over the trainer's study session.
@@ -76,9 +77,7 @@ public:
     int answeredToday() override;
     QDate examDate(const QString &letter) override;
     void setExamDate(const QString &letter, const QDate &date) override;
-
-    // Called after every answer of the Learn window is recorded, and after a new exam date.
-    std::function<void()> onChanged;
+    qint64 now() override;
 
 private:
     std::optional<LearnQuestion> read(int question);

@@ -1,10 +1,9 @@
 #include "study/studysession.h"
 
+#include "core/runtimeerror.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
-#include "core/runtimeerror.h"
-#include "study/engine.h"
 #include "study/studyrules.h"
 
 #include <QDateTime>
@@ -12,57 +11,118 @@
 
 namespace corvane {
 
-StudySession::StudySession(std::shared_ptr<PoolStore> store)
+namespace {
+
+// How often kept rows are offered to the pool again, and how long such a try waits for a lock:
+// a window must not freeze while the pool is busy.
+constexpr int kRetryMilliseconds = 5000;
+constexpr int kShortTryMilliseconds = 200;
+
+} // namespace
+
+StudySession::StudySession(std::shared_ptr<PoolStore> store, const StudyModelOptions &options, bool followOthers)
     : m_store(std::move(store))
+    , m_options(options)
+    , m_clock(options.clock)
+    , m_followOthers(followOthers)
 {
+    m_retry.setInterval(kRetryMilliseconds);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        try {
+            const ShortBusyWait shortWait(m_store->db(), kShortTryMilliseconds);
+            retryKept();
+        } catch (const RuntimeError &) {
+            // Still refused: the next tick tries again.
+        }
+    });
 }
 
-QString CannotSaveProgressMessage(const QString &reason)
+QString CannotSaveProgressMessage(const QString &reason, bool later)
 {
-    return QStringLiteral("Your progress cannot be saved: %1. It is kept until Corvane closes.").arg(reason);
+    if (!later)
+        return QStringLiteral("Your progress cannot be saved: %1. It is kept until Corvane closes.").arg(reason);
+    return QStringLiteral("Your answers cannot be saved in the pool right now: %1. Corvane keeps them and saves "
+                          "them as soon as the pool takes them again.")
+        .arg(reason);
 }
 
-std::optional<QString> StudySession::record(const std::vector<ProgressRow> &rows)
+void StudySession::setClock(const Clock &clock)
+{
+    m_clock = clock;
+    m_options.clock = clock;
+    m_model.reset();
+}
+
+void StudySession::store(const std::vector<ProgressRow> &rows)
+{
+    if (m_store->isReadOnly())
+        throw RuntimeError::reasonOnly(m_store->readOnlyReason());
+    ProgressLog::append(m_store->db(), rows);
+}
+
+void StudySession::record(const std::vector<ProgressRow> &rows)
 {
     if (rows.empty())
-        return std::nullopt;
-    std::optional<QString> message;
-    if (!m_inMemory && m_store->isReadOnly()) {
-        m_inMemory = true;
-        message = CannotSaveProgressMessage(m_store->readOnlyReason());
-    } else if (!m_inMemory) {
-        try {
-            ProgressLog::append(m_store->db(), rows);
-        } catch (const RuntimeError &error) {
-            // Once refused, the rest of the session stays in memory: every retry would wait for
-            // the busy timeout again.
-            m_inMemory = true;
-            message = CannotSaveProgressMessage(error.reason());
-        }
+        return;
+    if (m_kept.empty()) {
+        store(rows);
+    } else {
+        // The kept rows first, in one transaction with these: the log keeps the order answered.
+        std::vector<ProgressRow> all = m_kept;
+        all.insert(all.end(), rows.begin(), rows.end());
+        const ShortBusyWait shortWait(m_store->db(), kShortTryMilliseconds);
+        store(all);
+        m_kept.clear();
+        m_retry.stop();
+        Q_EMIT keptStored();
     }
-    if (m_inMemory)
-        m_unsaved.insert(m_unsaved.end(), rows.begin(), rows.end());
     if (m_model) {
         for (const ProgressRow &row : rows)
             m_model->apply(row);
     }
     Q_EMIT changed();
-    return message;
 }
 
-std::optional<QString> StudySession::record(const Answer &answer)
+void StudySession::keep(const std::vector<ProgressRow> &rows)
 {
-    if (answer.number.isEmpty())
-        return std::nullopt;
-    return record({{answer.number, WallClockTimestamp(), answer.mode, answer.right, answer.digest}});
+    if (rows.empty())
+        return;
+    m_kept.insert(m_kept.end(), rows.begin(), rows.end());
+    if (m_model) {
+        for (const ProgressRow &row : rows)
+            m_model->apply(row);
+    }
+    // A pool opened read-only never takes them: nothing to try again.
+    if (!m_store->isReadOnly())
+        m_retry.start();
+    Q_EMIT changed();
 }
 
+void StudySession::retryKept()
+{
+    if (m_kept.empty())
+        return;
+    store(m_kept);
+    m_kept.clear();
+    m_retry.stop();
+    // Our own write leaves the model as it is: it holds these rows already.
+    Q_EMIT keptStored();
+}
 
 StudyModel &StudySession::model()
 {
-    const std::int64_t version = m_store->dataVersion();
+    std::int64_t version = m_dataVersion;
+    if (m_followOthers) {
+        try {
+            version = m_store->dataVersion();
+        } catch (const RuntimeError &) {
+            // A pool busy with another writer: the model read last stays until it can be asked.
+            if (!m_model)
+                throw;
+        }
+    }
     if (!m_model || version != m_dataVersion) {
-        m_model = StudyModel::load(m_store->db(), m_unsaved);
+        m_model = StudyModel::load(m_store->db(), m_kept, m_options);
         m_dataVersion = version;
     }
     return *m_model;
@@ -97,6 +157,7 @@ void StudySession::setExamDate(const QString &letter, const QDate &date)
         if (index >= 0)
             m_model->setExamDate(index, date);
     }
+    Q_EMIT changed();
 }
 
 ElementReadiness StudySession::readiness(int element)
@@ -118,15 +179,27 @@ int StudySession::answeredToday()
     return model.answeredSince(QDateTime(today, QTime(0, 0)).toSecsSinceEpoch());
 }
 
+ProgressRow StudySession::rowOf(int question, AnswerMode mode, bool right)
+{
+    const StudyQuestion &asked = model().questions().at(size_t(question));
+    return {asked.number, now(), mode, right, asked.digestText()};
+}
+
 LearnAnswer StudySession::recordLearn(int question, int choice)
 {
     const StudyQuestion asked = model().questions().at(size_t(question));
     LearnAnswer answer;
     answer.rightChoice = asked.right;
     answer.right = choice >= 1 && choice <= 4 && choice == asked.right;
-    const QString digest = QString::fromLatin1(asked.digest.data(), static_cast<qsizetype>(asked.digest.size()));
-    answer.message = record({{asked.number, WallClockTimestamp(), AnswerMode::Learn,
-                              answer.right, digest}});
+    const ProgressRow row = rowOf(question, AnswerMode::Learn, answer.right);
+    try {
+        record({row});
+    } catch (const RuntimeError &error) {
+        const bool first = m_kept.empty();
+        keep({row});
+        if (first)
+            answer.message = CannotSaveProgressMessage(error.reason(), !m_store->isReadOnly());
+    }
     return answer;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
 #include "study/engine.h"
 #include "study/progresslog.h"
 #include "study/studymodel.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -16,41 +17,40 @@ namespace corvane {
 
 class PoolStore;
 
-// One judged answer, as a window hands it over: which question (its number and the digest of
-// its text as answered), how it was given, and whether it was right.
-struct Answer
-{
-    QString number;
-    QString digest;
-    AnswerMode mode = AnswerMode::Quiz;
-    bool right = false;
-};
-
-// The student's progress on one pool for as long as the trainer runs: answers are appended to
-// the pool's log, or kept in memory when the pool cannot store them, and the model, once read,
-// follows every answer. Windows that show progress listen to changed().
+// The student's progress on one pool: the one way answers reach the pool's log, and the model
+// that follows every answer. Windows that show progress listen to changed().
 class StudySession : public QObject
 {
     Q_OBJECT
 public:
-    explicit StudySession(std::shared_ptr<PoolStore> store);
+    // `options` say how the model is read (its clock is the session's); `followOthers`: read the
+    // model afresh when another program has changed the pool since (an import, another trainer).
+    explicit StudySession(std::shared_ptr<PoolStore> store, const StudyModelOptions &options = {},
+                          bool followOthers = true);
 
     PoolStore &store() { return *m_store; }
+    const PoolStore &store() const { return *m_store; }
 
-    // Appends the rows in one transaction and updates the model. When they cannot be stored
-    // they are kept in memory from then on, and the first time the message for the student is
-    // returned.
-    std::optional<QString> record(const std::vector<ProgressRow> &rows);
-    // Records one answer, given now by the study engine's clock.
-    std::optional<QString> record(const Answer &answer);
+    // Where the session's "now" comes from; a new clock reads the model again.
+    void setClock(const Clock &clock);
+    const Clock &clock() const { return m_clock; }
+    qint64 now() const { return m_clock.now(); }
 
-    // The model, read on first use and then kept up to date with every answer recorded here;
-    // read afresh when another program has changed the pool since (an import, another trainer).
+    // Appends the rows to the log in one transaction, after the rows kept from failed writes, and
+    // takes them into the model. A RuntimeError says why when the pool refuses them; then nothing
+    // is stored or taken in, and what becomes of the rows is the caller's choice: keep() or drop.
+    void record(const std::vector<ProgressRow> &rows);
+    // Takes rows the pool could not store into the model and keeps them, to be stored in order
+    // before the next rows, by retryKept(), or by the session's own tries every few seconds.
+    void keep(const std::vector<ProgressRow> &rows);
+    // Stores the kept rows now; a RuntimeError when the pool still refuses them.
+    void retryKept();
+    const std::vector<ProgressRow> &kept() const { return m_kept; }
+
+    // The model, read on first use and then kept up to date with every answer recorded here.
     StudyModel &model();
     StudyModel &reloadModel();
     bool hasModel() const { return m_model.has_value(); }
-
-    const std::vector<ProgressRow> &unsaved() const { return m_unsaved; }
 
     // The study engine for the windows (study/engine.h). `element` indexes model().elements().
     QDate examDate(const QString &letter);
@@ -58,21 +58,33 @@ public:
     ElementReadiness readiness(int element);
     std::optional<int> nextQuestion(int element, int avoid = -1);
     int answeredToday();
+    // Judges the choice and records a learn row now; the row is kept when the pool refuses it,
+    // and the answer says so.
     LearnAnswer recordLearn(int question, int choice);
+    // A row of `question` (an index of the model's questions) answered now.
+    ProgressRow rowOf(int question, AnswerMode mode, bool right);
 
 Q_SIGNALS:
-    // Answers were recorded: what the model says has changed.
+    // Answers were recorded or an exam date set: what the model says has changed.
     void changed();
+    // Kept rows were stored at last.
+    void keptStored();
 
 private:
+    void store(const std::vector<ProgressRow> &rows);
+
     std::shared_ptr<PoolStore> m_store;
+    StudyModelOptions m_options;
+    Clock m_clock;
+    bool m_followOthers = true;
     std::optional<StudyModel> m_model;
-    std::vector<ProgressRow> m_unsaved;
-    bool m_inMemory = false;
+    std::vector<ProgressRow> m_kept;
     std::int64_t m_dataVersion = -1; // of the pool when the model was read
+    QTimer m_retry;
 };
 
-// "Your progress cannot be saved: <reason>. It is kept until Corvane closes."
-QString CannotSaveProgressMessage(const QString &reason);
+// What the student reads when answers cannot be stored: `later` when the pool may take them
+// again (it is busy or its disk full), else they are kept until Corvane closes.
+QString CannotSaveProgressMessage(const QString &reason, bool later = true);
 
 } // namespace corvane

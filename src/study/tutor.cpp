@@ -1,7 +1,7 @@
 #include "study/tutor.h"
 
 #include "core/runtimeerror.h"
-#include "pool/sqlite.h"
+#include "pool/poolstore.h"
 #include "study/studyrules.h"
 
 #include <limits>
@@ -15,9 +15,15 @@ QByteArray error(const QString &reason)
     return "error " + reason.toUtf8();
 }
 
-std::optional<qint64> timeOf(QByteArrayView text)
+// The session reads the log as of each command's TIME, and never again from the pool: every
+// row the tutor writes it takes in itself. The fit comes with the first command.
+StudyModelOptions tutorOptions()
 {
-    return LogSeconds(text.data(), static_cast<int>(text.size()));
+    StudyModelOptions options;
+    options.at = std::numeric_limits<qint64>::min(); // every row waits until a TIME lets it in
+    options.history = false;
+    options.fit = false;
+    return options;
 }
 
 QList<QByteArrayView> wordsOf(QByteArrayView line)
@@ -38,49 +44,50 @@ QList<QByteArrayView> wordsOf(QByteArrayView line)
 
 } // namespace
 
-Tutor::Tutor(SqliteDb &db, const QString &element, const std::optional<QDate> &examDate)
-    : m_db(db)
+Tutor::Tutor(std::shared_ptr<PoolStore> store, const QString &element, const std::optional<QDate> &examDate)
+    : m_session(std::move(store), tutorOptions(), false)
 {
-    // Every row waits until a command's TIME lets it in; the fit comes with the first command.
-    StudyModelOptions options;
-    options.at = std::numeric_limits<qint64>::min();
-    options.history = false;
-    options.fit = false;
-    m_model = StudyModel::load(db, {}, options);
+    m_session.setClock(Clock([this] { return m_latest.value_or(std::numeric_limits<qint64>::min()); }));
+    StudyModel &model = m_session.model();
     const QString letter = StudyNumber(element).toUpper();
     if (letter.isEmpty()) {
-        if (m_model.elements().empty())
+        if (model.elements().empty())
             throw RuntimeError::reasonOnly(QStringLiteral("the pool holds no exam questions"));
         m_element = 0;
     } else {
-        m_element = m_model.elementIndex(letter);
+        m_element = model.elementIndex(letter);
         if (m_element < 0)
             throw RuntimeError::reasonOnly(QStringLiteral("the pool holds no exam questions of element %1").arg(element));
     }
     if (examDate)
-        m_model.setExamDate(m_element, *examDate);
-    for (const int g : m_model.elements()[size_t(m_element)].groups) {
-        for (const int q : m_model.groups()[size_t(g)].questions) {
-            const QString number = m_model.questions()[size_t(q)].number.toUpper();
+        model.setExamDate(m_element, *examDate);
+    for (const int g : model.elements()[size_t(m_element)].groups) {
+        for (const int q : model.groups()[size_t(g)].questions) {
+            const QString number = model.questions()[size_t(q)].number.toUpper();
             if (!m_byNumber.contains(number))
                 m_byNumber.insert(number, q);
         }
     }
 }
 
-bool Tutor::accept(qint64 at, QByteArray *reply)
+bool Tutor::inOrder(qint64 at, QByteArray *reply) const
 {
     if (m_latest && at < *m_latest) {
-        *reply = error(QStringLiteral("the time is earlier than the latest accepted, %1")
-                           .arg(LogTimestamp(QDateTime::fromSecsSinceEpoch(*m_latest, Qt::UTC))));
+        *reply = error(QStringLiteral("the time is earlier than the latest accepted, %1").arg(LogTimestamp(*m_latest)));
         return false;
     }
-    const bool first = !m_latest;
-    m_latest = at;
-    m_model.advanceTo(at);
-    if (first)
-        m_model.refit(); // on the log up to the first command's time
     return true;
+}
+
+void Tutor::moveTo(qint64 at)
+{
+    StudyModel &model = m_session.model();
+    const bool first = !m_latest && !m_fitted;
+    model.advanceTo(at);
+    if (first) {
+        model.refit(); // on the log up to the first command's time
+        m_fitted = true;
+    }
 }
 
 std::optional<QByteArray> Tutor::reply(QByteArrayView line)
@@ -101,33 +108,36 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
     const qsizetype wanted = command == "answer" ? 4 : 2;
     if (words.size() != wanted)
         return usage(form);
-    const std::optional<qint64> at = timeOf(words.at(1));
+    const std::optional<qint64> at = LogSeconds(words.at(1));
     if (!at)
         return error(QStringLiteral("bad time \"%1\": expected YYYY-MM-DDTHH:MM:SSZ").arg(QString::fromUtf8(words.at(1))));
 
     QByteArray reply;
+    StudyModel &model = m_session.model();
+    if (command != "answer" && !inOrder(*at, &reply))
+        return reply;
     if (command == "next") {
-        if (!accept(*at, &reply))
-            return reply;
+        moveTo(*at);
+        m_latest = *at;
         return next(*at);
     }
     if (command == "readiness") {
-        if (!accept(*at, &reply))
-            return reply;
-        return "readiness " + QByteArray::number(m_model.probabilityAt(m_element, *at), 'f', 4);
+        moveTo(*at);
+        m_latest = *at;
+        return "readiness " + QByteArray::number(model.probabilityAt(m_element, *at), 'f', 4);
     }
     const QString number = QString::fromUtf8(words.at(2)).toUpper();
     const auto found = m_byNumber.constFind(number);
     if (found == m_byNumber.constEnd())
         return error(QStringLiteral("no question %1 in element %2")
-                         .arg(QString::fromUtf8(words.at(2)), m_model.elements()[size_t(m_element)].letter));
-    const StudyQuestion &question = m_model.questions()[size_t(*found)];
+                         .arg(QString::fromUtf8(words.at(2)), model.elements()[size_t(m_element)].letter));
+    const StudyQuestion &question = model.questions()[size_t(*found)];
     if (question.right < 1 || question.right > 4)
         return error(QStringLiteral("question %1 has no right choice 1-4 in its answer field").arg(question.number));
     const QByteArrayView choiceText = words.at(3);
     if (choiceText.size() != 1 || choiceText[0] < '1' || choiceText[0] > '4')
         return error(QStringLiteral("choice \"%1\" is not 1, 2, 3 or 4").arg(QString::fromUtf8(choiceText)));
-    if (!accept(*at, &reply))
+    if (!inOrder(*at, &reply))
         return reply;
     return answer(*at, *found, choiceText[0] - '0');
 }
@@ -135,27 +145,30 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
 QByteArray Tutor::next(qint64 at)
 {
     Q_UNUSED(at);
+    const StudyModel &model = m_session.model();
     if (!m_asked)
-        m_asked = m_model.nextQuestion(m_element, m_answered);
+        m_asked = model.nextQuestion(m_element, m_answered);
     if (!m_asked)
         return error(QStringLiteral("no question of element %1 can be asked: none has a right choice 1-4")
-                         .arg(m_model.elements()[size_t(m_element)].letter));
-    return "ask " + m_model.questions()[size_t(*m_asked)].number.toUtf8();
+                         .arg(model.elements()[size_t(m_element)].letter));
+    return "ask " + model.questions()[size_t(*m_asked)].number.toUtf8();
 }
 
 QByteArray Tutor::answer(qint64 at, int index, int choice)
 {
-    const StudyQuestion &question = m_model.questions()[size_t(index)];
+    // The model moves to the answer's time before it is stored: a refused answer leaves the
+    // session's time where it was, though the model has taken in the log up to it.
+    moveTo(at);
+    const StudyQuestion &question = m_session.model().questions()[size_t(index)];
     const bool right = choice == question.right;
-    const ProgressRow row{question.number, LogTimestamp(QDateTime::fromSecsSinceEpoch(at, Qt::UTC)), AnswerMode::Learn,
-                          right, QString::fromLatin1(question.digest.data(), qsizetype(question.digest.size()))};
+    const ProgressRow row{question.number, at, AnswerMode::Learn, right, question.digestText()};
     const int rightChoice = question.right;
     try {
-        ProgressLog::append(m_db, {row});
+        m_session.record({row});
     } catch (const RuntimeError &failure) {
         return error(QStringLiteral("the answer cannot be stored: %1").arg(failure.reason()));
     }
-    m_model.apply(row);
+    m_latest = at;
     m_asked.reset();
     m_answered = index;
     return right ? QByteArray("right") : "wrong " + QByteArray::number(rightChoice);

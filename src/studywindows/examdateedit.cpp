@@ -1,7 +1,5 @@
 #include "studywindows/examdateedit.h"
 
-#include "study/engine.h"
-
 #include <QDateTime>
 
 namespace corvane {
@@ -25,7 +23,7 @@ ExamDateEdit::ExamDateEdit(QWidget *parent)
 
 QDate ExamDateEdit::today() const
 {
-    return m_today.isValid() ? m_today : QDateTime::fromSecsSinceEpoch(WallClockNow()).date();
+    return QDateTime::fromSecsSinceEpoch(m_clock.now()).date();
 }
 
 QDate ExamDateEdit::examDate() const

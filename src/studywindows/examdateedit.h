@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QDateEdit>
 
 namespace corvane {
@@ -17,9 +19,8 @@ public:
     QDate examDate() const;
     // Shows a date (invalid: none) without handing it on.
     void setExamDate(const QDate &date);
-    // The day the arrows start from and no date may be before: today by the study engine's clock
-    // unless set.
-    void setToday(const QDate &today) { m_today = today; }
+    // The day the arrows start from and no date may be before: today by the study engine's clock.
+    void setClock(const Clock &clock) { m_clock = clock; }
     QDate today() const;
 
     void stepBy(int steps) override;
@@ -37,7 +38,7 @@ private:
     void handOn();
 
     QDate m_handedOn;
-    QDate m_today;
+    Clock m_clock;
 };
 
 } // namespace corvane

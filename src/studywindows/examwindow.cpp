@@ -269,7 +269,7 @@ void ExamWindow::finish()
     const ExamResult result = ScoreExam(m_exam, m_chosen);
     showResult(result);
     if (onFinished)
-        onFinished(ExamRows(m_exam, m_chosen, WallClockTimestamp()));
+        onFinished(ExamRows(m_exam, m_chosen, clock.now()));
 }
 
 void ExamWindow::showResult(const ExamResult &result)

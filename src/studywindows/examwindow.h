@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "studywindows/choiceradio.h"
 #include "study/exam.h"
 #include "studywindows/figureview.h"
@@ -30,6 +31,8 @@ public:
 
     // Called once at Finish with the log rows of the answered questions.
     std::function<void(const std::vector<ProgressRow> &)> onFinished;
+    // When the exam's answers were given: the study engine's clock.
+    Clock clock;
     // Called by "Study the Missed Questions" with their numbers, in exam order.
     std::function<void(const QStringList &)> onStudyMissed;
 

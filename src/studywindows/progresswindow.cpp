@@ -160,6 +160,8 @@ void ProgressWindow::build(const StudyModel &model)
             auto *dateRow = new QHBoxLayout;
             auto *dateLabel = new QLabel(QStringLiteral("&Exam date:"), box);
             auto *date = new ExamDateEdit(box);
+            StudyGuide *guide = m_guide;
+            date->setClock(Clock([guide] { return guide->now(); }));
             date->setObjectName(QStringLiteral("examDate") + element.letter);
             date->setAccessibleName(QStringLiteral("Exam date, ") + ElementName(element.letter));
             date->setExamDate(m_guide->examDate(element.letter));

@@ -108,13 +108,14 @@ void frmMarro::checkAnswer(int choice)
     }
 }
 
-Answer frmMarro::judgedAnswer(bool right)
+ProgressRow frmMarro::judgedAnswer(bool right)
 {
     const QStringList fields = Data1->cursor().values();
     const AnswerMode mode = m_judgedHere ? AnswerMode::Retry
                                          : (Option2->isChecked() ? AnswerMode::Drill : AnswerMode::Quiz);
     m_judgedHere = true;
-    return {currentNumber(), fields.isEmpty() ? QString() : QuestionDigest(fields), mode, right};
+    // The study session stamps the time.
+    return {currentNumber(), 0, mode, right, fields.isEmpty() ? QString() : QuestionDigest(fields)};
 }
 
 QString frmMarro::currentNumber() const

@@ -19,7 +19,7 @@ class QRadioButton;
 
 namespace corvane {
 
-struct Answer;
+struct ProgressRow;
 class DataControl;
 class Label;
 class PoolStore;
@@ -149,7 +149,7 @@ private:
     void checkAnswer(int choice);
     // The click being judged, as the study log takes it: the first click on a question is a
     // quiz or drill answer, every later one a retry.
-    Answer judgedAnswer(bool right);
+    ProgressRow judgedAnswer(bool right);
     void selectFigure();
     void openCursors(std::shared_ptr<PoolStore> store);
     bool convertAccessPool(const QString &path);

@@ -7,6 +7,7 @@
 #include "platform/label.h"
 #include "platform/runtime.h"
 #include "platform/textbox.h"
+#include "core/runtimeerror.h"
 #include "core/text.h"
 #include "platform/guarded.h"
 #include "platform/twips.h"
@@ -86,25 +87,40 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     delete m_learn;
     delete m_progress;
     m_guide.reset();
-    m_session = std::make_unique<StudySession>(std::move(store));
+    StudyModelOptions options;
+    options.clock = m_clock;
+    m_session = std::make_unique<StudySession>(std::move(store), options);
     m_guide = std::make_unique<SessionGuide>(*m_session);
     // Every recorded answer, from any window, and a new exam date refresh what shows readiness.
     connect(m_session.get(), &StudySession::changed, this, &TrainerStudy::refreshStudyWindows);
-    m_guide->onChanged = [this] { refreshStudyWindows(); };
 }
 
-void TrainerStudy::Answered(const Answer &answer)
+void TrainerStudy::setClock(const Clock &clock)
 {
-    if (!m_session)
+    m_clock = clock;
+    if (m_session)
+        m_session->setClock(clock);
+}
+
+void TrainerStudy::Answered(ProgressRow answer)
+{
+    if (!m_session || answer.number.isEmpty())
         return;
-    if (const std::optional<QString> message = m_session->record(answer))
-        MsgBox(*message);
+    answer.at = m_session->now();
+    record({answer});
 }
 
 void TrainerStudy::record(const std::vector<ProgressRow> &rows)
 {
-    if (const std::optional<QString> message = m_session->record(rows))
-        MsgBox(*message);
+    try {
+        m_session->record(rows);
+    } catch (const RuntimeError &error) {
+        // Kept, and stored as soon as the pool takes them: the student hears of it once.
+        const bool first = m_session->kept().empty();
+        m_session->keep(rows);
+        if (first)
+            MsgBox(CannotSaveProgressMessage(error.reason(), !m_session->store().isReadOnly()));
+    }
 }
 
 void TrainerStudy::refreshStudyWindows()
@@ -150,6 +166,7 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam = new ExamWindow(std::move(exam));
     m_exam->setAttribute(Qt::WA_DeleteOnClose);
     m_exam->setWindowIcon(m_form.windowIcon());
+    m_exam->clock = m_session->clock();
     m_exam->onFinished = [this](const std::vector<ProgressRow> &rows) { record(rows); };
     m_exam->onStudyMissed = [this](const QStringList &numbers) { studyMissed(numbers); };
     m_exam->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "study/exam.h"
 #include "toolprotocol/toollines.h"
 
@@ -15,7 +16,6 @@ class QMenuBar;
 
 namespace corvane {
 
-struct Answer;
 class ExamWindow;
 class LearnWindow;
 class PoolStore;
@@ -35,8 +35,10 @@ public:
     ~TrainerStudy() override;
 
     void setStore(std::shared_ptr<PoolStore> store);
-    // An answer the trainer's answer check judged: recorded in the progress log.
-    void Answered(const Answer &answer);
+    // An answer the trainer's answer check judged: recorded in the progress log, now.
+    void Answered(ProgressRow answer);
+    // Where the study engine's "now" comes from; the system's clock unless a test sets one.
+    void setClock(const Clock &clock);
 
     void mnuStudyImport_Click();
     void mnuStudyExam_Click();
@@ -71,8 +73,7 @@ private:
     frmMarro &m_form;
     std::unique_ptr<StudySession> m_session;
     std::unique_ptr<SessionGuide> m_guide;
-    // Whether a click on the current question was judged already: later ones are retries.
-    bool m_judged = false;
+    Clock m_clock;
     QPointer<ExamWindow> m_exam;
     QPointer<LearnWindow> m_learn;
     QPointer<ProgressWindow> m_progress;

@@ -4,6 +4,7 @@
 // are, an optional Syllabus, and progress rows.
 
 #include "pool/poolstore.h"
+#include "pool/progresstable.h"
 #include "pool/sqlite.h"
 #include "study/progresslog.h"
 
@@ -90,7 +91,11 @@ public:
                       const QString &at = QStringLiteral("2026-12-01T10:00:00Z"),
                       const QString &answer = QStringLiteral("1"))
     {
-        ProgressLog::append(*m_db, {{number, at, mode, correct, QuestionDigest(fields(number, answer))}});
+        const QString digest = QuestionDigest(fields(number, answer));
+        if (const std::optional<qint64> seconds = LogSeconds(at.toLatin1()))
+            ProgressLog::append(*m_db, {{number, *seconds, mode, correct, digest}});
+        else // a malformed time, as another program might write it
+            AppendProgress(*m_db, {{number, at, ModeName(mode), correct, digest}});
         return *this;
     }
 

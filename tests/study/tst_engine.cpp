@@ -35,6 +35,16 @@ StudyModel loadAt(SqliteDb &db, const QString &at, bool history = false)
     return StudyModel::load(db, {}, options);
 }
 
+// The test's clock: each test sets the time it reads.
+qint64 testNow = 0;
+
+StudyModelOptions onTestClock()
+{
+    StudyModelOptions options;
+    options.clock = Clock([] { return testNow; });
+    return options;
+}
+
 QString numberOf(const StudyModel &model, std::optional<int> question)
 {
     return question ? model.questions().at(size_t(*question)).number : QString();
@@ -72,7 +82,7 @@ void TestEngine::initTestCase()
 
 void TestEngine::cleanup()
 {
-    SetClockForTesting(std::nullopt);
+    testNow = 0;
 }
 
 void TestEngine::nextQuestion_data()
@@ -149,11 +159,11 @@ void TestEngine::coverOrChoose()
 void TestEngine::examDates()
 {
     // Stored in the pool at once; readiness is for the date while it is ahead, else for now.
-    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    testNow = secondsOf("2027-01-05T10:00:00Z");
     StudyPool pool;
     pool.element("T", 2, 2).element("G", 1, 1);
     pool.answer("T0A01", AnswerMode::Quiz, true, "2027-01-05T09:00:00Z");
-    StudySession session(PoolStore::open(pool.path()));
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
     QVERIFY(!session.examDate("T").isValid());
     const ElementReadiness now = session.readiness(0);
     QCOMPARE(now.letter, QStringLiteral("T"));
@@ -171,13 +181,13 @@ void TestEngine::examDates()
     QVERIFY(!session.readiness(1).examDate.isValid()); // G has none
 
     // Read afresh from the pool, as another program would.
-    StudySession other(PoolStore::open(pool.path()));
+    StudySession other(PoolStore::open(pool.path()), onTestClock());
     QCOMPARE(other.readiness(0).examDate, QDate(2027, 1, 18));
     QCOMPARE(other.readiness(0).percent, later.percent);
 
     // A date whose exam has been: an exam now.
-    SetClockForTesting(secondsOf("2027-01-18T12:00:00Z"));
-    QVERIFY(!StudySession(PoolStore::open(pool.path())).readiness(0).examDate.isValid());
+    testNow = secondsOf("2027-01-18T12:00:00Z");
+    QVERIFY(!StudySession(PoolStore::open(pool.path()), onTestClock()).readiness(0).examDate.isValid());
 
     session.setExamDate("T", QDate());
     QVERIFY(!session.examDate("T").isValid());
@@ -186,59 +196,59 @@ void TestEngine::examDates()
 
 void TestEngine::learnAnswersAndToday()
 {
-    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    testNow = secondsOf("2027-01-05T10:00:00Z");
     StudyPool pool;
     pool.question("T0A01", "3").question("T0A02", "1");
     pool.answer("T0A01", AnswerMode::Drill, true, "2027-01-04T23:59:59Z", "3"); // yesterday
     pool.answer("T0A01", AnswerMode::Retry, true, "2027-01-05T00:00:00Z", "3");
     pool.answer("T1Z01", AnswerMode::Quiz, true, "2027-01-05T08:00:00Z");     // no longer in the pool
-    StudySession session(PoolStore::open(pool.path()));
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
     QCOMPARE(session.answeredToday(), 2);
     const int question = session.model().questionOf("T0A01").value();
-    QCOMPARE(session.model().questions().at(size_t(question)).known, false);
+    QCOMPARE(session.model().states().record(question).known, false);
 
     const LearnAnswer wrong = session.recordLearn(question, 2);
     QVERIFY(!wrong.right);
     QCOMPARE(wrong.rightChoice, 3);
     QVERIFY(!wrong.message);
-    SetClockForTesting(secondsOf("2027-01-05T10:00:05Z"));
+    testNow = secondsOf("2027-01-05T10:00:05Z");
     const LearnAnswer right = session.recordLearn(question, 3);
     QVERIFY(right.right);
     QCOMPARE(session.answeredToday(), 4);
-    QCOMPARE(session.model().questions().at(size_t(question)).known, true);
+    QCOMPARE(session.model().states().record(question).known, true);
 
     const std::vector<ProgressRow> rows = ProgressLog::read(pool.db());
     QCOMPARE(int(rows.size()), 5);
     QCOMPARE(rows[3].number, QStringLiteral("T0A01"));
-    QCOMPARE(rows[3].answeredAt, QStringLiteral("2027-01-05T10:00:00Z"));
+    QCOMPARE(LogTimestamp(rows[3].at), QStringLiteral("2027-01-05T10:00:00Z"));
     QVERIFY(rows[3].mode == AnswerMode::Learn);
     QVERIFY(!rows[3].correct);
     QCOMPARE(rows[3].digest, QuestionDigest(StudyPool::fields("T0A01", "3")));
     QVERIFY(rows[4].correct);
 
     // The next day starts from nothing.
-    SetClockForTesting(secondsOf("2027-01-06T00:00:00Z"));
-    QCOMPARE(StudySession(PoolStore::open(pool.path())).answeredToday(), 0);
+    testNow = secondsOf("2027-01-06T00:00:00Z");
+    QCOMPARE(StudySession(PoolStore::open(pool.path()), onTestClock()).answeredToday(), 0);
 }
 
 void TestEngine::rowsLaterThanNow()
 {
     // The wall clock with a day's grace: a row an hour ahead counts, one two days ahead does not,
     // for knowledge, memory and the history alike; nor does a malformed time.
-    SetClockForTesting(secondsOf("2027-01-05T10:00:00Z"));
+    testNow = secondsOf("2027-01-05T10:00:00Z");
     StudyPool pool;
     pool.element("N", 1, 3);
     pool.answer("N0A01", AnswerMode::Quiz, true, "2027-01-05T11:00:00Z");
     pool.answer("N0A02", AnswerMode::Quiz, true, "2027-01-07T10:00:00Z");
     pool.answer("N0A03", AnswerMode::Quiz, true, "2027-01-05T10:00:00");
-    const StudyModel model = StudyModel::load(pool.db());
-    const auto &questions = model.questions();
-    QCOMPARE(questions.at(0).known, true);
-    QCOMPARE(questions.at(0).memory.reviews, 1);
-    QCOMPARE(questions.at(1).known, false);
-    QCOMPARE(questions.at(1).memory.reviews, 0);
-    QCOMPARE(questions.at(2).known, false);
-    QCOMPARE(questions.at(2).memory.reviews, 0);
+    const StudyModel model = StudyModel::load(pool.db(), {}, onTestClock());
+    const QuestionStates &states = model.states();
+    QCOMPARE(states.record(0).known, true);
+    QCOMPARE(states.memory(0).memory.reviews, 1);
+    QCOMPARE(states.record(1).known, false);
+    QCOMPARE(states.memory(1).memory.reviews, 0);
+    QCOMPARE(states.record(2).known, false);
+    QCOMPARE(states.memory(2).memory.reviews, 0);
     QCOMPARE(int(model.history().size()), 1);
     QCOMPARE(model.history().front().day, QDate(2027, 1, 5));
     QCOMPARE(model.answeredSince(secondsOf("2027-01-05T00:00:00Z")), 1);
@@ -254,7 +264,8 @@ void TestEngine::historyThinned()
     const QDate first(2024, 1, 1);
     const QString digest = QuestionDigest(StudyPool::fields("N0A01"));
     for (int day = 0; day < 1000; ++day)
-        rows.push_back({"N0A01", first.addDays(day).toString(Qt::ISODate) + "T10:00:00Z", AnswerMode::Quiz, day % 3 != 0, digest});
+        rows.push_back({"N0A01", QDateTime(first.addDays(day), QTime(10, 0), Qt::UTC).toSecsSinceEpoch(), AnswerMode::Quiz,
+                        day % 3 != 0, digest});
     pool.rows(rows);
     const StudyModel model = loadAt(pool.db(), "2026-12-01T00:00:00Z", true);
     const std::vector<HistoryPoint> &history = model.history();
@@ -317,7 +328,7 @@ void TestEngine::forecast()
         for (int i = 0; i < count; ++i) {
             const QString &number = numbers.at(i % numbers.size());
             const QString at = day + QStringLiteral("T08:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0'));
-            rows.push_back({number, at, AnswerMode::Learn, allRight || i % 2 == 0, QuestionDigest(StudyPool::fields(number))});
+            rows.push_back({number, secondsOf(at), AnswerMode::Learn, allRight || i % 2 == 0, QuestionDigest(StudyPool::fields(number))});
         }
         pool.rows(rows);
     };

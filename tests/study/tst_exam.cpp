@@ -114,12 +114,12 @@ void TestExam::score()
     }
     QCOMPARE(missedQuestions, missed);
 
-    const std::vector<ProgressRow> log = ExamRows(exam, choices, "2026-12-13T01:02:03Z");
+    const std::vector<ProgressRow> log = ExamRows(exam, choices, LogSeconds(QByteArrayView("2026-12-13T01:02:03Z")).value());
     QCOMPARE(int(log.size()), rows);
     for (const ProgressRow &row : log) {
         const int i = int(numbers.indexOf(row.number));
         QCOMPARE(row.mode, AnswerMode::Exam);
-        QCOMPARE(row.answeredAt, QString("2026-12-13T01:02:03Z"));
+        QCOMPARE(LogTimestamp(row.at), QString("2026-12-13T01:02:03Z"));
         QCOMPARE(row.correct, !missed.contains(i));
         QCOMPARE(row.digest, "digest" + QString::number(i));
     }

@@ -103,7 +103,7 @@ void TestExamCrash::killedWhileWritingAnExam()
         for (size_t first = 0; first < rows.size(); first += kGroups) {
             for (size_t i = first; i < first + kGroups; ++i) {
                 QCOMPARE(rows[i].mode, AnswerMode::Exam);
-                QCOMPARE(rows[i].answeredAt, rows[first].answeredAt);
+                QCOMPARE(rows[i].at, rows[first].at);
                 QCOMPARE(rows[i].number.left(3), rows[i - first].number.left(3));
             }
         }

@@ -1,7 +1,7 @@
 // The memory of a question (FSRS-6 with the chance of a right answer without remembering) and
 // the fit of its parameters to a student's log.
 
-#include "study/memory.h"
+#include "study/memoryfit.h"
 
 #include <QTest>
 

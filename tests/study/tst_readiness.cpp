@@ -1,7 +1,9 @@
 // Readiness: the exact pass probability, the whole percent shown, the pass marks, what counts as
 // known, and the report that the tool prints and the progress window shows.
 
+#include "core/runtimeerror.h"
 #include "study/readiness.h"
+#include "support/logtime.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 #include "study/studysession.h"
@@ -21,17 +23,15 @@ namespace {
 
 // "NUMBER MODE RIGHT TIME [changed]": a log row; "changed" gives the digest of the question
 // before its answer was corrected.
-std::vector<ProgressRow> parseRows(const QStringList &lines)
+// Writes rows "NUMBER MODE RIGHT TIME [changed]" to the pool's log.
+void writeRows(StudyPool &pool, const QStringList &lines)
 {
-    std::vector<ProgressRow> rows;
     for (const QString &line : lines) {
         const QStringList words = line.split(QLatin1Char(' '));
         const bool changed = words.size() > 4 && words.at(4) == QLatin1String("changed");
-        rows.push_back({words.at(0), words.at(3), ModeOf(words.at(1)).value(), words.at(2) == QLatin1String("1"),
-                        QuestionDigest(StudyPool::fields(words.at(0), changed ? QStringLiteral("2")
-                                                                              : QStringLiteral("1")))});
+        pool.answer(words.at(0), ModeOf(words.at(1).toLatin1()).value(), words.at(2) == QLatin1String("1"), words.at(3),
+                    changed ? QStringLiteral("2") : QStringLiteral("1"));
     }
-    return rows;
 }
 
 // The model as of `at`, with the memory's default parameters (no fit): percents follow from the
@@ -74,7 +74,8 @@ private Q_SLOTS:
     void nextToLearn();
     void historyByLocalDay();
     void answerUpdatesGroupCounts();
-    void unsavedAnswersStayInMemory();
+    void keptAnswersAreStoredLater();
+    void keptAnswersGoFirst();
 };
 
 void TestReadiness::initTestCase()
@@ -235,7 +236,8 @@ void TestReadiness::readiness()
     QFETCH(int, percent);
     QFETCH(int, known);
     StudyPool pool;
-    pool.element(letter, groups, perGroup).rows(parseRows(log));
+    pool.element(letter, groups, perGroup);
+    writeRows(pool, log);
     const StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-01T11:00:00Z"));
     QCOMPARE(int(model.elements().size()), 1);
     const ElementSummary summary = model.summary(0);
@@ -319,7 +321,7 @@ void TestReadiness::historyByLocalDay()
     QCOMPARE(points, expected);
 
     // A new answer moves the point of its day: wrong, but its right answer was shown two hours ago.
-    model.apply({"N0A02", "2026-12-05T10:00:00Z", AnswerMode::Quiz, false,
+    model.apply({"N0A02", At("2026-12-05T10:00:00Z"), AnswerMode::Quiz, false,
                  QuestionDigest(StudyPool::fields("N0A02"))});
     QCOMPARE(int(model.history().size()), 3);
     QCOMPARE(model.history().back().percents.at(0), 93);
@@ -329,21 +331,21 @@ void TestReadiness::answerUpdatesGroupCounts()
 {
     StudyPool pool;
     pool.element("T", 35, 2);
-    pool.rows(parseRows(rightAnswers(StudyPool::numbers("T", 35, 2).mid(0, 51))));
+    writeRows(pool, rightAnswers(StudyPool::numbers("T", 35, 2).mid(0, 51)));
     const QString now = QStringLiteral("2026-12-02T11:00:00Z");
     StudyModel model = loadAt(pool.db(), now);
     QCOMPARE(model.summary(0).known, 51);
     const QString digest = QuestionDigest(StudyPool::fields("T2F02"));
-    const QList<ProgressRow> answers{{"T2F02", "2026-12-02T10:00:00Z", AnswerMode::Drill, true, digest},
-                                     {"T2F02", "2026-12-02T10:00:01Z", AnswerMode::Quiz, true, digest},
-                                     {"T2F02", "2026-12-02T10:00:02Z", AnswerMode::Quiz, false, digest}};
+    const QList<ProgressRow> answers{{"T2F02", At("2026-12-02T10:00:00Z"), AnswerMode::Drill, true, digest},
+                                     {"T2F02", At("2026-12-02T10:00:01Z"), AnswerMode::Quiz, true, digest},
+                                     {"T2F02", At("2026-12-02T10:00:02Z"), AnswerMode::Quiz, false, digest}};
     const QList<int> known{51, 52, 51};
     for (qsizetype i = 0; i < answers.size(); ++i) {
         pool.rows({answers.at(i)});
         model.apply(answers.at(i));
         QCOMPARE(model.summary(0).known, known.at(i));
         if (i == 1)
-            QCOMPARE(model.groups().at(size_t(model.questions().at(51).group)).known, 2);
+            QCOMPARE(model.states().knownIn(model.questions().at(51).group), 2);
         // What the log says after each answer is what the model says.
         const StudyModel read = loadAt(pool.db(), now);
         QCOMPARE(read.summary(0).known, model.summary(0).known);
@@ -351,7 +353,7 @@ void TestReadiness::answerUpdatesGroupCounts()
     }
 }
 
-void TestReadiness::unsavedAnswersStayInMemory()
+void TestReadiness::keptAnswersAreStoredLater()
 {
     StudyPool pool;
     pool.element("N", 1, 2);
@@ -359,27 +361,50 @@ void TestReadiness::unsavedAnswersStayInMemory()
     StudySession session(store);
     QCOMPARE(session.model().summary(0).percent, 25); // two questions at g
     QCOMPARE(session.model().summary(0).known, 0);
-    // Another program holds the pool: the answer cannot be stored.
+    const int first = session.model().questionOf("N0A01").value();
+    const int second = session.model().questionOf("N0A02").value();
+    // Another program holds the pool: the answers cannot be stored, and the student hears it once.
     SqliteDb other(pool.path(), SqliteDb::Mode::ReadWrite);
     other.exec("BEGIN EXCLUSIVE");
-    sqlite3_busy_timeout(store->db().handle(), 10);
-    const ProgressRow row{"N0A01", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Quiz, true,
-                          QuestionDigest(StudyPool::fields("N0A01"))};
-    const std::optional<QString> message = session.record({row});
-    QVERIFY(message);
-    QVERIFY2(message->startsWith("Your progress cannot be saved: another program holds the file locked")
-                 && message->endsWith(". It is kept until Corvane closes."),
-             qPrintable(*message));
-    other.exec("ROLLBACK");
-    // Just answered: (1 + 0.25) / 2.
-    QCOMPARE(session.model().summary(0).percent, 62);
+    store->db().setBusyTimeout(10);
+    const LearnAnswer answer = session.recordLearn(first, 1);
+    QVERIFY(answer.right && answer.message);
+    QVERIFY2(answer.message->startsWith("Your answers cannot be saved in the pool right now: another program holds "
+                                        "the file locked"),
+             qPrintable(*answer.message));
+    QVERIFY(!session.recordLearn(second, 2).message);
+    QCOMPARE(int(session.kept().size()), 2);
+    // Kept answers count, also when the model is read afresh.
     QCOMPARE(session.model().summary(0).known, 1);
-    // Said once; the session keeps its answers in memory from then on, also when read afresh.
-    QVERIFY(!session.record({row}));
-    QCOMPARE(int(session.unsaved().size()), 2);
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, session.retryKept());
+    other.exec("ROLLBACK");
     QCOMPARE(session.reloadModel().summary(0).known, 1);
-    QVERIFY(session.model().summary(0).percent >= 62);
-    QVERIFY(!ProgressLog::exists(pool.db()) || ProgressLog::read(pool.db()).empty());
+    // Once the pool takes them again they are stored in the order answered, before the next.
+    session.retryKept();
+    QVERIFY(session.kept().empty());
+    QVERIFY(!session.recordLearn(second, 1).message);
+    QStringList stored;
+    for (const ProgressRow &row : ProgressLog::read(pool.db()))
+        stored << row.number + (row.correct ? " right" : " wrong");
+    QCOMPARE(stored, QStringList({"N0A01 right", "N0A02 wrong", "N0A02 right"}));
+    QCOMPARE(session.model().summary(0).known, 2);
+}
+
+void TestReadiness::keptAnswersGoFirst()
+{
+    // A kept answer is written with the next one, in one transaction and in order.
+    StudyPool pool;
+    pool.element("N", 1, 2);
+    auto store = PoolStore::open(pool.path());
+    StudySession session(store);
+    const std::vector<ProgressRow> kept{session.rowOf(session.model().questionOf("N0A02").value(), AnswerMode::Learn, false)};
+    session.keep(kept);
+    session.record({session.rowOf(session.model().questionOf("N0A01").value(), AnswerMode::Quiz, true)});
+    const std::vector<ProgressRow> rows = ProgressLog::read(pool.db());
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].number, QString("N0A02"));
+    QCOMPARE(rows[1].mode, AnswerMode::Quiz);
+    QVERIFY(session.kept().empty());
 }
 
 QTEST_GUILESS_MAIN(TestReadiness)

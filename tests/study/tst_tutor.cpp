@@ -161,7 +161,7 @@ void TestTutor::storedRows()
     const std::vector<ProgressRow> rows = ProgressLog::read(db);
     QCOMPARE(int(rows.size()), 2);
     QCOMPARE(rows[0].number, QStringLiteral("T0A02"));
-    QCOMPARE(rows[0].answeredAt, QStringLiteral("2027-01-05T10:00:00Z"));
+    QCOMPARE(LogTimestamp(rows[0].at), QStringLiteral("2027-01-05T10:00:00Z"));
     QVERIFY(rows[0].mode == AnswerMode::Learn);
     QVERIFY(!rows[0].correct);
     QCOMPARE(rows[0].digest, QuestionDigest(StudyPool::fields("T0A02", "3")));

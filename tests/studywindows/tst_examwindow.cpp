@@ -3,6 +3,7 @@
 // progress window.
 
 #include "data/datacontrol.h"
+#include "support/logtime.h"
 #include "study/engine.h"
 #include "studywindows/examwindow.h"
 #include "study/progresslog.h"
@@ -146,7 +147,7 @@ void TestExamWindow::wholeExam()
         QCOMPARE(rows[size_t(i)].digest,
                  QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
                                  "C of " + number, "D of " + number, "3"}));
-        QCOMPARE(rows[size_t(i)].answeredAt, rows[0].answeredAt);
+        QCOMPARE(rows[size_t(i)].at, rows[0].at);
     }
 
     // The missed questions go to the Missed list, and the trainer shows the first.
@@ -409,21 +410,20 @@ void TestExamWindow::progressWindow()
 {
     qputenv("TZ", "UTC");
     // Noon of the second day of answers, whenever the test runs.
-    SetClockForTesting(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
-    const auto restore = qScopeGuard([] { SetClockForTesting(std::nullopt); });
     TrainerFixture t;
     addElement(t, "N", 2);
     addElement(t, "T", 2);
     frmMarro &form = t.start();
+    form.Study->setClock(Clock::fixed(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch()));
     {
         const auto store = t.pool.reopen();
         const auto digest = [](const QString &number) {
             return QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
                                    "C of " + number, "D of " + number, "3"});
         };
-        ProgressLog::append(store->db(), {{"N0A01", "2026-12-01T10:00:00Z", AnswerMode::Quiz, true, digest("N0A01")},
-                                          {"N0B01", "2026-12-02T10:00:00Z", AnswerMode::Exam, true, digest("N0B01")},
-                                          {"N0B02", "2026-12-02T11:00:00Z", AnswerMode::Quiz, true, digest("N0B02")}});
+        ProgressLog::append(store->db(), {{"N0A01", At("2026-12-01T10:00:00Z"), AnswerMode::Quiz, true, digest("N0A01")},
+                                          {"N0B01", At("2026-12-02T10:00:00Z"), AnswerMode::Exam, true, digest("N0B01")},
+                                          {"N0B02", At("2026-12-02T11:00:00Z"), AnswerMode::Quiz, true, digest("N0B02")}});
     }
     form.Study->mnuStudyProgress->trigger();
     ProgressWindow *progress = form.Study->progressWindow();

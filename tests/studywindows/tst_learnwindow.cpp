@@ -3,6 +3,7 @@
 // window as the trainer's Study menu opens it.
 
 #include "data/datacontrol.h"
+#include "support/logtime.h"
 #include "pool/optionaltables.h"
 #include "pool/poolschema.h"
 #include "pool/sqlite.h"
@@ -270,9 +271,9 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
 {
     LearnSetup s;
     ProgressLog::append(s.pool.store()->db(),
-                        {{"N0B02", LogTimestamp(QDateTime::currentDateTimeUtc()), AnswerMode::Drill, true,
+                        {{"N0B02", QDateTime::currentSecsSinceEpoch(), AnswerMode::Drill, true,
                           digestOf("N0B02")},
-                         {"N0B02", "2020-01-01T10:00:00Z", AnswerMode::Quiz, true, digestOf("N0B02")}});
+                         {"N0B02", At("2020-01-01T10:00:00Z"), AnswerMode::Quiz, true, digestOf("N0B02")}});
     LearnWindow &window = s.open();
     // Rows of any mode since midnight count; older ones do not.
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 1));
@@ -302,24 +303,30 @@ void TestLearnWindow::poolThatCannotStore()
     // Another program holds the pool for writing: reading goes on, the answer cannot be stored.
     SqliteDb other(s.pool.path(), SqliteDb::Mode::ReadWrite);
     other.exec("BEGIN IMMEDIATE");
-    sqlite3_busy_timeout(s.pool.store()->db().handle(), 10);
+    s.pool.store()->db().setBusyTimeout(10);
     QStringList feedbackAtMessage;
     s.dialogs.onMessage = [&](const QString &) { feedbackAtMessage << window.feedback->text(); };
     window.choose(3);
     // Said before the verdict, as the trainer says it, once.
     QCOMPARE(s.dialogs.messages.size(), 1);
-    QVERIFY2(s.dialogs.messages.first().startsWith("Your progress cannot be saved: ")
-                 && s.dialogs.messages.first().endsWith(". It is kept until Corvane closes."),
+    QVERIFY2(s.dialogs.messages.first().startsWith("Your answers cannot be saved in the pool right now: ")
+                 && s.dialogs.messages.first().endsWith("saves them as soon as the pool takes them again."),
              qPrintable(s.dialogs.messages.first()));
     QCOMPARE(feedbackAtMessage, QStringList({QString()}));
     QCOMPARE(window.feedback->text(), QString("Right."));
     window.next();
     window.choose(1);
     QCOMPARE(s.dialogs.messages.size(), 1);
-    other.exec("ROLLBACK");
-    QCOMPARE(int(s.session->unsaved().size()), 2);
-    QCOMPARE(s.session->unsaved().front().mode, AnswerMode::Learn);
+    QCOMPARE(int(s.session->kept().size()), 2);
+    QCOMPARE(s.session->kept().front().mode, AnswerMode::Learn);
     QVERIFY(window.readiness->text().endsWith("2 answered today"));
+    other.exec("ROLLBACK");
+    // The pool takes them again: the next answer stores them first, in order.
+    window.next();
+    window.choose(1);
+    QVERIFY(s.session->kept().empty());
+    QCOMPARE(int(ProgressLog::read(s.pool.store()->db()).size()), 3);
+    QCOMPARE(s.dialogs.messages.size(), 1);
 }
 
 void TestLearnWindow::figureOpensWhole()

@@ -4,6 +4,8 @@
 // window with a word in the chart's place.
 
 #include "data/datacontrol.h"
+#include "support/logtime.h"
+#include "pool/progresstable.h"
 #include "pool/optionaltables.h"
 #include "pool/sqlite.h"
 #include "studywindows/examdateedit.h"
@@ -235,9 +237,8 @@ void TestProgressWindow::forecastAtThePace()
     TrainerFixture t;
     std::vector<ProgressRow> rows;
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
-    const QString at = yesterday.toString("yyyy-MM-ddTHH:mm:ssZ");
     for (const char *number : {"T0A01", "T0B01", "T0A02"})
-        rows.push_back({number, at, AnswerMode::Learn, false, digestOf(number)});
+        rows.push_back({number, yesterday.toSecsSinceEpoch(), AnswerMode::Learn, false, digestOf(number)});
     ProgressLog::append(t.pool.store()->db(), rows);
     ProgressWindow *progress = openProgress(t);
     QVERIFY(QTest::qWaitForWindowExposed(progress));
@@ -305,11 +306,11 @@ void TestProgressWindow::longLogChart()
     t.pool.question("N0A01", "1").question("N0B01", "1");
     // A thousand days of one answer each from year 1 on, and a row of a year 0 that no calendar
     // the chart uses can name.
+    AppendProgress(t.pool.store()->db(), {{"N0A01", "0000-06-01T10:00:00Z", "quiz", true, digestOf("N0A01")}});
     std::vector<ProgressRow> rows;
-    rows.push_back({"N0A01", "0000-06-01T10:00:00Z", AnswerMode::Quiz, true, digestOf("N0A01")});
     const QDate start(1, 1, 1);
     for (int i = 0; i < 1000; ++i) {
-        rows.push_back({i % 2 ? "N0A01" : "N0B01", start.addDays(i).toString("yyyy-MM-dd") + "T10:00:00Z",
+        rows.push_back({i % 2 ? "N0A01" : "N0B01", QDateTime(start.addDays(i), QTime(10, 0), Qt::UTC).toSecsSinceEpoch(),
                         AnswerMode::Quiz, i % 3 != 0, digestOf(i % 2 ? "N0A01" : "N0B01")});
     }
     ProgressLog::append(t.pool.store()->db(), rows);

@@ -113,8 +113,7 @@ void TestStudyTrainer::rowDigestAndTime()
     QCOMPARE(rows[0].digest, QString::fromLatin1(QCryptographicHash::hash(
                                  QByteArray("Which?\r\n\x1f one\x1ftwo\x1fthree\x1f" "four\x1f" "2"),
                                  QCryptographicHash::Sha1).toHex()));
-    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(rows[0].answeredAt).hasMatch());
-    const QDateTime at = QDateTime::fromString(rows[0].answeredAt, Qt::ISODate);
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(rows[0].at, Qt::UTC);
     QVERIFY(at >= before && at <= after);
 }
 
@@ -162,11 +161,10 @@ void TestStudyTrainer::nextQuestionToLearn()
 {
     // The engine's choice for the current question's element (T1A, one group), never the current
     // question; every answer at the same second.
-    SetClockForTesting(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
-    const auto restore = qScopeGuard([] { SetClockForTesting(std::nullopt); });
     TrainerFixture t;
     t.pool.question("T1A01").question("T1A02").question("G1A01").question("T1A03");
     frmMarro &form = t.start();
+    form.Study->setClock(Clock::fixed(QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::UTC).toSecsSinceEpoch()));
     form.Label8_Click(); // T1A01 right: known; on to T1A02
     QCOMPARE(form.Text1->text(), QString("T1A02"));
     form.Study->mnuStudyNext->trigger();

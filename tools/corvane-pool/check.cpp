@@ -9,6 +9,7 @@
 #include "pool/sqlite.h"
 #include "pool/tablereader.h"
 #include "pool/figurecatalogue.h"
+#include "core/clock.h"
 #include "study/engine.h"
 #include "study/progresslog.h"
 #include "core/runtimeerror.h"
@@ -106,7 +107,7 @@ Contents readContents(const QString &path)
         }
         contents.withdrawn = ReadWithdrawn(db);
         // As the study engine reads the log: a day ahead of the clock is still now.
-        const qint64 latest = WallClockNow() + 86400;
+        const qint64 latest = SystemNow() + 86400;
         ForEachProgressTime(db, [&](std::int64_t rowid, QByteArrayView number, QByteArrayView time) {
             const std::optional<qint64> at = LogSeconds(time.data(), static_cast<int>(time.size()));
             if (!at || *at > latest)

@@ -33,7 +33,7 @@ int RunTutor(const CommandLine &line)
             throw FileError{QStringLiteral("cannot write %1: %2").arg(path, store->readOnlyReason())};
         // Each answer is on the disk before its reply: another program may read the pool at once.
         UseDurableCommits(store->db());
-        tutor = std::make_unique<Tutor>(store->db(), element, examDate);
+        tutor = std::make_unique<Tutor>(store, element, examDate);
     } catch (const RuntimeError &error) {
         throw FileError{QStringLiteral("cannot use %1: %2").arg(path, error.reason())};
     }

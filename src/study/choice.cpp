@@ -1,0 +1,103 @@
+#include "study/choice.h"
+
+#include "study/questionstates.h"
+#include "study/readiness.h"
+#include "study/poolstructure.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
+                          const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
+                          std::optional<double> budget)
+{
+    Candidates result;
+    const StudyElement &e = pool.elements()[size_t(element)];
+    const std::optional<qint64> exam = pool.examMoment(element, present);
+    const qint64 target = exam.value_or(present + kLookAhead);
+    const std::vector<StudyQuestion> &questions = pool.questions();
+    std::vector<double> chances;
+    chances.reserve(e.groups.size());
+    int unseen = 0;
+    for (const int g : e.groups) {
+        const StudyGroup &group = pool.groups()[size_t(g)];
+        double sum = 0;
+        for (const int q : group.questions) {
+            const QuestionMemory &memory = memories[size_t(q)];
+            sum += states.chance(memory, target);
+            if (memory.memory.reviews == 0 && questions[size_t(q)].askable() && q != avoid)
+                ++unseen;
+        }
+        chances.push_back(sum / static_cast<double>(group.questions.size()));
+    }
+    const std::vector<double> worth = WorthOfTrials(chances, e.passMark);
+    // With an exam date the answers left before it decide. When they reach every question not yet
+    // seen, every one is seen first, the least valuable first: what is seen last is remembered best
+    // on the day. When they do not, the expected gain chooses which questions those answers go to,
+    // and of those the most valuable come last. Before the student's pace is known, the expected
+    // gain alone orders the questions not yet seen.
+    if (!exam)
+        budget.reset();
+    const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
+    result.leastFirst = cover && budget;
+    // the answers of a rationed budget, at least one
+    result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
+    const Reviewer &reviewer = states.reviewer();
+    for (size_t i = 0; i < e.groups.size(); ++i) {
+        const StudyGroup &group = pool.groups()[size_t(e.groups[i])];
+        // Where the pass is all but certain or out of reach every worth is nearly nil; a little
+        // for each keeps the choice going by what an answer adds.
+        const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
+        for (const int q : group.questions) {
+            if (!questions[size_t(q)].askable())
+                continue;
+            if (q == avoid) {
+                result.avoided = q;
+                continue;
+            }
+            const QuestionMemory &memory = memories[size_t(q)];
+            if (cover && memory.memory.reviews > 0)
+                continue;
+            const double nowChance = states.chance(memory, present);
+            const double before = states.chance(memory, target);
+            const double expected = nowChance * reviewer.chance(reviewer(memory.memory, present, kRight), target)
+                                    + (1 - nowChance) * reviewer.chance(reviewer(memory.memory, present, kWrong), target)
+                                    - before;
+            result.gains.emplace_back(groupWorth * expected, q);
+        }
+    }
+    // Highest gain first; equal gains keep pool order.
+    std::stable_sort(result.gains.begin(), result.gains.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    return result;
+}
+
+std::optional<int> Choose(const Candidates &candidates)
+{
+    const auto &gains = candidates.gains;
+    if (gains.empty())
+        return candidates.avoided;
+    if (candidates.leastFirst) {
+        // the first in pool order of the least valuable
+        auto least = gains.end() - 1;
+        while (least != gains.begin() && (least - 1)->first == gains.back().first)
+            --least;
+        return least->second;
+    }
+    if (candidates.ration > 0)
+        return gains[std::min(candidates.ration, gains.size()) - 1].second;
+    return gains.front().second;
+}
+
+size_t PickInTurn(const Candidates &candidates, size_t i)
+{
+    const size_t rationed = std::min(candidates.ration, candidates.gains.size());
+    if (candidates.leastFirst)
+        return candidates.gains.size() - 1 - i;
+    if (i < rationed)
+        return rationed - 1 - i;
+    return i;
+}
+
+} // namespace corvane
