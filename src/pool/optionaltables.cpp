@@ -1,5 +1,6 @@
 #include "pool/optionaltables.h"
 
+#include "pool/poolschema.h"
 #include "pool/sqlite.h"
 
 #include "core/runtimeerror.h"
@@ -41,7 +42,8 @@ void DeleteFiguresOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Figures")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Figures WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Figures WHERE ")
+                         + ElementCondition(QStringLiteral("GNumber")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }
@@ -97,7 +99,8 @@ void DeleteSyllabusOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Syllabus")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Syllabus WHERE upper(substr(Code, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Syllabus WHERE ")
+                         + ElementCondition(QStringLiteral("Code")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }
@@ -133,7 +136,8 @@ void DeleteWithdrawnOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Withdrawn")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE ")
+                         + ElementCondition(QStringLiteral("GNumber")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }
