@@ -28,6 +28,14 @@ QList<FigureListing> ReadFigures(SqliteDb &db)
     return rows;
 }
 
+QString FigureFileQuery()
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid LIMIT 1")
+        .arg(QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::File))),
+             QuoteIdentifier(FiguresTable().name),
+             QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::GNumber))));
+}
+
 void AppendFigures(SqliteDb &db, const QList<FigureListing> &rows)
 {
     Statement insert(db, QStringLiteral("INSERT INTO Figures (GNumber, File) VALUES (?1, ?2)"));

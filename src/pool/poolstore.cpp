@@ -269,11 +269,7 @@ std::optional<QString> PoolStore::figureFile(const QString &number)
 {
     if (!m_hasFigures)
         return std::nullopt;
-    Statement &query = cached(QStringLiteral("figure"),
-                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid LIMIT 1")
-                                  .arg(QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::File))),
-                                       QuoteIdentifier(FiguresTable().name),
-                                       QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::GNumber)))));
+    Statement &query = cached(QStringLiteral("figure"), FigureFileQuery());
     query.bind(1, number);
     std::optional<QString> file;
     if (query.step())
