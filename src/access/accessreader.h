@@ -1,6 +1,6 @@
 #pragma once
 
-#include "access/accesstable.h"
+#include "pool/accesstable.h"
 
 #include <QString>
 #include <QStringList>

@@ -11,8 +11,8 @@ namespace corvane {
 QHash<QString, QStringList> QuestionsOfElement(SqliteDb &db, QChar element)
 {
     QHash<QString, QStringList> stored;
-    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
-                                       "WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool WHERE ")
+                            + ElementCondition(QStringLiteral("GNumber")));
     query.bind(1, QString(element.toUpper()));
     while (query.step()) {
         QStringList texts;
@@ -40,7 +40,8 @@ void ReplaceElement(PoolStore &store, const ElementContent &content,
         });
         AppendFigures(db, inherited);
     }
-    Statement remove(db, QStringLiteral("DELETE FROM pool WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM pool WHERE ")
+                         + ElementCondition(QStringLiteral("GNumber")));
     remove.bind(1, QString(element));
     remove.step();
     DeleteFiguresOfElement(db, element);

@@ -1,7 +1,10 @@
 #include "pool/figurecatalogue.h"
 
 #include "core/text.h"
+#include "pool/optionaltables.h"
+#include "pool/poolschema.h"
 #include "pool/poolstore.h"
+#include "pool/sqlite.h"
 
 namespace corvane {
 
@@ -61,19 +64,68 @@ const FigureRow *FigureOf(const QString &number)
     return nullptr;
 }
 
-std::optional<QuestionFigure> FigureFor(PoolStore &store, const QString &number)
+FiguresTableSource::FiguresTableSource(SqliteDb &db)
+{
+    if (HasTable(db, FiguresTable()))
+        m_query = std::make_unique<Statement>(db, FigureFileQuery());
+}
+
+FiguresTableSource::~FiguresTableSource() = default;
+
+std::optional<QString> FiguresTableSource::figureFile(const QString &number)
+{
+    if (!m_query)
+        return std::nullopt;
+    m_query->reset();
+    m_query->bind(1, number);
+    std::optional<QString> file;
+    if (m_query->step())
+        file = m_query->text(0);
+    m_query->reset();
+    return file;
+}
+
+std::optional<QuestionFigure> FigureFor(FigureSource &source, const QString &number)
 {
     const QString key = Trim(number);
     if (key.isEmpty())
         return std::nullopt;
-    if (store.hasFiguresTable()) {
-        if (std::optional<QString> file = store.figureFile(key))
+    if (source.hasFiguresTable()) {
+        if (std::optional<QString> file = source.figureFile(key))
             return QuestionFigure{*file, std::nullopt};
         return std::nullopt;
     }
     if (const FigureRow *row = FigureOf(key))
         return QuestionFigure{row->bitmap, row->placement};
     return std::nullopt;
+}
+
+namespace {
+
+// The store's own connection, whose figure files are those the windows can load.
+class StoreFigures final : public FigureSource
+{
+public:
+    explicit StoreFigures(PoolStore &store)
+        : m_store(store)
+    {
+    }
+    bool hasFiguresTable() override { return m_store.hasFiguresTable(); }
+    std::optional<QString> figureFile(const QString &number) override
+    {
+        return m_store.figureFile(number);
+    }
+
+private:
+    PoolStore &m_store;
+};
+
+} // namespace
+
+std::optional<QuestionFigure> FigureFor(PoolStore &store, const QString &number)
+{
+    StoreFigures source(store);
+    return FigureFor(source, number);
 }
 
 } // namespace corvane

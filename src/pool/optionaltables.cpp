@@ -1,5 +1,6 @@
 #include "pool/optionaltables.h"
 
+#include "pool/poolschema.h"
 #include "pool/sqlite.h"
 
 #include "core/runtimeerror.h"
@@ -27,6 +28,14 @@ QList<FigureListing> ReadFigures(SqliteDb &db)
     return rows;
 }
 
+QString FigureFileQuery()
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid LIMIT 1")
+        .arg(QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::File))),
+             QuoteIdentifier(FiguresTable().name),
+             QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::GNumber))));
+}
+
 void AppendFigures(SqliteDb &db, const QList<FigureListing> &rows)
 {
     Statement insert(db, QStringLiteral("INSERT INTO Figures (GNumber, File) VALUES (?1, ?2)"));
@@ -41,7 +50,8 @@ void DeleteFiguresOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Figures")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Figures WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Figures WHERE ")
+                         + ElementCondition(QStringLiteral("GNumber")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }
@@ -97,7 +107,8 @@ void DeleteSyllabusOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Syllabus")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Syllabus WHERE upper(substr(Code, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Syllabus WHERE ")
+                         + ElementCondition(QStringLiteral("Code")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }
@@ -133,7 +144,8 @@ void DeleteWithdrawnOfElement(SqliteDb &db, QChar element)
 {
     if (!HasTable(db, QStringLiteral("Withdrawn")))
         return;
-    Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement remove(db, QStringLiteral("DELETE FROM Withdrawn WHERE ")
+                         + ElementCondition(QStringLiteral("GNumber")));
     remove.bind(1, QString(element.toUpper()));
     remove.step();
 }

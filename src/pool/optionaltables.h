@@ -35,6 +35,8 @@ struct FigureListing
 };
 
 QList<FigureListing> ReadFigures(SqliteDb &db); // in table order
+// The query of a number's bitmap: File of the first row whose GNumber is exactly ?1.
+QString FigureFileQuery();
 void AppendFigures(SqliteDb &db, const QList<FigureListing> &rows);
 void DeleteFiguresOfElement(SqliteDb &db, QChar element);
 

@@ -117,6 +117,16 @@ QString QuotedFieldList(const TableSpec &table)
     return quoted.join(QStringLiteral(", "));
 }
 
+QString ElementOfField(const QString &field)
+{
+    return QStringLiteral("upper(substr(%1, 1, 1))").arg(QuoteIdentifier(field));
+}
+
+QString ElementCondition(const QString &field)
+{
+    return ElementOfField(field) + QStringLiteral(" = ?1");
+}
+
 FileKind KindOfFile(const QString &path)
 {
     const QFileInfo info(path);

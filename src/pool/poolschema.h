@@ -68,6 +68,12 @@ void CheckPoolSchema(SqliteDb &db);
 // Every field of the table, quoted, in order: "GNumber", "Question", ...
 QString QuotedFieldList(const TableSpec &table);
 
+// The element of a row is the first letter of its number (or code), either case. In SQL, for a
+// field (a name of ours): the element, upper case ("upper(substr("GNumber", 1, 1))"), and the
+// condition that it is the letter bound as parameter ?1, which must be upper case.
+QString ElementOfField(const QString &field);
+QString ElementCondition(const QString &field);
+
 // What kind of file stands at a path, judged by its first bytes.
 enum class FileKind { Missing, Folder, Empty, Unreadable, SQLite, Access, Other };
 FileKind KindOfFile(const QString &path);

@@ -269,11 +269,7 @@ std::optional<QString> PoolStore::figureFile(const QString &number)
 {
     if (!m_hasFigures)
         return std::nullopt;
-    Statement &query = cached(QStringLiteral("figure"),
-                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid LIMIT 1")
-                                  .arg(QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::File))),
-                                       QuoteIdentifier(FiguresTable().name),
-                                       QuoteIdentifier(FiguresTable().fields.at(FieldIndex(FigureField::GNumber)))));
+    Statement &query = cached(QStringLiteral("figure"), FigureFileQuery());
     query.bind(1, number);
     std::optional<QString> file;
     if (query.step())
@@ -355,10 +351,10 @@ std::int64_t PoolStore::dataVersion()
 
 QString PoolStore::firstNumberOfElement(QChar element)
 {
-    const QString number = QuoteIdentifier(PoolTable().fields.at(FieldIndex(PoolField::GNumber)));
-    Statement first(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE upper(substr(%1, 1, 1)) = ?1 "
-                                         "ORDER BY rowid LIMIT 1")
-                              .arg(number, QuoteIdentifier(PoolTable().name)));
+    const QString &number = PoolTable().fields.at(FieldIndex(PoolField::GNumber));
+    Statement first(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                              .arg(QuoteIdentifier(number), QuoteIdentifier(PoolTable().name),
+                                   ElementCondition(number)));
     first.bind(1, QString(element.toUpper()));
     return first.step() ? first.text(0) : QString();
 }

@@ -3,6 +3,7 @@
 #include "core/runtimeerror.h"
 #include "pool/elementsources.h"
 #include "pool/optionaltables.h"
+#include "pool/poolschema.h"
 #include "pool/sqlite.h"
 
 #include <QHash>
@@ -50,7 +51,8 @@ const QSet<QString> &sampleHints()
 QList<QChar> elementsInPool(SqliteDb &db)
 {
     QList<QChar> elements;
-    Statement query(db, QStringLiteral("SELECT DISTINCT upper(substr(GNumber, 1, 1)) FROM pool"));
+    Statement query(db, QStringLiteral("SELECT DISTINCT %1 FROM pool")
+                            .arg(ElementOfField(QStringLiteral("GNumber"))));
     while (query.step()) {
         const QString letter = query.text(0);
         if (!letter.isEmpty())
@@ -62,7 +64,8 @@ QList<QChar> elementsInPool(SqliteDb &db)
 
 qsizetype questionCount(SqliteDb &db, QChar element)
 {
-    Statement count(db, QStringLiteral("SELECT count(*) FROM pool WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement count(db, QStringLiteral("SELECT count(*) FROM pool WHERE ")
+                        + ElementCondition(QStringLiteral("GNumber")));
     count.bind(1, QString(element));
     count.step();
     return static_cast<qsizetype>(count.integer(0));
@@ -74,8 +77,8 @@ bool holdsExactlyTheSample(SqliteDb &db, QChar element)
     // The count first: a real pool of the same letter is told apart without reading its texts.
     if (expected.isEmpty() || questionCount(db, element) != expected.size())
         return false;
-    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool "
-                                       "WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+    Statement query(db, QStringLiteral("SELECT GNumber, Question, A, B, C, D, answer FROM pool WHERE ")
+                            + ElementCondition(QStringLiteral("GNumber")));
     query.bind(1, QString(element));
     while (query.step()) {
         QStringList fields;
@@ -95,8 +98,8 @@ qsizetype removeSampleHints(SqliteDb &db, QChar element)
 {
     QList<std::int64_t> rowids;
     {
-        Statement query(db, QStringLiteral("SELECT rowid, GN, hints FROM Hints "
-                                           "WHERE upper(substr(GN, 1, 1)) = ?1"));
+        Statement query(db, QStringLiteral("SELECT rowid, GN, hints FROM Hints WHERE ")
+                                + ElementCondition(QStringLiteral("GN")));
         query.bind(1, QString(element));
         while (query.step()) {
             if (sampleHints().contains(hintKey(query.text(1), query.text(2))))
@@ -178,7 +181,8 @@ SampleRemoval RemoveSampleElements(SqliteDb &db, const QList<QChar> &elements, Q
         const QChar element = given.toUpper();
         removal.hints += removeSampleHints(db, element);
         removal.questions += questionCount(db, element);
-        Statement remove(db, QStringLiteral("DELETE FROM pool WHERE upper(substr(GNumber, 1, 1)) = ?1"));
+        Statement remove(db, QStringLiteral("DELETE FROM pool WHERE ")
+                             + ElementCondition(QStringLiteral("GNumber")));
         remove.bind(1, QString(element));
         remove.step();
         DeleteFiguresOfElement(db, element);

@@ -3,19 +3,15 @@
 // it has returned, and after every SIGKILL the pool is opened and checked.
 
 #include "pool/poolstore.h"
+#include "support/crashharness.h"
 #include "support/poolfixture.h"
 #include "support/poolrecords.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
-
-#include <thread>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -120,61 +116,27 @@ void TestCrashSafety::killedWhileWriting()
     const QString textPath = pool.folder() + QStringLiteral("/burst.txt");
     const QString journal = pool.path() + QStringLiteral("-journal");
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
+    CrashHarness harness(pool.folder(), journal, 3000);
     Reported reported;
     int importSerial = 0;
-    int midTransaction = 0;
     qsizetype unreported = 0;
-    qint64 writeTime = 3000; // microseconds, measured as the children report
     for (int run = 0; run < kills; ++run) {
-        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(seed);
-        QProcess child;
-        child.setWorkingDirectory(pool.folder());
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(harness.seed());
+        QString program = QStringLiteral(CORVANE_POOL_PROCESS);
+        QStringList arguments = {QStringLiteral("burst"), kind, QString::number(run)};
         if (kind == QLatin1String("import")) {
             QFile text(textPath);
             QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
             for (int i = 0; i < 30; ++i)
                 text.write(ImportText(ImportKey(importSerial++)).toUtf8());
             text.close();
-            child.start(QStringLiteral(CORVANE_TOOL_BINARY), {QStringLiteral("import-text"), textPath});
-        } else {
-            child.start(QStringLiteral(CORVANE_POOL_PROCESS),
-                        {QStringLiteral("burst"), kind, QString::number(run)});
+            program = QStringLiteral(CORVANE_TOOL_BINARY);
+            arguments = {QStringLiteral("import-text"), textPath};
         }
-        QVERIFY2(child.waitForStarted(), qPrintable(context));
-
-        // The kill comes after a random number of reported writes and a random pause as long as
-        // a write takes, so that it lands anywhere in a write: before, inside or after its
-        // transaction.
-        const int waitFor = static_cast<int>(random.bounded(8u));
-        QElapsedTimer sinceReady;
-        int lines = 0;
-        QByteArray pending;
-        auto readLines = [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end));
-                pending.remove(0, end + 1);
-                reported.take(line, run);
-                if (++lines == 1)
-                    sinceReady.start();
-            }
-        };
-        while (lines < waitFor + 1 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(30000);
-            readLines();
-        }
-        if (lines > 1)
-            writeTime = sinceReady.nsecsElapsed() / 1000 / (lines - 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(quint64(writeTime) + 1)));
-        child.kill();
-        QVERIFY2(child.waitForFinished(30000), qPrintable(context));
-        readLines();
-        if (QFile::exists(journal) && QFileInfo(journal).size() > 0)
-            ++midTransaction;
+        harness.killDuringWrite(program, arguments, 8,
+                                [&](const QString &line) { reported.take(line, run); }, context);
+        if (QTest::currentTestFailed())
+            return;
 
         // The next opening rolls back what the killed writer left half done.
         const auto store = PoolStore::open(pool.path());
@@ -215,7 +177,7 @@ void TestCrashSafety::killedWhileWriting()
     }
     qInfo("%d kills, %d writes reported, %d kills left a hot rollback journal, %d unreported "
           "writes found stored (seed %u)",
-          kills, reported.writes, midTransaction, int(unreported), seed);
+          kills, reported.writes, harness.midTransaction(), int(unreported), harness.seed());
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

@@ -2,8 +2,11 @@
 #include "pool/figurecatalogue.h"
 #include "pool/optionaltables.h"
 #include "pool/poolschema.h"
+#include "pool/sqlite.h"
 #include "support/poolfixture.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QtTest>
 
 using namespace corvane;
@@ -16,7 +19,20 @@ private Q_SLOTS:
     void figureFor_data();
     void figureFor();
     void emptyNumber();
+    void fileWithAFolder();
 };
+
+namespace {
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+} // namespace
 
 void TestFigureFor::figureFor_data()
 {
@@ -54,12 +70,23 @@ void TestFigureFor::figureFor()
                 AppendFigures(store->db(), {{Trim(number), QStringLiteral("own.bmp")}});
         }
     }
+    // The same answer through the store and through a read-only connection, which changes
+    // nothing in the file.
+    const QByteArray before = fileDigest(pool.path());
+    std::optional<QuestionFigure> readOnly;
+    {
+        SqliteDb db(pool.path(), SqliteDb::Mode::ReadOnly);
+        FiguresTableSource source(db);
+        readOnly = FigureFor(source, number);
+    }
+    QCOMPARE(fileDigest(pool.path()), before);
     auto store = pool.reopen();
-    const std::optional<QuestionFigure> figure = FigureFor(*store, number);
-    QCOMPARE(figure.has_value(), !file.isEmpty());
-    if (figure) {
-        QCOMPARE(figure->file, file);
-        QCOMPARE(figure->placement.has_value(), placed);
+    for (const std::optional<QuestionFigure> &figure : {FigureFor(*store, number), readOnly}) {
+        QCOMPARE(figure.has_value(), !file.isEmpty());
+        if (figure) {
+            QCOMPARE(figure->file, file);
+            QCOMPARE(figure->placement.has_value(), placed);
+        }
     }
 }
 
@@ -67,6 +94,25 @@ void TestFigureFor::emptyNumber()
 {
     test::PoolFixture pool;
     QVERIFY(!FigureFor(*pool.store(), QStringLiteral("   ")));
+}
+
+// A listed file with a folder is no figure the windows load, but the table's source gives it as
+// stored, for the check to report.
+void TestFigureFor::fileWithAFolder()
+{
+    test::PoolFixture pool;
+    pool.question(QStringLiteral("T1A01"));
+    {
+        auto store = pool.store();
+        CreateFiguresTable(store->db());
+        AppendFigures(store->db(), {{QStringLiteral("T1A01"), QStringLiteral("../own.bmp")}});
+    }
+    QVERIFY(!FigureFor(*pool.reopen(), QStringLiteral("T1A01")));
+    SqliteDb db(pool.path(), SqliteDb::Mode::ReadOnly);
+    FiguresTableSource source(db);
+    const std::optional<QuestionFigure> figure = FigureFor(source, QStringLiteral("T1A01"));
+    QVERIFY(figure);
+    QCOMPARE(figure->file, QStringLiteral("../own.bmp"));
 }
 
 QTEST_GUILESS_MAIN(TestFigureFor)

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks the shape of the source tree: a folder of src/ is one library (or the program) and a
 library is one folder, dependencies run one way in the order src/CMakeLists.txt lists the
-folders, docs/ARCHITECTURE.md lists exactly these libraries, and no SQL appears outside the
-pool store (src/pool/) in src/ or tools/."""
+folders, every `#include "folder/..."` of a library, a tool or a test is of a library it links
+(directly or through others), docs/ARCHITECTURE.md lists exactly these libraries, and no SQL
+appears outside the pool store (src/pool/) in src/ or tools/."""
 
 import argparse
+import glob
 import os
 import re
 import sys
@@ -18,6 +20,10 @@ SQL_LITERAL = re.compile(
     r'INDEX|UNIQUE|TEMP)|DROP\s+(TABLE|INDEX)|ALTER\s+TABLE|PRAGMA|BEGIN|COMMIT|ROLLBACK|'
     r'SAVEPOINT|RELEASE|VACUUM|ATTACH)\b', re.I)
 SQL_API = re.compile(r"\bsqlite3_\w+|#\s*include\s*<sqlite3\.h>")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SET = re.compile(r"^\s*set\(\s*([A-Za-z0-9_]+)\s+(.*?)\)", re.S | re.M)
+GLOB = re.compile(r"file\(\s*GLOB\s+([A-Za-z0-9_]+)\s+(.*?)\)", re.S)
+SOURCE_SUFFIXES = (".cpp", ".h")
 
 
 def read(path):
@@ -73,7 +79,192 @@ def check_folders(root, problems):
             elif position[libraries[dep]] >= position[libraries[name]]:
                 problems.append("%s (src/%s) links %s (src/%s), listed after it"
                                 % (name, libraries[name], dep, libraries[dep]))
-    return libraries
+    return libraries, links
+
+
+def cmake_text(path):
+    return re.sub(r"#.*", "", read(path))
+
+
+def closure(names, links):
+    """The libraries that the given ones link, directly or through each other, and themselves."""
+    seen = set()
+    pending = list(names)
+    while pending:
+        name = pending.pop()
+        if name in seen:
+            continue
+        seen.add(name)
+        pending.extend(links.get(name, ()))
+    return seen
+
+
+def corvane_names(words):
+    return {w for w in words if w.startswith("corvane_")}
+
+
+class Includes:
+    """Holds the #include "folder/..." of a target's files to the libraries the target links:
+    a folder of src/ is its library, a file of tests/support/ the test library built from it."""
+
+    def __init__(self, root, libraries, links, problems):
+        self.root = root
+        self.folder_library = {folder: name for name, folder in libraries.items()}
+        self.links = links
+        self.problems = problems
+        self.support = {}  # tests/support/<stem> -> the test library built from <stem>.cpp
+        self.support_libraries = set()
+
+    def add_support_library(self, name, sources):
+        self.support_libraries.add(name)
+        for source in sources:
+            stem = os.path.splitext(os.path.basename(source))[0]
+            self.support[stem] = name
+
+    def required(self, include):
+        """The libraries one of which must be linked for an include, or None for any other."""
+        folder = include.split("/")[0]
+        if folder in self.folder_library and "/" in include:
+            return {self.folder_library[folder]}
+        if folder == "support" and os.path.exists(os.path.join(self.root, "tests", include)):
+            stem = os.path.splitext(os.path.basename(include))[0]
+            # A header without a source of its own comes with the include path of any of them.
+            return {self.support[stem]} if stem in self.support else set(self.support_libraries)
+        return None
+
+    def check(self, target, own, linked, files, follow):
+        """Checks the includes of `files` (paths from the root) against the closure of `linked`;
+        includes of `own` (a folder of src/) are the target's own. With `follow`, headers of the
+        tests and tools that the files include are checked for the target as well."""
+        reach = closure(linked, self.links)
+        pending = list(files)
+        done = set()
+        while pending:
+            path = pending.pop()
+            if path in done:
+                continue
+            done.add(path)
+            for number, line in enumerate(read(os.path.join(self.root, path)).splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                include = match.group(1)
+                local = os.path.normpath(os.path.join(os.path.dirname(path), include))
+                wanted = self.required(include)
+                if wanted is None:
+                    if follow and os.path.isfile(os.path.join(self.root, local)) \
+                            and not local.startswith("src" + os.sep):
+                        pending.append(local)
+                    continue
+                if include.split("/")[0] == own or wanted & reach:
+                    if follow and include.startswith("support/"):
+                        pending.append(os.path.join("tests", include))
+                    continue
+                self.problems.append("%s:%d: %s includes %s but does not link %s"
+                                     % (path, number, target, include,
+                                        " or ".join(sorted(wanted))))
+
+
+def check_library_includes(root, libraries, includes):
+    for name, folder in sorted(libraries.items()):
+        directory = os.path.join("src", folder)
+        files = sorted(os.path.join(directory, f) for f in os.listdir(os.path.join(root, directory))
+                       if f.endswith(SOURCE_SUFFIXES))
+        includes.check(name, folder, {name}, files, follow=False)
+
+
+def cmake_targets(root, path, variables, problems):
+    """Targets with their sources and corvane_ links in one CMakeLists.txt, after its set() and
+    file(GLOB) variables; targets named through a variable (a foreach) are left to the caller."""
+    text = cmake_text(path)
+    directory = os.path.dirname(os.path.abspath(path))
+
+    def expand(words):
+        result = []
+        for word in words:
+            whole = re.fullmatch(r"\$\{([A-Za-z0-9_]+)\}", word)
+            if whole and whole.group(1) in variables:
+                result.extend(variables[whole.group(1)])
+            else:
+                result.append(word)
+        return result
+
+    for name, patterns in GLOB.findall(text):
+        found = []
+        for pattern in patterns.split():
+            if pattern == "CONFIGURE_DEPENDS":
+                continue
+            pattern = pattern.replace("${CMAKE_CURRENT_SOURCE_DIR}", directory)
+            found.extend(sorted(glob.glob(pattern)))
+        variables[name] = found
+    for name, values in SET.findall(text):
+        variables[name] = expand(values.split())
+    targets = {}
+    for kind, name, sources in TARGET.findall(text):
+        if "$" in name:
+            continue
+        files = []
+        for source in expand(sources.split()):
+            source = source.replace("${CMAKE_CURRENT_SOURCE_DIR}", directory)
+            if not os.path.isabs(source):
+                source = os.path.join(directory, source)
+            if source.endswith(SOURCE_SUFFIXES) and os.path.exists(source):
+                files.append(source)
+        if not files:
+            problems.append("%s: no source of %s found" % (os.path.relpath(path, root), name))
+        targets[name] = files
+    links = {}
+    for name, deps in LINKS.findall(text):
+        if "$" not in name:
+            links.setdefault(name, set()).update(corvane_names(expand(deps.split())))
+    return targets, links
+
+
+def check_tool_and_test_includes(root, links, includes, problems):
+    def relative(paths):
+        return [os.path.relpath(p, root) for p in paths]
+
+    variables = {}
+    tools, tool_links = cmake_targets(root, os.path.join(root, "tools", "CMakeLists.txt"),
+                                      variables, problems)
+    for name, files in sorted(tools.items()):
+        includes.check(name, None, tool_links.get(name, set()), relative(files), follow=True)
+
+    tests_dir = os.path.join(root, "tests")
+    variables = {}
+    targets, test_links = cmake_targets(root, os.path.join(tests_dir, "CMakeLists.txt"),
+                                        variables, problems)
+    links = dict(links)
+    links.update(test_links)
+    includes.links = links
+    for name, files in targets.items():
+        if name.startswith("corvane_"):
+            includes.add_support_library(name, files)
+    for name, files in sorted(targets.items()):
+        includes.check(name, None, links.get(name, set()) | {name}, relative(files), follow=True)
+    # Each tests/<subsystem>/tst_<name>.cpp links <subsystem>_<name>_libs, else
+    # <subsystem>_test_libs; each fuzz target fuzz_<name>_libs.
+    for path in sorted(glob.glob(os.path.join(tests_dir, "*", "tst_*.cpp"))):
+        subsystem = os.path.basename(os.path.dirname(path))
+        name = os.path.basename(path)[len("tst_"):-len(".cpp")]
+        libs = variables.get("%s_%s_libs" % (subsystem, name),
+                             variables.get("%s_test_libs" % subsystem))
+        if libs is None:
+            problems.append("%s: no %s_test_libs in tests/CMakeLists.txt"
+                            % (os.path.relpath(path, root), subsystem))
+            continue
+        includes.check("tst_%s_%s" % (subsystem, name), None, corvane_names(libs),
+                       relative([path]), follow=True)
+    fuzz = {}
+    cmake_targets(root, os.path.join(tests_dir, "fuzz", "CMakeLists.txt"), fuzz, problems)
+    for path in sorted(glob.glob(os.path.join(tests_dir, "fuzz", "fuzz_*.cpp"))):
+        name = os.path.basename(path)[:-len(".cpp")]
+        libs = fuzz.get(name + "_libs")
+        if libs is None:
+            problems.append("%s: no %s_libs in tests/fuzz/CMakeLists.txt"
+                            % (os.path.relpath(path, root), name))
+            continue
+        includes.check(name, None, corvane_names(libs), relative([path]), follow=True)
 
 
 def check_architecture(root, libraries, problems):
@@ -110,7 +301,10 @@ def main():
     parser.add_argument("--root", required=True)
     root = parser.parse_args().root
     problems = []
-    libraries = check_folders(root, problems)
+    libraries, links = check_folders(root, problems)
+    includes = Includes(root, libraries, links, problems)
+    check_library_includes(root, libraries, includes)
+    check_tool_and_test_includes(root, links, includes, problems)
     check_architecture(root, libraries, problems)
     check_sql(root, problems)
     for problem in problems:

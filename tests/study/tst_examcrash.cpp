@@ -5,19 +5,13 @@
 #include "pool/poolstore.h"
 #include "pool/sqlite.h"
 #include "study/progresslog.h"
+#include "support/crashharness.h"
 #include "support/poolfixture.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTest>
 
-#include <map>
-#include <thread>
-
 using namespace corvane;
+using corvane::test::CrashHarness;
 using corvane::test::PoolFixture;
 
 class TestExamCrash : public QObject
@@ -45,53 +39,24 @@ void TestExamCrash::killedWhileWritingAnExam()
         }
         transaction.commit();
     }
-    const QString journal = pool.path() + QStringLiteral("-journal");
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
+    // A write is a whole exam: the kill lands anywhere in one, drawing, answering or writing
+    // its rows.
+    CrashHarness harness(pool.folder(), pool.path() + QStringLiteral("-journal"), 20000);
     int reportedExams = 0;
-    int midTransaction = 0;
     int unreported = 0;
-    qint64 examTime = 20000; // microseconds, measured as the children report
     for (int run = 0; run < kills; ++run) {
-        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(seed);
-        QProcess child;
-        child.setWorkingDirectory(pool.folder());
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(CORVANE_EXAM_WRITER), QStringList());
-        QVERIFY2(child.waitForStarted(), qPrintable(context));
-        const int waitFor = static_cast<int>(random.bounded(3u));
-        QElapsedTimer sinceReady;
-        int lines = 0;
-        QByteArray pending;
-        auto readLines = [&] {
-            pending += child.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end));
-                pending.remove(0, end + 1);
-                if (line.startsWith(QLatin1String("exam "))) {
-                    QCOMPARE(line.section(QLatin1Char(' '), 2), QString::number(kGroups));
-                    ++reportedExams;
-                } else {
-                    QVERIFY2(line == QLatin1String("ready"), qPrintable(context + QStringLiteral(": ") + line));
-                }
-                if (++lines == 1)
-                    sinceReady.start();
+        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(harness.seed());
+        const auto take = [&](const QString &line) {
+            if (line.startsWith(QLatin1String("exam "))) {
+                QCOMPARE(line.section(QLatin1Char(' '), 2), QString::number(kGroups));
+                ++reportedExams;
+            } else {
+                QVERIFY2(line == QLatin1String("ready"), qPrintable(context + QStringLiteral(": ") + line));
             }
         };
-        while (lines < waitFor + 1 && child.state() == QProcess::Running) {
-            child.waitForReadyRead(30000);
-            readLines();
-        }
-        if (lines > 1)
-            examTime = sinceReady.nsecsElapsed() / 1000 / (lines - 1);
-        // Anywhere in an exam: drawing, answering, or writing its rows.
-        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(quint64(examTime) + 1)));
-        child.kill();
-        QVERIFY2(child.waitForFinished(30000), qPrintable(context));
-        readLines();
-        if (QFile::exists(journal) && QFileInfo(journal).size() > 0)
-            ++midTransaction;
+        harness.killDuringWrite(QStringLiteral(CORVANE_EXAM_WRITER), QStringList(), 3, take, context);
+        if (QTest::currentTestFailed())
+            return;
 
         const auto store = PoolStore::open(pool.path());
         Statement check(store->db(), QStringLiteral("PRAGMA integrity_check"));
@@ -115,7 +80,7 @@ void TestExamCrash::killedWhileWritingAnExam()
     }
     qInfo("%d kills, %d exams reported, %d kills left a hot rollback journal, %d unreported exams "
           "found stored (seed %u)",
-          kills, reportedExams, midTransaction, unreported, seed);
+          kills, reportedExams, harness.midTransaction(), unreported, harness.seed());
 }
 
 QTEST_GUILESS_MAIN(TestExamCrash)

@@ -10,6 +10,7 @@
 #include "pool/tablereader.h"
 #include "pool/figurecatalogue.h"
 #include "core/clock.h"
+#include "study/answerrules.h"
 #include "study/engine.h"
 #include "study/progresslog.h"
 #include "core/runtimeerror.h"
@@ -59,8 +60,9 @@ struct Contents
     std::vector<PoolRow> pool;
     std::vector<BadTime> badTimes;
     std::vector<HintRow> hints;
-    // The pool's own table Figures, when it has one: then it alone says which bitmaps belong.
-    std::optional<std::vector<FigureListing>> figures;
+    // The questions with a figure, as FigureFor tells the trainer's: number and bitmap, in the
+    // order of the listing they come from (table Figures, else the catalogue).
+    std::vector<std::pair<QString, QString>> figures;
     QStringList syllabusGroups; // the groups of table Syllabus ("T1A")
     std::optional<QStringList> withdrawn; // table Withdrawn, when the pool has one
 };
@@ -76,6 +78,33 @@ void checkFileKind(const QString &path)
     const QString problem = FileKindProblem(path, WantedFile::PoolToCheck);
     if (!problem.isEmpty())
         throw cannotRead(path, problem);
+}
+
+// The figure of each question that has one, by the trainer's own rule. The numbers asked are
+// those table Figures and the catalogue list, in their order, and only as stored in the pool.
+std::vector<std::pair<QString, QString>> figuresOfQuestions(SqliteDb &db,
+                                                            const std::vector<PoolRow> &pool)
+{
+    std::set<QString> numbers;
+    for (const PoolRow &row : pool)
+        numbers.insert(Field(row.fields, PoolField::GNumber));
+    FiguresTableSource source(db);
+    QStringList listed;
+    if (source.hasFiguresTable()) { // a table of that name without the fields is another's
+        for (const FigureListing &listing : ReadFigures(db))
+            listed << listing.number;
+    }
+    for (const FigureRow &row : FigureCatalogue())
+        listed << row.numbers;
+    std::set<QString> asked;
+    std::vector<std::pair<QString, QString>> figures;
+    for (const QString &number : std::as_const(listed)) {
+        if (!numbers.count(number) || !asked.insert(number).second)
+            continue;
+        if (const std::optional<QuestionFigure> figure = FigureFor(source, number))
+            figures.emplace_back(number, figure->file);
+    }
+    return figures;
 }
 
 // Read-only, and without the indexes PoolStore::open would add: check changes nothing.
@@ -96,11 +125,7 @@ Contents readContents(const QString &path)
         ForEachRecord(db, HintsTable(), [&](std::int64_t rowid, const QStringList &fields) {
             contents.hints.push_back({rowid, fields.at(FieldIndex(HintField::GN))});
         });
-        if (HasTable(db, FiguresTable())) {
-            contents.figures.emplace();
-            for (const FigureListing &listing : ReadFigures(db))
-                contents.figures->push_back(listing);
-        }
+        contents.figures = figuresOfQuestions(db, contents.pool);
         for (const SyllabusRow &row : ReadSyllabus(db)) {
             if (row.code.size() == 3)
                 contents.syllabusGroups << row.code;
@@ -228,12 +253,9 @@ QStringList findProblems(const Contents &contents, const QString &folder)
         {PoolField::Question, QStringLiteral("question")}, {PoolField::A, QStringLiteral("choice A")},
         {PoolField::B, QStringLiteral("choice B")},        {PoolField::C, QStringLiteral("choice C")},
         {PoolField::D, QStringLiteral("choice D")}};
-    static const QStringList answers = {QStringLiteral("1"), QStringLiteral("2"),
-                                        QStringLiteral("3"), QStringLiteral("4")};
 
     // Letter case is ignored, as the trainer's find by number ignores it.
     std::map<QString, std::vector<std::int64_t>> rowsOfNumber;
-    std::set<QString> numbers;
     for (const PoolRow &row : contents.pool) {
         const QString &number = Field(row.fields, PoolField::GNumber);
         if (const auto problem = numberProblem(number))
@@ -254,13 +276,15 @@ QStringList findProblems(const Contents &contents, const QString &folder)
                 break;
             }
         }
+        // The trainer takes any number 1 to 4 ("2.0", " 3") for its choice; check asks for the
+        // digit alone.
         const QString &answer = Field(row.fields, PoolField::Answer);
-        if (!answers.contains(answer))
+        const int right = RightChoice(answer);
+        if (right == 0 || answer != QString::number(right))
             problems << QStringLiteral("%1: answer \"%2\" is not 1, 2, 3 or 4")
                             .arg(poolRowLabel(row), OneLine(answer));
         if (!number.isEmpty())
             rowsOfNumber[number.toUpper()].push_back(row.rowid);
-        numbers.insert(number);
     }
     for (const auto &[number, rows] : rowsOfNumber) {
         if (rows.size() < 2)
@@ -282,37 +306,28 @@ QStringList findProblems(const Contents &contents, const QString &folder)
                             .arg(OneLine(hint.number));
     }
 
-    // The trainer looks diagrams up by exact number and loads the bitmap beside the pool: from
-    // the pool's own table Figures when it has one, else from the built-in catalogue.
-    std::vector<FigureRow> figures;
-    if (contents.figures) {
-        std::set<QString> listed; // the trainer takes a number's first row
-        for (const FigureListing &listing : *contents.figures) {
-            if (!listed.insert(listing.number).second)
-                continue;
-            auto same = std::find_if(figures.begin(), figures.end(),
-                                     [&](const FigureRow &row) { return row.bitmap == listing.file; });
-            if (same == figures.end())
-                figures.push_back(FigureRow{{listing.number}, listing.file, Placement::PlaceInCorner});
-            else
-                same->numbers << listing.number;
-        }
-    } else {
-        figures = FigureCatalogue();
+    // The trainer loads a figure's bitmap beside the pool: one finding for each bitmap, naming
+    // its questions.
+    struct Bitmap
+    {
+        QString file;
+        QStringList numbers;
+    };
+    std::vector<Bitmap> figures;
+    for (const auto &[number, file] : contents.figures) {
+        auto same = std::find_if(figures.begin(), figures.end(),
+                                 [&](const Bitmap &bitmap) { return bitmap.file == file; });
+        if (same == figures.end())
+            figures.push_back(Bitmap{file, {number}});
+        else
+            same->numbers << number;
     }
     const QDir dir(folder);
-    for (const FigureRow &figure : figures) {
-        QStringList present;
-        for (const QString &number : figure.numbers) {
-            if (numbers.count(number))
-                present << number;
-        }
-        if (present.isEmpty())
-            continue;
-        const QFileInfo bitmap(dir.filePath(figure.bitmap));
+    for (const Bitmap &figure : figures) {
+        const QFileInfo bitmap(dir.filePath(figure.file));
         QString problem;
-        if (figure.bitmap.isEmpty() || figure.bitmap.contains(QLatin1Char('/'))
-            || figure.bitmap.contains(QLatin1Char('\\')))
+        if (figure.file.isEmpty() || figure.file.contains(QLatin1Char('/'))
+            || figure.file.contains(QLatin1Char('\\')))
             problem = QStringLiteral("is not a plain file name in");
         else if (!bitmap.exists())
             problem = QStringLiteral("is missing from");
@@ -324,8 +339,8 @@ QStringList findProblems(const Contents &contents, const QString &folder)
             problem = QStringLiteral("is no image that can be read (%1) in").arg(*unreadable);
         if (!problem.isEmpty())
             problems << QStringLiteral("figure of %1: bitmap %2 %3 %4")
-                            .arg(present.join(QStringLiteral(", ")), OneLine(figure.bitmap), problem,
-                                 QDir::toNativeSeparators(dir.absolutePath()));
+                            .arg(figure.numbers.join(QStringLiteral(", ")), OneLine(figure.file),
+                                 problem, QDir::toNativeSeparators(dir.absolutePath()));
     }
     // Each row of the log with a time that is not one or lies ahead; many of them in one line.
     constexpr size_t kShownTimes = 20;

@@ -7,7 +7,9 @@
 namespace corvane {
 
 // One table of an Access file as text, records in file order. NULL reads as empty text,
-// numbers with a decimal point, dates as "YYYY-MM-DD hh:mm:ss", booleans as 0 and 1.
+// numbers with a decimal point, dates as "YYYY-MM-DD hh:mm:ss", booleans as 0 and 1. The reader
+// (src/access) fills it and the store's writer (poolwriter.h) takes it, so it lives here, below
+// both.
 struct AccessTable
 {
     QString name;
