@@ -72,9 +72,10 @@ std::vector<size_t> ChartLabelDays(const std::vector<QDate> &days, size_t most)
     std::vector<size_t> named;
     if (days.empty() || most == 0)
         return named;
-    const qint64 span = days.front().daysTo(days.back());
-    // Labels at least this many days apart, so that at most `most` fit the span.
-    const qint64 gap = most < 2 ? span + 1 : std::max<qint64>(1, (span + qint64(most) - 2) / qint64(most - 1));
+    // The axis runs a day beyond either end; labels at least this many days apart leave each
+    // the room of one of `most` labels across it.
+    const qint64 axis = days.front().daysTo(days.back()) + 2;
+    const qint64 gap = most < 2 ? axis : std::max<qint64>(1, (axis + qint64(most) - 1) / qint64(most));
     named.push_back(0);
     for (size_t i = 1; i < days.size(); ++i) {
         if (days[named.back()].daysTo(days[i]) >= gap)

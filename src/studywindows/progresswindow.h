@@ -28,9 +28,10 @@ std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t m
 // both its filled and its empty part.
 void ReadableBar(QProgressBar *bar);
 
-// The days of a chart (in order, distinct) that its axis names: the first and the last, and
-// between them days at least a day apart and evenly far, at most `most` in all (when `most` is
-// at least 2), so that their labels never crowd. Indices into `days`, in order.
+// The days of a chart (in order, distinct) that its axis, a day longer at either end, names:
+// the first and the last, and between them days at least a `most`-th of the axis apart, so that
+// at most `most` labels (when `most` is at least 2) share it and never crowd. Indices into
+// `days`, in order.
 std::vector<size_t> ChartLabelDays(const std::vector<QDate> &days, size_t most);
 
 // Where the student stands: per element the readiness, the exam date it is for, what it means,

@@ -396,12 +396,14 @@ void TestProgressWindow::chartLabelDays_data()
     QTest::newRow("none") << QList<int>{} << QList<int>{};
     QTest::newRow("one") << QList<int>{0} << QList<int>{0};
     QTest::newRow("six days in a row, all") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{0, 1, 2, 3, 4, 5};
-    QTest::newRow("seven with gaps, all") << QList<int>{0, 2, 3, 7, 8, 9, 10} << QList<int>{0, 1, 2, 3, 4, 5, 6};
+    QTest::newRow("seven over ten days, two days apart")
+        << QList<int>{0, 2, 3, 7, 8, 9, 10} << QList<int>{0, 1, 3, 6};
     QTest::newRow("eleven in a row, every other")
         << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << QList<int>{0, 2, 4, 6, 8, 10};
     QTest::newRow("the last near one named before it")
         << QList<int>{0, 10, 20, 30, 40, 50, 55, 58, 60} << QList<int>{0, 1, 2, 3, 4, 5, 8};
     QTest::newRow("a cluster and a far day") << QList<int>{0, 1, 2, 3, 600} << QList<int>{0, 4};
+    QTest::newRow("seven days in a row, every other") << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{0, 2, 4, 6};
 }
 
 void TestProgressWindow::chartLabelDays()

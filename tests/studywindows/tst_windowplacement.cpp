@@ -127,7 +127,8 @@ void TestWindowPlacement::windows()
     else
         QVERIFY2(frame.top() > bar.bottom(), qPrintable(text(frame) + " is not below " + text(bar)));
     // What the window offers stays in reach.
-    QWidget *close = opened->findChild<QWidget *>("close");
+    QWidget *close = window == "Exam" ? static_cast<ExamWindow *>(opened)->finishButton
+                                      : opened->findChild<QWidget *>("close");
     QVERIFY(close && close->isVisible());
     const QRect closeAt(close->mapToGlobal(QPoint(0, 0)), close->size());
     QVERIFY2(available.contains(closeAt), qPrintable(text(closeAt)));
