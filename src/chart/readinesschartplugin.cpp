@@ -1,8 +1,11 @@
 #include "chart/readinesschartplugin.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
+#include <QFont>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -22,8 +25,10 @@ public:
         QChart *shown = chart();
         shown->setTitle(QStringLiteral("Readiness over time"));
         shown->legend()->setAlignment(Qt::AlignBottom);
-        m_days = new QDateTimeAxis;
-        m_days->setFormat(QStringLiteral("yyyy-MM-dd"));
+        // Days as numbers, one apart, and a label exactly on each day named: a point of a day
+        // sits right above its date.
+        m_days = new QCategoryAxis;
+        m_days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         m_days->setTitleText(QStringLiteral("Day"));
         m_percent = new QValueAxis;
         m_percent->setRange(0, 100);
@@ -31,6 +36,12 @@ public:
         m_percent->setTitleText(QStringLiteral("Ready"));
         shown->addAxis(m_days, Qt::AlignBottom);
         shown->addAxis(m_percent, Qt::AlignLeft);
+        m_empty = new QGraphicsSimpleTextItem(shown);
+        QFont font = m_empty->font();
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+        m_empty->setFont(font);
+        m_empty->setBrush(palette().color(QPalette::WindowText));
+        connect(shown, &QChart::plotAreaChanged, this, [this] { centreEmpty(); });
         setRenderHint(QPainter::Antialiasing);
         setMinimumHeight(200);
     }
@@ -63,15 +74,38 @@ public:
             m_series[static_cast<size_t>(line)]->replace(points);
     }
 
-    void setDays(const QDateTime &first, const QDateTime &last, int ticks) override
+    void setDays(const QDate &first, const QDate &last, const QList<QDate> &named, const QString &empty) override
     {
-        m_days->setRange(first, last);
-        m_days->setTickCount(ticks);
+        for (const QString &label : m_days->categoriesLabels())
+            m_days->remove(label);
+        const bool none = named.isEmpty() || !first.isValid() || !last.isValid();
+        m_days->setVisible(!none);
+        m_percent->setVisible(!none);
+        chart()->legend()->setVisible(!none);
+        for (QLineSeries *series : m_series)
+            series->setVisible(!none);
+        m_empty->setText(none ? empty : QString());
+        m_empty->setVisible(none);
+        setAccessibleDescription(none ? empty : QString());
+        if (none)
+            return centreEmpty();
+        m_days->setStartValue(static_cast<qreal>(first.toJulianDay()));
+        m_days->setRange(static_cast<qreal>(first.toJulianDay()), static_cast<qreal>(last.toJulianDay()));
+        for (const QDate &day : named)
+            m_days->append(day.toString(Qt::ISODate), static_cast<qreal>(day.toJulianDay()));
     }
 
 private:
-    QDateTimeAxis *m_days = nullptr;
+    void centreEmpty()
+    {
+        const QRectF area = chart()->plotArea();
+        const QRectF text = m_empty->boundingRect();
+        m_empty->setPos(area.center() - text.center());
+    }
+
+    QCategoryAxis *m_days = nullptr;
     QValueAxis *m_percent = nullptr;
+    QGraphicsSimpleTextItem *m_empty = nullptr;
     std::vector<QLineSeries *> m_series;
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvane {
 
@@ -68,6 +69,21 @@ bool QtDialogs::questionBox(const QString &prompt)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtDialogs::offerBox(const QString &prompt, const QString &accept, const QString &decline)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), prompt, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton *yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(decline, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    box.setAccessibleDescription(prompt);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 int QtDialogs::choose(const QString &prompt, const QStringList &items, int offered)
 {
     bool ok = false;
@@ -97,6 +113,11 @@ QString InputBox(const QString &prompt)
 bool AskYesNo(const QString &prompt)
 {
     return Dialogs::current().questionBox(prompt);
+}
+
+bool Offer(const QString &prompt, const QString &accept, const QString &decline)
+{
+    return Dialogs::current().offerBox(prompt, accept, decline);
 }
 
 int ChooseItem(const QString &prompt, const QStringList &items, int offered)

@@ -21,6 +21,13 @@ public:
     virtual QString inputBox(const QString &prompt) = 0;
     // A question with Yes and No; No is the default button. True for Yes.
     virtual bool questionBox(const QString &prompt) = 0;
+    // A question whose two answers are named by their buttons; `accept` is the default button
+    // and Escape gives `decline`. True for `accept`.
+    virtual bool offerBox(const QString &prompt, const QString &accept, const QString &decline)
+    {
+        (void)accept, (void)decline;
+        return questionBox(prompt);
+    }
     // The index of the chosen item, or -1 on Cancel; `offered` is the item shown first. Dialogs
     // that do not script choices cancel them.
     virtual int choose(const QString &prompt, const QStringList &items, int offered)
@@ -42,6 +49,7 @@ public:
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
+    bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
     int choose(const QString &prompt, const QStringList &items, int offered) override;
 };
 
@@ -49,6 +57,8 @@ void MsgBox(const QString &prompt);
 void MsgBoxWithDetails(const QString &prompt, const QString &details);
 QString InputBox(const QString &prompt);
 bool AskYesNo(const QString &prompt);
+// A question answered by a button of its own, `accept` the default: true for `accept`.
+bool Offer(const QString &prompt, const QString &accept, const QString &decline);
 int ChooseItem(const QString &prompt, const QStringList &items, int offered);
 
 } // namespace corvane

@@ -180,6 +180,28 @@ void ClearExamDate(SqliteDb &db, const QString &element)
     remove.step();
 }
 
+void MarkFirstStart(SqliteDb &db)
+{
+    Transaction transaction(db);
+    if (HasTable(db, QStringLiteral("FirstStart")))
+        return;
+    db.exec("CREATE TABLE FirstStart (Note TEXT)");
+    // For whoever opens the file: what the table is for.
+    db.exec("INSERT INTO FirstStart (Note) VALUES ('made by corvane-launch with the sample; the trainer "
+            "drops this table when it has greeted the student')");
+    transaction.commit();
+}
+
+bool HasFirstStartMark(SqliteDb &db)
+{
+    return HasTable(db, QStringLiteral("FirstStart"));
+}
+
+void RemoveFirstStartMark(SqliteDb &db)
+{
+    db.exec("DROP TABLE IF EXISTS FirstStart");
+}
+
 void ForEachProgressTime(SqliteDb &db,
                          const std::function<void(std::int64_t rowid, QByteArrayView number, QByteArrayView time)> &visit)
 {

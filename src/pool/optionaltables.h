@@ -24,6 +24,8 @@ class SqliteDb;
 //     with the syllabus, so that a gap in a group's numbering can be told from a lost question.
 //   ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL): the day the student takes the
 //     exam of an element ("T", "2027-01-18"), written by the trainer.
+//   FirstStart (Note TEXT): the mark corvane-launch leaves on the sample pool of a study folder
+//     it creates; the trainer's first start on the pool greets the student and drops it.
 // Rows of an element are those whose number or code starts with its letter.
 
 bool HasTable(SqliteDb &db, const QString &name);
@@ -70,6 +72,12 @@ QList<ExamDateRow> ReadExamDates(SqliteDb &db); // in table order; none without 
 // Stores an element's date, creating the table when missing, in one transaction.
 void SetExamDate(SqliteDb &db, const QString &element, const QString &date);
 void ClearExamDate(SqliteDb &db, const QString &element);
+
+// The first-start mark: set in one transaction (a pool marked already stays as it is), asked
+// for, and dropped.
+void MarkFirstStart(SqliteDb &db);
+bool HasFirstStartMark(SqliteDb &db);
+void RemoveFirstStartMark(SqliteDb &db);
 
 // Calls `visit` with the rowid, the number and the time of every row of the progress log, in the
 // order written, as the bytes SQLite holds; nothing without the table.

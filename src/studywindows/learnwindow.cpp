@@ -93,6 +93,10 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     nextButton =
         new InstantButton(QStringLiteral("&Next"), QStringLiteral("next"), QStringLiteral("Next question"), this);
     closeButton = new InstantButton(QStringLiteral("&Close"), QStringLiteral("close"), QStringLiteral("Close"), this);
+    noteButton = new InstantButton(QStringLiteral("&Add a note..."), QStringLiteral("addNote"),
+                                   QStringLiteral("Add a note..."), this);
+    noteButton->hide();
+    buttons->addWidget(noteButton);
     buttons->addStretch();
     buttons->addWidget(nextButton);
     buttons->addWidget(closeButton);
@@ -100,6 +104,7 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
 
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(noteButton, &QPushButton::clicked, this, Guarded([this](bool) { addNote(); }));
 
     PlaceStudyWindow(this, QSize(760, 680));
     next();
@@ -129,6 +134,7 @@ void LearnWindow::showNothing()
         choice->hide();
     setLine(feedback, QString());
     hint->hide();
+    noteButton->hide();
     nextButton->setEnabled(false);
     qCInfo(lcLearn, "learn: nothing to show");
 }
@@ -153,6 +159,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     setLine(feedback, QString());
     setLine(hint, QString());
     hint->hide();
+    noteButton->hide();
     nextButton->setEnabled(false);
     m_area->scrollToTop();
     question->setFocus();
@@ -185,11 +192,32 @@ void LearnWindow::choose(int choice)
     const QString hintText = m_shown->hint.trimmed();
     setLine(hint, hintText.isEmpty() ? QString() : QStringLiteral("Hint: ") + hintText);
     hint->setVisible(!hintText.isEmpty());
+    noteButton->setVisible(hintText.isEmpty() && storeNote);
     refreshReadiness();
     nextButton->setEnabled(true);
     nextButton->setFocus();
     qCInfo(lcLearn, "learn: answered %s with %d: %s", qUtf8Printable(m_shown->number), choice,
            answer.right ? "right" : "wrong");
+}
+
+void LearnWindow::addNote()
+{
+    if (!m_shown || !isAnswered() || !storeNote || !m_shown->hint.trimmed().isEmpty())
+        return;
+    const QString note =
+        InputBox(QStringLiteral("Your note on question %1, shown after every answer to it from now on:").arg(m_shown->number));
+    if (note.trimmed().isEmpty())
+        return;
+    if (!storeNote(*m_shown, note))
+        MsgBox(QStringLiteral("Question %1 has a hint by now; your note was not stored.").arg(m_shown->number));
+    else
+        m_shown->hint = note;
+    const QString hintText = m_shown->hint.trimmed();
+    setLine(hint, hintText.isEmpty() ? QString() : QStringLiteral("Hint: ") + hintText);
+    hint->setVisible(!hintText.isEmpty());
+    noteButton->setVisible(hintText.isEmpty());
+    nextButton->setFocus();
+    qCInfo(lcLearn, "learn: note on %s", qUtf8Printable(m_shown->number));
 }
 
 void LearnWindow::refreshReadiness()

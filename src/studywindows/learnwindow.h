@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -35,6 +36,13 @@ public:
     void showQuestion(const LearnQuestion &question);
     void choose(int choice); // 1-4, as the student does; once per question
     void refreshReadiness();
+    // Asks for the student's note on the question answered, which has no hint, and stores it
+    // through storeNote; the note then shows as its hint.
+    void addNote();
+
+    // Stores a note as the hint of a question that has none; false when nothing was stored (it
+    // has a hint by now). Without it the window offers no note.
+    std::function<bool(const LearnQuestion &, const QString &)> storeNote;
 
     // Controls, for the keyboard and the tests.
     QLabel *number = nullptr;
@@ -45,6 +53,7 @@ public:
     QLabel *hint = nullptr;
     QLabel *readiness = nullptr;
     InstantButton *nextButton = nullptr;
+    InstantButton *noteButton = nullptr; // "Add a note...", after an answer to a question without a hint
     QPushButton *closeButton = nullptr;
 
 protected:

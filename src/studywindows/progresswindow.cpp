@@ -36,12 +36,18 @@ QString shapeOf(const StudyModel &model)
     return parts.join(QLatin1Char('\n'));
 }
 
-qreal noonOf(const QDate &day)
-{
-    return static_cast<qreal>(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch());
-}
-
 } // namespace
+
+void ReadableBar(QProgressBar *bar)
+{
+    // The style writes the text in HighlightedText over the filled part (a gradient from the
+    // highlight a fifth lighter down to the highlight) and in Text over the empty one (Base):
+    // a blue dark enough that white stays readable over both ends of the gradient.
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Highlight, QColor(0x1c, 0x5a, 0x8a));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    bar->setPalette(palette);
+}
 
 std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t most)
 {
@@ -59,6 +65,29 @@ std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t m
     for (size_t k = 0; k < most; ++k)
         kept.push_back(real[k * (real.size() - 1) / (most - 1)]);
     return kept;
+}
+
+std::vector<size_t> ChartLabelDays(const std::vector<QDate> &days, size_t most)
+{
+    std::vector<size_t> named;
+    if (days.empty() || most == 0)
+        return named;
+    // The axis runs a day beyond either end; labels at least this many days apart leave each
+    // the room of one of `most` labels across it.
+    const qint64 axis = days.front().daysTo(days.back()) + 2;
+    const qint64 gap = most < 2 ? axis : std::max<qint64>(1, (axis + qint64(most) - 1) / qint64(most));
+    named.push_back(0);
+    for (size_t i = 1; i < days.size(); ++i) {
+        if (days[named.back()].daysTo(days[i]) >= gap)
+            named.push_back(i);
+    }
+    // The last day is always named, in place of a label too close before it.
+    if (named.back() != days.size() - 1) {
+        if (named.size() > 1 && days[named.back()].daysTo(days.back()) < gap)
+            named.pop_back();
+        named.push_back(days.size() - 1);
+    }
+    return named;
 }
 
 ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
@@ -190,6 +219,7 @@ void ProgressWindow::build(const StudyModel &model)
             name->setWordWrap(true);
             auto *bar = new QProgressBar(box);
             bar->setObjectName(QStringLiteral("bar") + part.code);
+            ReadableBar(bar);
             name->setBuddy(bar);
             auto *row = new QHBoxLayout;
             row->addWidget(name, 2);
@@ -284,22 +314,35 @@ void ProgressWindow::updateChart(const StudyModel &model)
         return;
     const std::vector<HistoryPoint> &history = model.history();
     const std::vector<size_t> days = ChartDays(history, kMaxChartDays);
+    plotReadiness(history, days);
+    std::vector<QDate> shown;
+    shown.reserve(days.size());
+    for (const size_t i : days)
+        shown.push_back(history[i].day);
+    if (shown.empty()) {
+        m_readiness->setDays(QDate(), QDate(), {}, QStringLiteral("No answers yet."));
+        return;
+    }
+    // A day either side, so that a single day's point stands inside the chart; never before the
+    // first day of year 1, which no label could name.
+    const QDate first = std::max(shown.front().addDays(-1), QDate(1, 1, 1));
+    const QDate last = shown.back().addDays(1);
+    QList<QDate> named;
+    for (const size_t i : ChartLabelDays(shown, kMaxChartLabels))
+        named.append(shown[i]);
+    m_readiness->setDays(first, last, named, QString());
+}
+
+void ProgressWindow::plotReadiness(const std::vector<HistoryPoint> &history, const std::vector<size_t> &days)
+{
     for (int e = 0; e < m_readiness->lineCount(); ++e) {
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(days.size()));
         for (const size_t i : days) {
             if (size_t(e) < history[i].percents.size())
-                points.append(QPointF(noonOf(history[i].day), history[i].percents[size_t(e)]));
+                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].percents[size_t(e)]));
         }
         m_readiness->setPoints(e, points);
-    }
-    if (!days.empty()) {
-        // A day either side, so that a single day's point stands inside the chart; never before
-        // the first day of year 1, which the axis could not name.
-        const QDate first = std::max(history[days.front()].day.addDays(-1), QDate(1, 1, 1));
-        const QDate last = history[days.back()].day.addDays(1);
-        m_readiness->setDays(QDateTime(first, QTime(12, 0)), QDateTime(last, QTime(12, 0)),
-                             std::min<int>(7, static_cast<int>(days.size()) + 2));
     }
 }
 

@@ -24,6 +24,16 @@ class StudyGuide;
 // `history`, in order.
 std::vector<size_t> ChartDays(const std::vector<HistoryPoint> &history, size_t most);
 
+// Colours a bar so that its text ("10 of 23 known") reads at a contrast of at least 4.5:1 over
+// both its filled and its empty part.
+void ReadableBar(QProgressBar *bar);
+
+// The days of a chart (in order, distinct) that its axis, a day longer at either end, names:
+// the first and the last, and between them days at least a `most`-th of the axis apart, so that
+// at most `most` labels (when `most` is at least 2) share it and never crowd. Indices into
+// `days`, in order.
+std::vector<size_t> ChartLabelDays(const std::vector<QDate> &days, size_t most);
+
 // Where the student stands: per element the readiness, the exam date it is for, what it means,
 // and a bar per subelement; and the readiness over time, one point per local calendar day with
 // answers.
@@ -40,6 +50,7 @@ public:
     using QWidget::show;
 
     static constexpr size_t kMaxChartDays = 400;
+    static constexpr size_t kMaxChartLabels = 7;
 
     std::vector<QLabel *> summaries;      // one per element
     std::vector<ExamDateEdit *> examDates; // one per element, with a guide
@@ -56,7 +67,9 @@ protected:
 private:
     void build(const StudyModel &model);
     void update(const StudyModel &model);
+    // The chart: its day axis, and apart from it what is plotted on it.
     void updateChart(const StudyModel &model);
+    void plotReadiness(const std::vector<HistoryPoint> &history, const std::vector<size_t> &days);
     void examDateChosen(size_t element, const QDate &date);
     // The summary line and what it means, for the exam date that applies now.
     void showReadiness(size_t element);

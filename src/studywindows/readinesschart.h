@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -15,6 +15,7 @@ namespace corvane {
 // The progress window's chart of readiness over time, one line per element. Qt Charts (with the
 // OpenGL libraries it needs) is large, so the chart is built by a plugin (src/chart) that the
 // progress window loads when it is first opened; the program itself links no chart library.
+// What is plotted (setLines, setPoints) and the day axis (setDays) are set apart.
 class ReadinessChart
 {
 public:
@@ -25,10 +26,12 @@ public:
     // One line per name, in order, without points; replaces the lines there were.
     virtual void setLines(const QStringList &names) = 0;
     virtual int lineCount() const = 0;
-    // A line's points: x in milliseconds since the epoch, y the readiness in percent.
+    // A line's points: x the day (QDate::toJulianDay()), y the readiness in percent.
     virtual void setPoints(int line, const QList<QPointF> &points) = 0;
-    // The span of the date axis and how many days it names.
-    virtual void setDays(const QDateTime &first, const QDateTime &last, int ticks) = 0;
+    // The day axis from `first` to `last`, each day of `named` labelled with its date right under
+    // the day's place, where a point of that day sits. No days: the chart shows no axes and says
+    // `empty` ("No answers yet.") in their place.
+    virtual void setDays(const QDate &first, const QDate &last, const QList<QDate> &named, const QString &empty) = 0;
 };
 
 // What the plugin's root object implements.
@@ -47,5 +50,5 @@ ReadinessChart *LoadReadinessChart(QWidget *parent, QString *why);
 } // namespace corvane
 
 // The version changes with the interface, so that a stale plugin is refused rather than called.
-#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/1"
+#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/2"
 Q_DECLARE_INTERFACE(corvane::ReadinessChartFactory, CorvaneReadinessChartFactory_iid)

@@ -57,17 +57,17 @@ QString FormatToolLine(const ProgressLine &line)
 
 QString FormatToolLine(const ImportLine &line)
 {
-    QString text = QStringLiteral("%1 element=%2 questions=%3 figures=%4 groups=%5 held=%6 new=%7 "
-                                  "changed=%8 gone=%9")
+    QString text = QStringLiteral("%1 element=%2 questions=%3 figures=%4 figurefiles=%5 groups=%6 held=%7 "
+                                  "new=%8 changed=%9")
                        .arg(line.kind == ImportLine::Kind::Preview ? kPreview : kImported, QString(line.element))
                        .arg(line.questions)
                        .arg(line.figures)
+                       .arg(line.figureFiles)
                        .arg(line.groups)
                        .arg(line.held)
                        .arg(line.added)
-                       .arg(line.changed)
-                       .arg(line.gone);
-    text += QStringLiteral(" sample=%1").arg(line.sampleReplaced ? 1 : 0);
+                       .arg(line.changed);
+    text += QStringLiteral(" gone=%1 sample=%2").arg(line.gone).arg(line.sampleReplaced ? 1 : 0);
     const QString years = line.years.simplified().remove(QLatin1Char(' '));
     if (!years.isEmpty())
         text += QStringLiteral(" years=") + years;
@@ -112,9 +112,9 @@ std::optional<ImportLine> ParseImportLine(QStringView line)
     if (element.size() != 1)
         return std::nullopt;
     parsed.element = element.at(0);
-    int *fields[] = {&parsed.questions, &parsed.figures, &parsed.groups, &parsed.held,
-                     &parsed.added, &parsed.changed, &parsed.gone};
-    const char *keys[] = {"questions", "figures", "groups", "held", "new", "changed", "gone"};
+    int *fields[] = {&parsed.questions, &parsed.figures, &parsed.figureFiles, &parsed.groups,
+                     &parsed.held, &parsed.added, &parsed.changed, &parsed.gone};
+    const char *keys[] = {"questions", "figures", "figurefiles", "groups", "held", "new", "changed", "gone"};
     for (size_t i = 0; i < std::size(keys); ++i) {
         const std::optional<qint64> value = number(*pairs, keys[i]);
         if (!value || *value > INT_MAX)

@@ -13,8 +13,8 @@ namespace corvane {
 // per line on standard output; everything else it prints is for people. Each kind has a Format
 // (the tool) and a Parse (the trainer) here, so that both sides read one definition:
 //   progress DONE TOTAL
-//   preview element=T questions=411 figures=3 groups=35 held=409 new=12 changed=30 gone=10 sample=0 years=2026-2030
-//   imported element=T questions=411 figures=3 groups=35 held=409 new=12 changed=30 gone=10 sample=0 years=2026-2030
+//   preview element=T questions=411 figures=12 figurefiles=3 groups=35 held=409 new=12 changed=30 gone=10 sample=0 years=2026-2030
+//   imported element=T questions=411 figures=12 figurefiles=3 groups=35 held=409 new=12 changed=30 gone=10 sample=0 years=2026-2030
 //   converted questions=412 hints=38
 //   failed REASON
 // A reason runs to the end of the line; line breaks in it become spaces. years= is left out when
@@ -33,7 +33,8 @@ struct ImportLine
     Kind kind = Kind::Imported;
     QChar element;
     int questions = 0;
-    int figures = 0;
+    int figures = 0;     // questions with a figure
+    int figureFiles = 0; // the bitmaps they show, each once (questions may share one)
     int groups = 0;
     int held = 0; // questions of the element the pool held before; 0 when none
     int added = 0;

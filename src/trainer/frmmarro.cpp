@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace corvane {
 
@@ -348,6 +349,8 @@ bool frmMarro::Start()
                    .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()), error.reason()));
         return false;
     }
+    // Once the window shows: a study folder the launcher made with the sample greets the student.
+    QTimer::singleShot(0, this, Guarded([this] { Study->greetFirstStart(); }));
     return true;
 }
 

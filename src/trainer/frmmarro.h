@@ -57,6 +57,9 @@ public:
     void showQuestion(const QString &number);
     // Reads the pool again after another program changed it (an import).
     void reloadPool();
+    // Reads table Hints again after a hint was stored from elsewhere (a note written in Learn),
+    // so that the hint box finds it.
+    void hintsChanged();
     // Adds a number to the Missed list; the box keeps reading "Missed".
     void addToMissed(const QString &number);
     // Answers with the choice shown in a row, 0 being the top row.
@@ -151,6 +154,9 @@ private:
     // quiz or drill answer, every later one a retry.
     ProgressRow judgedAnswer(bool right);
     void selectFigure();
+    // Makes the hint of the question `number` current in Data2, or none, and the box editable
+    // only on a hint.
+    void findHint(const QString &number);
     void openCursors(std::shared_ptr<PoolStore> store);
     bool convertAccessPool(const QString &path);
     // Stores a typed hint and ends the program; false when the student chose to stay.

@@ -39,12 +39,7 @@ void frmMarro::Text1_Change()
     if (number.isEmpty())
         return;
 
-    Data2->FindFirst(QStringLiteral("GN"), number);
-    if (Data2->NoMatch()) {
-        // A question without a hint shows an empty hint box, never an earlier question's hint.
-        Data2->ClearCurrent(ActionFind);
-    }
-    Text10->setReadOnly(!Data2->hasCurrentRecord() || m_store->isReadOnly());
+    findHint(number);
 
     DoEvents();
 
@@ -52,6 +47,27 @@ void frmMarro::Text1_Change()
         return;
     // Read afresh: a click let through above may have moved on to another question.
     selectFigure();
+}
+
+void frmMarro::findHint(const QString &number)
+{
+    Data2->FindFirst(QStringLiteral("GN"), number);
+    if (Data2->NoMatch()) {
+        // A question without a hint shows an empty hint box, never an earlier question's hint.
+        Data2->ClearCurrent(ActionFind);
+    }
+    Text10->setReadOnly(!Data2->hasCurrentRecord() || m_store->isReadOnly());
+}
+
+void frmMarro::hintsChanged()
+{
+    // The hint cursor is a keyset read when it opened: a new row joins it only when read again.
+    Data2->Refresh();
+    const QString number = Text1->text();
+    if (number.isEmpty())
+        Data2->ClearCurrent(ActionFind);
+    else
+        findHint(number);
 }
 
 void frmMarro::selectFigure()

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "data/datacontrol.h"
+#include "pool/optionaltables.h"
 #include "pool/poolschema.h"
 #include "pool/poolstore.h"
 #include "platform/dialogs.h"
@@ -52,8 +53,7 @@ void TrainerStudy::mnuStudyImport_Click()
         document = chooseDocument();
     } else {
         document = QFileDialog::getOpenFileName(
-            &m_form, QStringLiteral("Import Official Pool"),
-            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+            &m_form, QStringLiteral("Import Official Pool"), ImportStartFolder(),
             QStringLiteral("Question pools (*.pdf *.docx *.txt);;PDF documents (*.pdf);;Word documents "
                            "(*.docx);;Pool texts (*.txt);;All files (*)"));
     }
@@ -75,10 +75,12 @@ void TrainerStudy::mnuStudyImport_Click()
     const ImportLine &preview = *previewRun.report.preview;
     const QString element = ElementName(QString(preview.element));
     // The tool removes the sample without asking; the student is asked here, before anything changes.
+    // Replacing is what the student came for: the default.
     if (preview.sampleReplaced
-        && !AskYesNo(QStringLiteral("Your pool holds Corvane's sample questions. Replace them with the official "
-                                    "%1 pool? Your progress log stays.")
-                         .arg(element)))
+        && !Offer(QStringLiteral("Your pool holds Corvane's sample questions. Replace them with the official "
+                                 "%1 pool? Your progress log stays.")
+                      .arg(element),
+                  QStringLiteral("&Replace"), QStringLiteral("&Cancel")))
         return;
     if (preview.held > 0
         && !AskYesNo(QStringLiteral("The pool holds %1 %2 questions. Replace them with the %3 of this "
@@ -123,6 +125,29 @@ void TrainerStudy::mnuStudyImport_Click()
     MsgBoxWithDetails(ImportSummary(*run.report.imported), toolDetails(run));
 }
 
+void TrainerStudy::greetFirstStart()
+{
+    if (!m_session)
+        return;
+    PoolStore &store = m_session->store();
+    // A pool that cannot drop the mark could take no import either.
+    if (store.isReadOnly() || !HasFirstStartMark(store.db()))
+        return;
+    // Dropped first: the greeting shows once, even when the program ends while it is open.
+    RemoveFirstStartMark(store.db());
+    if (Offer(QStringLiteral("Welcome to Corvane. The questions in this study folder are made up, for trying the "
+                             "program; they are not an exam's questions. To study for your exam, download the "
+                             "official question pool of your element (its PDF or Word document) and import it."),
+              QStringLiteral("&Import Official Pool..."), QStringLiteral("&Later")))
+        mnuStudyImport_Click();
+}
+
+QString ImportStartFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return !downloads.isEmpty() && QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
+}
+
 QStringList OfficialImportArguments(const QString &document, const QString &pool, bool dryRun)
 {
     QStringList arguments{QStringLiteral("import-official"), document, QStringLiteral("--db"), pool};
@@ -135,8 +160,11 @@ QString ImportSummary(const ImportLine &imported)
     const QString element = ElementName(QString(imported.element));
     const QString years = imported.years.isEmpty() ? QString() : QLatin1Char(' ') + imported.years;
     QString text = QStringLiteral("The %1 pool%2 is imported: %3").arg(element, years, Plural(imported.questions, "question"));
+    // As the pool has them: the questions that show a figure, and the bitmaps they share.
     if (imported.figures > 0)
-        text += QStringLiteral(", ") + Plural(imported.figures, "figure");
+        text += QStringLiteral(", %1 of them with a figure (%2)")
+                    .arg(imported.figures)
+                    .arg(Plural(imported.figureFiles, "figure file"));
     text += QLatin1Char('.');
     if (imported.held > 0)
         text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")

@@ -1,6 +1,7 @@
 #include "trainer/trainerstudy.h"
 
 #include "data/datacontrol.h"
+#include "pool/hintnote.h"
 #include "pool/poolstore.h"
 #include "pool/figurecatalogue.h"
 #include "platform/dialogs.h"
@@ -14,6 +15,7 @@
 #include "studywindows/examwindow.h"
 #include "studywindows/learnwindow.h"
 #include "studywindows/progresswindow.h"
+#include "studywindows/windowplacement.h"
 #include "study/studyguide.h"
 #include "study/engine.h"
 #include "study/studyrules.h"
@@ -169,6 +171,7 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam->clock = m_session->clock();
     m_exam->onFinished = [this](const std::vector<ProgressRow> &rows) { record(rows); };
     m_exam->onStudyMissed = [this](const QStringList &numbers) { studyMissed(numbers); };
+    placeBesideTrainer(m_exam);
     m_exam->show();
     m_exam->raise();
     m_exam->activateWindow();
@@ -188,10 +191,30 @@ void TrainerStudy::mnuStudyLearn_Click()
         m_learn = new LearnWindow(*m_guide, letter);
         m_learn->setAttribute(Qt::WA_DeleteOnClose);
         m_learn->setWindowIcon(m_form.windowIcon());
+        if (!m_session->store().isReadOnly())
+            m_learn->storeNote = [this](const LearnQuestion &question, const QString &note) { return storeNote(question, note); };
+        placeBesideTrainer(m_learn);
     }
     m_learn->show();
     m_learn->raise();
     m_learn->activateWindow();
+}
+
+bool TrainerStudy::storeNote(const LearnQuestion &question, const QString &note)
+{
+    const std::vector<StudyQuestion> &questions = m_session->model().questions();
+    if (question.index < 0 || size_t(question.index) >= questions.size())
+        return false;
+    // By the question's rowid: the hint takes its number exactly as the pool holds it.
+    const bool stored = AddHintWhereNone(m_session->store(), questions[size_t(question.index)].rowid, note);
+    m_form.hintsChanged();
+    return stored;
+}
+
+void TrainerStudy::placeBesideTrainer(QWidget *window)
+{
+    const QWidget *bar = m_form.menuBar();
+    PlaceBeside(window, m_form.frameGeometry(), bar->mapToGlobal(QPoint(0, bar->height())).y());
 }
 
 void TrainerStudy::studyMissed(const QStringList &numbers)
@@ -227,6 +250,7 @@ void TrainerStudy::mnuStudyProgress_Click()
     if (!m_progress) {
         m_progress = new ProgressWindow(m_guide.get());
         m_progress->setWindowIcon(m_form.windowIcon());
+        placeBesideTrainer(m_progress);
     }
     m_progress->show(m_session->model());
     m_progress->raise();

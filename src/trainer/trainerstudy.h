@@ -13,9 +13,11 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 namespace corvane {
 
+struct LearnQuestion;
 class ExamWindow;
 class LearnWindow;
 class PoolStore;
@@ -41,6 +43,9 @@ public:
     void setClock(const Clock &clock);
 
     void mnuStudyImport_Click();
+    // On the first start in a study folder the launcher made with the sample (the pool carries
+    // its mark): says that the questions are made up and offers the import, once.
+    void greetFirstStart();
     void mnuStudyExam_Click();
     void mnuStudyLearn_Click();
     void mnuStudyNext_Click();
@@ -69,6 +74,10 @@ private:
     // first; -1 when the student cancels or there is none.
     int chooseElement(const QString &prompt);
     void studyMissed(const QStringList &numbers);
+    // Learn's note on a question without a hint, stored as its hint.
+    bool storeNote(const LearnQuestion &question, const QString &note);
+    // Where a study window opens: beside the trainer, its menu bar left in sight.
+    void placeBesideTrainer(QWidget *window);
 
     frmMarro &m_form;
     std::unique_ptr<StudySession> m_session;
@@ -82,8 +91,11 @@ private:
 // The arguments of `corvane-pool import-official` for a document and a pool: a dry run, which
 // only reads, or the import replacing the element.
 QStringList OfficialImportArguments(const QString &document, const QString &pool, bool dryRun);
-// What the student reads after an import: "The Amateur Extra pool 2024-2028 is imported: 599
-// questions, 10 figures." and what it replaced.
+// Where the file chooser of the import opens: the user's Downloads folder when it exists, else
+// the home folder.
+QString ImportStartFolder();
+// What the student reads after an import: "The Technician pool 2026-2030 is imported: 409
+// questions, 12 of them with a figure (3 figure files)." and what it replaced.
 QString ImportSummary(const ImportLine &imported);
 
 } // namespace corvane

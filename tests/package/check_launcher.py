@@ -2,8 +2,10 @@
 """corvane-launch on its own: which study folders it creates or fills, and that it never replaces.
 
 The launcher is copied into a scratch prefix beside a stand-in "corvane" that records the folder
-and the arguments it was started with, and a small sample folder; each case prepares a home
-folder, runs the launcher and compares the study folder with what it should hold.
+and the arguments it was started with, a stand-in "corvane-pool" whose mark-first-start appends
+" (marked)" to the pool, and a small sample folder; each case prepares a home folder, runs the
+launcher and compares the study folder with what it should hold: a pool copied from the sample
+is marked, the installed sample and a pool that was there are not.
 
 Usage: check_launcher.py --launcher data/corvane-launch
 Exit status 0 passed, 1 failed.
@@ -22,16 +24,20 @@ STAND_IN = """#!/bin/sh
 pwd > "$HOME/started-in"
 echo "$@" > "$HOME/started-with"
 """
+TOOL_STAND_IN = """#!/bin/sh
+[ "$1" = mark-first-start ] && [ "$2" = --db ] && printf ' (marked)' >> "$3"
+"""
+COPIED = dict(SAMPLE, **{"tolvin2.mdb": "sample pool (marked)"})
 
 # name, files in ~/Corvane before the start (None: no folder), files expected after it.
 CASES = [
-    ("no study folder", None, SAMPLE),
-    ("an empty study folder", {}, SAMPLE),
+    ("no study folder", None, COPIED),
+    ("an empty study folder", {}, COPIED),
     ("the student's own pool", {"tolvin2.mdb": "own pool"}, {"tolvin2.mdb": "own pool"}),
     ("an own pool and table", {"tolvin2.mdb": "own pool", "NTO-1.rtf": "own table"},
      {"tolvin2.mdb": "own pool", "NTO-1.rtf": "own table"}),
     ("own files but no pool", {"NTO-1.rtf": "own table", "notes.txt": "mine"},
-     dict(SAMPLE, **{"NTO-1.rtf": "own table", "notes.txt": "mine"})),
+     dict(COPIED, **{"NTO-1.rtf": "own table", "notes.txt": "mine"})),
 ]
 
 
@@ -58,6 +64,10 @@ def make_prefix(work, launcher):
     with open(stand_in, "w") as out:
         out.write(STAND_IN)
     os.chmod(stand_in, stat.S_IRWXU)
+    tool = os.path.join(prefix, "bin", "corvane-pool")
+    with open(tool, "w") as out:
+        out.write(TOOL_STAND_IN)
+    os.chmod(tool, stat.S_IRWXU)
     write_files(os.path.join(prefix, "share", "corvane", "sample"), SAMPLE)
     return prefix
 
@@ -118,6 +128,9 @@ def main():
         prefix = make_prefix(work, args.launcher)
         results = [run_case(work, prefix, *case) for case in CASES]
         results.append(run_unwritable_home(work, prefix))
+        installed = read_files(os.path.join(prefix, "share", "corvane", "sample"))
+        print("installed sample unchanged: %s" % ("ok" if installed == SAMPLE else installed))
+        results.append(installed == SAMPLE)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0 if all(results) else 1

@@ -11,8 +11,9 @@ STEP is one of
   metadata   appstreamcli validate and desktop-file-validate on the unpacked files
   firststart the launcher of the unpacked package under Xvfb with a scratch HOME: the study
              folder is created with the sample, the window "Vellacor" appears without Qt Charts
-             mapped, Study > Progress loads the package's chart plugin, and a second start
-             leaves the folder as it is
+             mapped and greets the student once ("Later" closes the greeting), Study > Progress
+             loads the package's chart plugin, and a second start, without a greeting, leaves
+             the folder as it is
 Exit status 0 passed, 1 failed, 77 skipped (a Debian tool is not installed).
 """
 
@@ -27,6 +28,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -230,10 +232,11 @@ def open_progress(session, process, main, root):
                WINDOW_TIMEOUT)
 
 
-def start_and_close(session, launcher, home, log_name, root=None):
-    """Starts the launcher as the menu does, waits for the trainer's window, opens the progress
-    window when given the package's root, ends it by File > Exit and returns the folder the
-    trainer ran in."""
+def start_and_close(session, launcher, home, log_name, root=None, greeted=False):
+    """Starts the launcher as the menu does, waits for the trainer's window, closes the
+    first-start greeting with "Later" when one is expected (and checks that none shows
+    otherwise), opens the progress window when given the package's root, ends it by File > Exit
+    and returns the folder the trainer ran in."""
     env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local/share"),
            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
            "XDG_CACHE_HOME": os.path.join(home, ".cache")}
@@ -246,6 +249,13 @@ def start_and_close(session, launcher, home, log_name, root=None):
         return session.windows("Vellacor")
 
     main = wait_until("the trainer window \"Vellacor\"", window, WINDOW_TIMEOUT)[0]
+    if greeted:
+        greeting = session.wait_window("Corvane", WINDOW_TIMEOUT)
+        session.key(greeting, "Escape")
+        session.wait_no_window("Corvane", WINDOW_TIMEOUT)
+    else:
+        time.sleep(1)
+        check(not session.windows("Corvane"), "a start on a greeted folder greets again")
     # The launcher has become the trainer (exec): its folder and program are the package's.
     cwd = os.readlink("/proc/%d/cwd" % process.pid)
     exe = os.readlink("/proc/%d/exe" % process.pid)
@@ -281,15 +291,19 @@ def step_firststart():
     real_folder = os.path.realpath(folder)  # what /proc shows where a link leads there
 
     with XSession(1280, 1024, ARGS.work) as session:
-        cwd, exe = start_and_close(session, launcher, home, "firststart-1.log", root)
+        cwd, exe = start_and_close(session, launcher, home, "firststart-1.log", root, greeted=True)
         check(os.path.isdir(folder), "the first start did not create %s" % folder)
         check(cwd == real_folder, "the trainer ran in %s, not in %s" % (cwd, folder))
         check(exe == os.path.realpath(os.path.join(root, "usr/bin/corvane")),
               "the launcher started %s, not the package's trainer" % exe)
         first = snapshot(folder)
+        # The pool is the sample's, marked by the launcher and the mark dropped by the greeting.
         copied = {name: digest for name, digest in first.items() if name in sample}
-        check(copied == sample, "the study folder does not hold the sample: %s"
+        check(set(copied) == set(sample), "the study folder does not hold the sample: %s"
               % sorted(set(sample) - set(first)))
+        check({name: d for name, d in copied.items() if name != "tolvin2.mdb"}
+              == {name: d for name, d in sample.items() if name != "tolvin2.mdb"},
+              "the study folder's files differ from the sample's")
         print("first start: %s created with the %d files of the sample, window shown, the "
               "chart plugin loaded by the progress window" % (folder, len(sample)))
 

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void poolThatCannotStore();
     void figureOpensWhole();
     void fromTheStudyMenu();
+    void ownNote_data();
+    void ownNote();
 };
 
 void TestLearnWindow::sessionByKeys_data()
@@ -400,6 +402,78 @@ void TestLearnWindow::fromTheStudyMenu()
     QCOMPARE(int(rows.size()), 1);
     QCOMPARE(rows[0].mode, AnswerMode::Learn);
     QVERIFY(rows[0].correct);
+}
+
+// After an answer to a question without a hint, "Add a note..." stores what the student writes
+// as the question's hint, under its number exactly as stored; from then on it shows after an
+// answer, in Learn and in the trainer's hint box. A question with a hint offers no note.
+void TestLearnWindow::ownNote_data()
+{
+    QTest::addColumn<QString>("stored");  // the question's number as table pool holds it
+    QTest::addColumn<QString>("hintGN");  // a hint there before, under this number; none when empty
+    QTest::addColumn<QString>("note");    // what the student writes; empty: Cancel
+    QTest::addColumn<QStringList>("hints"); // table Hints afterwards, "GN|hints"
+    QTest::newRow("written") << "T1A01" << "" << "Ohm: E = I x R" << QStringList{"T1A01|Ohm: E = I x R"};
+    QTest::newRow("number stored with spaces")
+        << " T1A01 " << "" << "Ohm: E = I x R" << QStringList{" T1A01 |Ohm: E = I x R"};
+    QTest::newRow("cancelled") << "T1A01" << "" << "" << QStringList{};
+    QTest::newRow("a hint there") << "T1A01" << "T1A01" << "" << QStringList{"T1A01|a hint of the pool"};
+    QTest::newRow("a hint under the trimmed number")
+        << " T1A01 " << "T1A01" << "" << QStringList{"T1A01|a hint of the pool"};
+}
+
+void TestLearnWindow::ownNote()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, hintGN);
+    QFETCH(QString, note);
+    QFETCH(QStringList, hints);
+    TrainerFixture t;
+    t.pool.record({stored, "q of T1A01", "A of T1A01", "B of T1A01", "C of T1A01", "D of T1A01", "1"});
+    if (!hintGN.isEmpty())
+        t.pool.hint(hintGN, "a hint of the pool");
+    frmMarro &form = t.start();
+    form.Study->mnuStudyLearn->trigger();
+    LearnWindow *learn = form.Study->learnWindow();
+    QVERIFY(learn);
+    QCOMPARE(learn->noteButton->accessibleName(), QString("Add a note..."));
+    QCOMPARE(learn->noteButton->text().remove('&'), QString("Add a note..."));
+    QVERIFY(learn->noteButton->isHidden()); // not before an answer
+    learn->choose(2);
+    const bool hadHint = !hintGN.isEmpty();
+    QCOMPARE(learn->noteButton->isVisible(), !hadHint);
+    if (hadHint) {
+        QCOMPARE(learn->hint->text(), QString("Hint: a hint of the pool"));
+    } else {
+        t.dialogs.inputAnswers.enqueue(note);
+        QTest::mouseClick(learn->noteButton, Qt::LeftButton);
+        QCOMPARE(t.dialogs.inputPrompts,
+                 QStringList{"Your note on question T1A01, shown after every answer to it from now on:"});
+        QCOMPARE(learn->hint->isVisible(), !note.isEmpty());
+        QCOMPARE(learn->noteButton->isVisible(), note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(learn->hint->text(), "Hint: " + note);
+    }
+
+    QStringList found;
+    const auto pool = t.pool.reopen();
+    for (std::int64_t rowid : pool->rowids(HintsTable()))
+        found << pool->record(HintsTable(), rowid)->join('|');
+    QCOMPARE(found, hints);
+
+    // From now on: the trainer's hint box on the question, and Learn after the next answer.
+    const QString shownHint = hadHint ? QString("a hint of the pool") : note;
+    // The trainer finds a hint by the number as stored only.
+    if (!hadHint || hintGN == stored) {
+        QCOMPARE(form.Text10->text(), shownHint);
+        QCOMPARE(form.Text10->isReadOnly(), shownHint.isEmpty());
+    }
+    learn->next();
+    QCOMPARE(learn->shown()->number, QString("T1A01"));
+    learn->choose(1);
+    QCOMPARE(learn->hint->text(), shownHint.isEmpty() ? QString() : "Hint: " + shownHint);
+    QCOMPARE(learn->noteButton->isVisible(), shownHint.isEmpty());
+    QVERIFY(t.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestLearnWindow)

@@ -18,7 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QChartView>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
+#include <QGraphicsTextItem>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <cmath>
 
 using namespace corvane;
 using corvane::test::TrainerFixture;
@@ -78,10 +81,56 @@ void typeDate(ExamDateEdit *field, const QDate &date)
     }
 }
 
-QDateTimeAxis *daysAxis(ProgressWindow *progress)
+QCategoryAxis *daysAxis(ProgressWindow *progress)
 {
     auto *view = qobject_cast<QChartView *>(progress->chart);
-    return view ? qobject_cast<QDateTimeAxis *>(view->chart()->axes(Qt::Horizontal).value(0)) : nullptr;
+    return view ? qobject_cast<QCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0)) : nullptr;
+}
+
+QDate dayOf(qreal x)
+{
+    return QDate::fromJulianDay(qRound64(x));
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QColor colour)
+{
+    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The least contrast between a part's text and its background: the backgrounds are the colours
+// of the rows above and below the text, the text the colour in between that differs most from
+// them.
+double textContrast(const QImage &image, int from, int to)
+{
+    QList<QColor> backgrounds;
+    for (int x = from; x < to; ++x) {
+        for (int y : {3, 4, image.height() - 5, image.height() - 4})
+            backgrounds << image.pixelColor(x, y);
+    }
+    double least = 21;
+    QColor text;
+    double most = 0;
+    for (int x = from; x < to; ++x) {
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            const double farthest = contrast(pixel, backgrounds.first());
+            if (farthest > most) {
+                most = farthest;
+                text = pixel;
+            }
+        }
+    }
+    for (const QColor &background : backgrounds)
+        least = std::min(least, contrast(text, background));
+    return least;
 }
 
 } // namespace
@@ -98,6 +147,12 @@ private Q_SLOTS:
     void chartDays_data();
     void chartDays();
     void longLogChart();
+    void chartLabelDays_data();
+    void chartLabelDays();
+    void chartAxis_data();
+    void chartAxis();
+    void barText_data();
+    void barText();
     void chartUnavailable_data();
     void chartUnavailable();
 };
@@ -323,11 +378,153 @@ void TestProgressWindow::longLogChart()
     QCOMPARE(series.size(), 1);
     const QList<QPointF> points = static_cast<QLineSeries *>(series[0])->points();
     QVERIFY2(points.size() <= 400 && points.size() > 300, qPrintable(QString::number(points.size())));
-    QDateTimeAxis *axis = daysAxis(progress);
+    QCategoryAxis *axis = daysAxis(progress);
     QVERIFY(axis);
-    QVERIFY2(axis->min().date().year() >= 1, qPrintable(axis->min().toString(Qt::ISODate)));
-    QVERIFY(axis->min().date() < QDate(5, 1, 1));
-    QVERIFY(axis->max().date() >= start.addDays(999));
+    QVERIFY2(dayOf(axis->min()).year() >= 1, qPrintable(dayOf(axis->min()).toString(Qt::ISODate)));
+    QVERIFY(dayOf(axis->min()) < QDate(5, 1, 1));
+    QVERIFY(dayOf(axis->max()) >= start.addDays(999));
+    // Few labels over the thousand days, each a date of year 1 or later.
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY2(labels.size() >= 2 && labels.size() <= int(ProgressWindow::kMaxChartLabels), qPrintable(labels.join(' ')));
+    for (const QString &label : labels)
+        QVERIFY2(QDate::fromString(label, Qt::ISODate).year() >= 1, qPrintable(label));
+}
+
+void TestProgressWindow::chartLabelDays_data()
+{
+    QTest::addColumn<QList<int>>("days"); // offsets from a first day
+    QTest::addColumn<QList<int>>("named"); // indices
+    QTest::newRow("none") << QList<int>{} << QList<int>{};
+    QTest::newRow("one") << QList<int>{0} << QList<int>{0};
+    QTest::newRow("six days in a row, all") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("seven over ten days, two days apart")
+        << QList<int>{0, 2, 3, 7, 8, 9, 10} << QList<int>{0, 1, 3, 6};
+    QTest::newRow("eleven in a row, every other")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << QList<int>{0, 2, 4, 6, 8, 10};
+    QTest::newRow("the last near one named before it")
+        << QList<int>{0, 10, 20, 30, 40, 50, 55, 58, 60} << QList<int>{0, 1, 2, 3, 4, 5, 8};
+    QTest::newRow("a cluster and a far day") << QList<int>{0, 1, 2, 3, 600} << QList<int>{0, 4};
+    QTest::newRow("seven days in a row, every other") << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{0, 2, 4, 6};
+}
+
+void TestProgressWindow::chartLabelDays()
+{
+    QFETCH(QList<int>, days);
+    QFETCH(QList<int>, named);
+    std::vector<QDate> dates;
+    for (int offset : days)
+        dates.push_back(QDate(2027, 1, 1).addDays(offset));
+    QList<int> found;
+    for (size_t i : ChartLabelDays(dates, ProgressWindow::kMaxChartLabels))
+        found << int(i);
+    QCOMPARE(found, named);
+}
+
+// The chart's day axis: nothing but "No answers yet." before any answer; else a label per day
+// named, each right under the points of its day, every point on its own day.
+void TestProgressWindow::chartAxis_data()
+{
+    QTest::addColumn<QList<int>>("days"); // days with answers, days before today
+    QTest::addColumn<QStringList>("labels"); // as days before today
+    QTest::newRow("no answers") << QList<int>{} << QStringList{};
+    QTest::newRow("one day") << QList<int>{3} << QStringList{"3"};
+    QTest::newRow("six days in a row") << QList<int>{6, 5, 4, 3, 2, 1} << QStringList{"6", "5", "4", "3", "2", "1"};
+    QTest::newRow("days with gaps, one too near to name") << QList<int>{9, 8, 5, 1} << QStringList{"9", "5", "1"};
+}
+
+void TestProgressWindow::chartAxis()
+{
+    QFETCH(QList<int>, days);
+    QFETCH(QStringList, labels);
+    TrainerFixture t;
+    std::vector<ProgressRow> rows;
+    for (int before : days) {
+        const QDateTime at(QDate::currentDate().addDays(-before), QTime(12, 0));
+        rows.push_back({"T0A01", at.toSecsSinceEpoch(), AnswerMode::Quiz, before % 2 == 0, digestOf("T0A01")});
+    }
+    ProgressLog::append(t.pool.store()->db(), rows);
+    ProgressWindow *progress = openProgress(t);
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    auto *view = qobject_cast<QChartView *>(progress->chart);
+    QVERIFY(view);
+    QChart *chart = view->chart();
+    QCategoryAxis *axis = daysAxis(progress);
+    QVERIFY(axis);
+    QList<QGraphicsTextItem *> texts;
+    QGraphicsSimpleTextItem *empty = nullptr;
+    for (QGraphicsItem *item : view->scene()->items()) {
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            texts << text;
+        if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item); simple && simple->text() == "No answers yet.")
+            empty = simple;
+    }
+    if (days.isEmpty()) {
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(view->accessibleDescription(), QString("No answers yet."));
+        for (QAbstractAxis *shown : chart->axes())
+            QVERIFY(!shown->isVisible());
+        // No date anywhere, the epoch least of all.
+        for (QGraphicsTextItem *text : texts)
+            QVERIFY2(!text->toPlainText().contains(QRegularExpression("\\d{4}-\\d{2}-\\d{2}")), qPrintable(text->toPlainText()));
+        return;
+    }
+    QVERIFY(!empty || !empty->isVisible());
+    QStringList expected;
+    for (const QString &before : labels)
+        expected << QDate::currentDate().addDays(-before.toInt()).toString(Qt::ISODate);
+    QCOMPARE(axis->categoriesLabels(), expected);
+    for (const QString &label : expected)
+        QCOMPARE(dayOf(axis->endValue(label)), QDate::fromString(label, Qt::ISODate));
+    // Every point on a day with answers; each labelled day's point right above its label.
+    auto *series = static_cast<QLineSeries *>(chart->series().value(0));
+    QVERIFY(series);
+    QCOMPARE(series->count(), days.size());
+    for (const QPointF &point : series->points()) {
+        const QDate day = dayOf(point.x());
+        QCOMPARE(point.x(), qreal(day.toJulianDay()));
+        QVERIFY(days.contains(int(day.daysTo(QDate::currentDate()))));
+        const QString label = day.toString(Qt::ISODate);
+        if (!expected.contains(label))
+            continue;
+        const auto drawn = std::find_if(texts.begin(), texts.end(),
+                                        [&](QGraphicsTextItem *text) { return text->toPlainText() == label; });
+        QVERIFY2(drawn != texts.end(), qPrintable(label + " is not drawn"));
+        const qreal labelCentre = (*drawn)->mapToScene((*drawn)->boundingRect().center()).x();
+        const qreal pointX = chart->mapToScene(chart->mapToPosition(point, series)).x();
+        QVERIFY2(qAbs(labelCentre - pointX) <= 2, qPrintable(QStringLiteral("%1: label at %2, point at %3")
+                                                                  .arg(label).arg(labelCentre).arg(pointX)));
+    }
+}
+
+// A bar's text reads over both its parts: a contrast of 4.5:1 or more, the text straddling them.
+void TestProgressWindow::barText_data()
+{
+    QTest::addColumn<int>("known");
+    QTest::addColumn<int>("total");
+    QTest::newRow("10 of 23") << 10 << 23;
+    QTest::newRow("11 of 23") << 11 << 23;
+    QTest::newRow("12 of 23") << 12 << 23;
+}
+
+void TestProgressWindow::barText()
+{
+    QFETCH(int, known);
+    QFETCH(int, total);
+    QWidget window;
+    auto *bar = new QProgressBar(&window);
+    ReadableBar(bar);
+    bar->setRange(0, total);
+    bar->setValue(known);
+    bar->setFormat(QStringLiteral("%1 of %2 known").arg(known).arg(total));
+    bar->setGeometry(0, 0, 260, 24);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = bar->grab().toImage();
+    const int edge = bar->width() * known / total;
+    const double filled = textContrast(image, edge - 40, edge - 2);
+    const double empty = textContrast(image, edge + 2, edge + 40);
+    QVERIFY2(filled >= 4.5, qPrintable(QString::number(filled)));
+    QVERIFY2(empty >= 4.5, qPrintable(QString::number(empty)));
 }
 
 void TestProgressWindow::chartUnavailable_data()

@@ -34,6 +34,14 @@ QString ScriptedDialogs::inputBox(const QString &prompt)
 bool ScriptedDialogs::questionBox(const QString &prompt)
 {
     questions << prompt;
+    buttons << QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
+    return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
+}
+
+bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, const QString &decline)
+{
+    questions << prompt;
+    buttons << QStringList{accept, decline};
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 

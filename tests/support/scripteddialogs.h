@@ -21,11 +21,13 @@ public:
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
+    bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
     int choose(const QString &prompt, const QStringList &items, int offered) override;
 
     QQueue<QString> inputAnswers; // the empty text stands for Cancel
     QQueue<bool> questionAnswers; // Yes is true; No when none is left
     QStringList questions;
+    QList<QStringList> buttons; // of each question, the default first: {"No", "Yes"} for yes or no
     QStringList messages;
     QStringList details; // behind "Show Details...", one entry per message (empty for none)
     QStringList inputPrompts;

@@ -72,10 +72,11 @@ void TestToolProtocol::importLines_data()
     fresh.kind = ImportLine::Kind::Preview;
     fresh.element = QLatin1Char('T');
     fresh.questions = 411;
-    fresh.figures = 3;
+    fresh.figures = 12;
+    fresh.figureFiles = 3;
     fresh.groups = 35;
     QTest::newRow("preview of a new element")
-        << fresh << "preview element=T questions=411 figures=3 groups=35 held=0 new=0 changed=0 gone=0 sample=0";
+        << fresh << "preview element=T questions=411 figures=12 figurefiles=3 groups=35 held=0 new=0 changed=0 gone=0 sample=0";
     ImportLine replacing = fresh;
     replacing.kind = ImportLine::Kind::Imported;
     replacing.element = QLatin1Char('E');
@@ -87,7 +88,7 @@ void TestToolProtocol::importLines_data()
     replacing.years = QStringLiteral("2024-2028");
     QTest::newRow("imported, replacing, with years")
         << replacing
-        << "imported element=E questions=411 figures=3 groups=35 held=599 new=4 changed=7 gone=1 sample=1 years=2024-2028";
+        << "imported element=E questions=411 figures=12 figurefiles=3 groups=35 held=599 new=4 changed=7 gone=1 sample=1 years=2024-2028";
 }
 
 void TestToolProtocol::importLines()
@@ -99,10 +100,10 @@ void TestToolProtocol::importLines()
     QVERIFY(parsed);
     QCOMPARE(parsed->kind, line.kind);
     QCOMPARE(parsed->element, line.element);
-    QCOMPARE((QList<int>{parsed->questions, parsed->figures, parsed->groups, parsed->held, parsed->added,
-                         parsed->changed, parsed->gone}),
-             (QList<int>{line.questions, line.figures, line.groups, line.held, line.added, line.changed,
-                         line.gone}));
+    QCOMPARE((QList<int>{parsed->questions, parsed->figures, parsed->figureFiles, parsed->groups, parsed->held,
+                         parsed->added, parsed->changed, parsed->gone}),
+             (QList<int>{line.questions, line.figures, line.figureFiles, line.groups, line.held, line.added,
+                         line.changed, line.gone}));
     QCOMPARE(parsed->sampleReplaced, line.sampleReplaced);
     QCOMPARE(parsed->years, line.years);
 }
@@ -127,7 +128,10 @@ void TestToolProtocol::linesForPeople_data()
     QTest::newRow("the conversion's sentence") << "converted x.mdb into tolvin2.mdb: 3 questions, 1 hint";
     QTest::newRow("progress with a word") << "progress 3 of 100";
     QTest::newRow("negative progress") << "progress -1 100";
-    QTest::newRow("an element of two letters") << "imported element=TX questions=1 figures=0 groups=0 held=0 new=0 changed=0 gone=0";
+    QTest::newRow("an element of two letters")
+        << "imported element=TX questions=1 figures=0 figurefiles=0 groups=0 held=0 new=0 changed=0 gone=0";
+    QTest::newRow("figure files not counted")
+        << "imported element=T questions=1 figures=0 groups=0 held=0 new=0 changed=0 gone=0";
     QTest::newRow("a count missing") << "preview element=T questions=1 figures=0";
     QTest::newRow("failed without a reason") << "failed   ";
 }

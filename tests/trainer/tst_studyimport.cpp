@@ -6,6 +6,7 @@
 #include "pool/sqlite.h"
 #include "figures/frmpicture.h"
 #include "pool/elementsources.h"
+#include "pool/optionaltables.h"
 #include "pool/samplepool.h"
 #include "pool/sqlite.h"
 #include "support/trainerfixture.h"
@@ -58,6 +59,12 @@ private Q_SLOTS:
     void sampleGivesWay();
     void cancelled_data();
     void cancelled();
+    void summary_data();
+    void summary();
+    void firstStart_data();
+    void firstStart();
+    void chooserFolder_data();
+    void chooserFolder();
 };
 
 void TestStudyImport::import_data()
@@ -189,6 +196,8 @@ void TestStudyImport::sampleGivesWay()
 
     QCOMPARE(t.dialogs.questions, QStringList{"Your pool holds Corvane's sample questions. Replace them with "
                                               "the official Amateur Extra pool? Your progress log stays."});
+    // Replacing is the default button.
+    QCOMPARE(t.dialogs.buttons, QList<QStringList>{QStringList({"&Replace", "&Cancel"})});
     const auto pool = t.pool.reopen();
     if (!answer) {
         QVERIFY(t.dialogs.messages.isEmpty());
@@ -271,6 +280,113 @@ void TestStudyImport::cancelled()
 
     QCOMPARE(t.dialogs.messages, QStringList{said});
     QCOMPARE(form.Text1->text(), QString(afterCommit ? "T1A01" : "G1A01"));
+}
+
+// The figures as the pool has them: the questions that show one, and the files they share.
+void TestStudyImport::summary_data()
+{
+    QTest::addColumn<int>("figures");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no figure") << 0 << 0 << "The Technician pool 2026-2030 is imported: 409 questions.";
+    QTest::newRow("one") << 1 << 1
+                         << "The Technician pool 2026-2030 is imported: 409 questions, 1 of them with a figure "
+                            "(1 figure file).";
+    QTest::newRow("files shared") << 12 << 3
+                                  << "The Technician pool 2026-2030 is imported: 409 questions, 12 of them with a "
+                                     "figure (3 figure files).";
+}
+
+void TestStudyImport::summary()
+{
+    QFETCH(int, figures);
+    QFETCH(int, files);
+    QFETCH(QString, said);
+    ImportLine line;
+    line.element = QLatin1Char('T');
+    line.questions = 409;
+    line.figures = figures;
+    line.figureFiles = files;
+    line.years = QStringLiteral("2026-2030");
+    // Through the typed line, as the trainer reads it from the tool.
+    const std::optional<ImportLine> read = ParseImportLine(FormatToolLine(line));
+    QVERIFY(read);
+    QCOMPARE(ImportSummary(*read), said);
+}
+
+// A study folder the launcher made with the sample greets the student on its first start only:
+// the greeting offers the import (the default) or "Later", and the mark is gone after it.
+void TestStudyImport::firstStart_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("import"); // the answer to the greeting
+    QTest::addColumn<int>("greetings"); // over two starts
+    QTest::newRow("marked, later") << true << false << 1;
+    QTest::newRow("marked, import") << true << true << 1;
+    QTest::newRow("not marked") << false << false << 0;
+}
+
+void TestStudyImport::firstStart()
+{
+    QFETCH(bool, marked);
+    QFETCH(bool, import);
+    QFETCH(int, greetings);
+    QTemporaryDir documents;
+    const QString document = writeText(documents, QStringLiteral("pool.txt"), {"T1A01", "T1A02"});
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    if (marked)
+        MarkFirstStart(t.pool.store()->db());
+    const QString greeting = QStringLiteral(
+        "Welcome to Corvane. The questions in this study folder are made up, for trying the program; they are "
+        "not an exam's questions. To study for your exam, download the official question pool of your element "
+        "(its PDF or Word document) and import it.");
+    int greeted = 0;
+    for (int start = 0; start < 2; ++start) {
+        t.dialogs.questions.clear();
+        t.dialogs.buttons.clear();
+        t.dialogs.questionAnswers.enqueue(import);
+        t.form = std::make_unique<frmMarro>();
+        QVERIFY(t.form->Start()); // the pool of the working directory, as the program opens it
+        t.form->Study->chooseDocument = [&] { return document; };
+        QVERIFY(t.dialogs.questions.isEmpty()); // once the window shows, not before
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        t.dialogs.questionAnswers.clear();
+        if (!t.dialogs.questions.isEmpty() && t.dialogs.questions.first() == greeting) {
+            ++greeted;
+            QCOMPARE(t.dialogs.buttons.first(), (QStringList{"&Import Official Pool...", "&Later"}));
+            QCOMPARE(t.form->Text1->text(), QString(import ? "T1A01" : "G1A01"));
+        } else {
+            QVERIFY2(t.dialogs.questions.isEmpty(), qPrintable(t.dialogs.questions.join(" | ")));
+        }
+        QVERIFY(!HasFirstStartMark(t.pool.reopen()->db()));
+        t.form.reset();
+    }
+    QCOMPARE(greeted, greetings);
+}
+
+void TestStudyImport::chooserFolder_data()
+{
+    QTest::addColumn<bool>("downloads"); // the home folder holds Downloads
+    QTest::newRow("Downloads there") << true;
+    QTest::newRow("no Downloads") << false;
+}
+
+void TestStudyImport::chooserFolder()
+{
+    QFETCH(bool, downloads);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    if (downloads)
+        QVERIFY(QDir(home.path()).mkdir("Downloads"));
+    const QString folder = ImportStartFolder();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(QDir(folder).canonicalPath(), QDir(downloads ? home.filePath("Downloads") : home.path()).canonicalPath());
 }
 
 QTEST_MAIN(TestStudyImport)

@@ -13,5 +13,6 @@ Command CheckCommand();
 Command GenerateCommand();
 Command ProgressCommand();
 Command TutorCommand();
+Command MarkFirstStartCommand();
 
 } // namespace corvane::tool

@@ -608,6 +608,17 @@ int importOfficial(const CommandLine &line)
     qsizetype storedFigures = 0;
     for (const auto &[name, figure] : figures)
         storedFigures += figure.bitmap.isEmpty() ? 0 : 1;
+    // The figures as the pool will have them: the questions that show one, and the bitmaps
+    // those show, each once.
+    qsizetype figureQuestions = 0;
+    QSet<QString> figureFiles;
+    for (const OfficialQuestion &question : pool.questions) {
+        const auto it = figures.find(question.figure);
+        if (it != figures.end() && !it->second.bitmap.isEmpty()) {
+            ++figureQuestions;
+            figureFiles.insert(it->second.bitmap);
+        }
+    }
 
     if (dryRun) {
         QHash<QString, QStringList> stored;
@@ -633,7 +644,8 @@ int importOfficial(const CommandLine &line)
         if (!sample.isEmpty())
             Print(stdout, sampleText(sample, element, false));
         ImportLine previewLine = importLine(ImportLine::Kind::Preview, element, pool.questions.size(),
-                                            storedFigures, groups, replacement);
+                                            figureQuestions, groups, replacement);
+        previewLine.figureFiles = static_cast<int>(figureFiles.size());
         previewLine.sampleReplaced = !sample.isEmpty();
         previewLine.years = PoolYears(input.text, pool.syllabusLine);
         PrintToolLine(FormatToolLine(previewLine));
@@ -751,6 +763,7 @@ int importOfficial(const CommandLine &line)
     }
     ImportLine importedLine = importLine(ImportLine::Kind::Imported, element, pool.questions.size(),
                                          figureRows, groups, replacement);
+    importedLine.figureFiles = static_cast<int>(figureFiles.size());
     importedLine.sampleReplaced = !sampleRemoval.elements.isEmpty();
     importedLine.years = PoolYears(input.text, pool.syllabusLine);
     PrintToolLine(FormatToolLine(importedLine));

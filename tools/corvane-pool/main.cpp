@@ -24,7 +24,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table = {
         ImportTextCommand(), ImportOfficialCommand(), ImportAccessCommand(),
         CheckCommand(),      GenerateCommand(),       ProgressCommand(),
-        TutorCommand(),
+        TutorCommand(),      MarkFirstStartCommand(),
     };
     return table;
 }
