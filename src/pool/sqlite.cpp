@@ -6,8 +6,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
+
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -37,11 +41,50 @@ void rollBackStoppedCommit(const QString &path)
     sqlite3_close(db);
 }
 
+// A pipe or a device given as the pool would block the first read for ever.
+bool isSpecialFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// How long a statement waits for another program's lock before it gives up.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
+// SQLite's own busy handler sleeps up to 100 ms between tries, and a writer that commits many
+// times a second holds the lock nearly all of that time: each try lands inside one of its commits
+// and the wait ends in "locked" although the lock was free between commits. Short sleeps, at most
+// a millisecond, find those moments; the deadline stays.
+int waitForLock(void *since, int tries)
+{
+    auto &start = *static_cast<std::chrono::steady_clock::time_point *>(since);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        start = now;
+    else if (now - start >= kBusyTimeout)
+        return 0;
+    // 50 us at first, growing to 1 ms; an odd step keeps two waiting programs out of phase.
+    const unsigned sleep = std::min(1000u, 50u + 37u * static_cast<unsigned>(tries));
+    ::usleep(sleep);
+    return 1;
+}
+
+// The pool's schema may carry triggers and views written by anyone: the program runs its own
+// statements only. Whatever a trigger or a view would do is refused, so that such a statement
+// fails with nothing changed instead of faking or wiping rows.
+int denySchemaCode(void *, int, const char *, const char *, const char *, const char *triggerOrView)
+{
+    return triggerOrView ? SQLITE_DENY : SQLITE_OK;
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString &path, Mode mode)
     : m_path(path)
 {
+    if (isSpecialFile(path))
+        throw RuntimeError(QStringLiteral("Cannot open \"%1\": it is not a regular file.").arg(path), path,
+                           QStringLiteral("it is not a regular file"));
     if (mode == Mode::ReadOnly)
         rollBackStoppedCommit(path);
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -72,8 +115,15 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
         throw RuntimeError(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    // Another trainer or the maker's tool may be writing the shared file for a moment.
-    sqlite3_busy_timeout(m_db, 5000);
+    // Another trainer, the tutor or the maker's tool may be writing the shared file.
+    sqlite3_busy_handler(m_db, waitForLock, &m_busySince);
+    sqlite3_set_authorizer(m_db, denySchemaCode, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // In the rollback journal's mode only EXTRA syncs the folder after the journal is removed;
+    // without it a power loss just after a commit can bring the journal back and undo it.
+    if (mode == Mode::ReadWrite || mode == Mode::Create)
+        sqlite3_exec(m_db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
 }
 
 SqliteDb::~SqliteDb()
@@ -104,6 +154,10 @@ QString failureReason(sqlite3 *db, const QString &path)
         return QStringLiteral("the file is damaged (%1)").arg(said);
     case SQLITE_FULL:
         return QStringLiteral("the disk is full (%1)").arg(said);
+    case SQLITE_AUTH:
+        return QStringLiteral("the pool carries a trigger or a view that would run in its place, which "
+                              "Corvane does not allow (%1)")
+            .arg(said);
     default:
         return said;
     }
@@ -189,6 +243,11 @@ QString Statement::text(int column) const
     if (!data)
         return QString();
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+int Statement::changes() const
+{
+    return sqlite3_changes(m_db.handle());
 }
 
 std::int64_t Statement::integer(int column) const

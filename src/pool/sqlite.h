@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 
 struct sqlite3;
@@ -11,7 +12,10 @@ struct sqlite3_stmt;
 namespace corvane {
 
 // A thin owner of one SQLite connection. Every failure raises a RuntimeError that names the
-// file and SQLite's reason.
+// file and SQLite's reason. A path that is not a regular file is refused before it is opened.
+// Every connection waits up to 5 s for another program's lock, trying again every millisecond at
+// most; refuses whatever a trigger or a view of the file would run; and, when it may write, syncs
+// each commit with the folder (synchronous EXTRA).
 class SqliteDb
 {
 public:
@@ -32,6 +36,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::chrono::steady_clock::time_point m_busySince; // when the current wait for a lock began
 };
 
 // A prepared statement; values are always bound as parameters, never pasted into the SQL.
@@ -52,6 +57,8 @@ public:
     // NULL reads as the empty text.
     QString text(int column) const;
     std::int64_t integer(int column) const;
+    // The rows the last INSERT, UPDATE or DELETE of the connection changed.
+    int changes() const;
 
 private:
     SqliteDb &m_db;

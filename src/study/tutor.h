@@ -29,6 +29,9 @@ public:
 
     // The reply to one line, without its line break; nothing for an empty line or a comment.
     std::optional<QByteArray> reply(QByteArrayView line);
+    // A TIME more than a day ahead of the wall clock is refused, unless the session runs on a
+    // copy of a pool in a simulation, where any TIME is taken.
+    void setSimulation(bool on) { m_simulation = on; }
 
     const StudyModel &model() const { return m_model; }
     int element() const { return m_element; }
@@ -45,6 +48,7 @@ private:
     std::optional<qint64> m_latest;  // the latest TIME accepted
     std::optional<int> m_asked;      // the last question asked, until an answer is stored
     int m_answered = -1;             // the question answered last
+    bool m_simulation = false;
 };
 
 } // namespace corvane
