@@ -11,11 +11,13 @@
 //   tutors2_*                        two "TOOL tutor" sessions answering as fast as their replies
 //                                    come, for SECONDS (10): each answer from the line written to
 //                                    the reply read: median, p99, max, errors, answers
-//   learn_*, learn_default_*         the trainer's Learn answer (StudySession: the next question,
+//   learn_*                          the trainer's Learn answer (StudySession: the next question,
 //                                    with the model read again when the tutor has committed, and
-//                                    the answer stored) while one tutor answers at full speed:
-//                                    with the program's busy handler, and with SQLite's default
-//                                    one (sqlite3_busy_timeout, 5 s) on the trainer's connection
+//                                    the answer stored) while one tutor answers at full speed
+//   tutors2_default_*, learn_default_*   the same with SQLite's default busy handler (sleeps up to
+//                                    100 ms, 5 s) in every program instead of the program's own:
+//                                    libcorvane-bench-defaultbusy.so beside this program,
+//                                    preloaded into the tutors
 //
 //   corvane-bench-contention drive TOOL POOL SECONDS SEED
 // is one of those tutors' students: prints the time of each answer, one a line, then "errors N".
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +128,7 @@ int drive(const QString &tool, const QString &pool, int seconds, int seed)
     tutor.start(tool, {"tutor", "--simulation", "--db", pool});
     if (!tutor.waitForStarted())
         return 2;
-    std::mt19937 random(unsigned(seed));
+    std::mt19937 random{unsigned(seed)};
     int errors = 0;
     qint64 at = kStart + seed * 1000;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -156,9 +159,17 @@ int drive(const QString &tool, const QString &pool, int seconds, int seed)
     return 0;
 }
 
-QProcess *startDriver(const QString &self, const QString &tool, const QString &pool, int seconds, int seed)
+QString defaultBusyLibrary;
+
+QProcess *startDriver(const QString &self, const QString &tool, const QString &pool, int seconds, int seed,
+                      bool sqliteDefault)
 {
     auto *process = new QProcess;
+    if (sqliteDefault) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), defaultBusyLibrary);
+        process->setProcessEnvironment(environment);
+    }
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(self, {"drive", tool, pool, QString::number(seconds), QString::number(seed)});
     process->waitForStarted();
@@ -199,12 +210,12 @@ void commits(const QString &path)
 // The Learn window's answer: the next question, then the answer stored, as the trainer does it.
 void learnUnderTutor(const QString &self, const QString &tool, const QString &path, int seconds, bool sqliteDefault)
 {
-    QProcess *driver = startDriver(self, tool, path, seconds, sqliteDefault ? 11 : 12);
+    QProcess *driver = startDriver(self, tool, path, seconds, sqliteDefault ? 11 : 12, sqliteDefault);
     auto store = PoolStore::open(path);
     if (sqliteDefault)
         sqlite3_busy_timeout(store->db().handle(), 5000);
     auto session = std::make_unique<StudySession>(store);
-    std::vector<double> times;
+    std::vector<double> times, nexts, records;
     int errors = 0;
     std::mt19937 random(3);
     const auto end = Clock::now() + std::chrono::seconds(seconds - 1);
@@ -212,7 +223,10 @@ void learnUnderTutor(const QString &self, const QString &tool, const QString &pa
         const auto start = Clock::now();
         try {
             const std::optional<int> question = session->nextQuestion(0);
+            nexts.push_back(since(start));
+            const auto recordStart = Clock::now();
             const LearnAnswer answer = session->recordLearn(question.value_or(0), int(1 + random() % 4));
+            records.push_back(since(recordStart));
             if (answer.message) {
                 // Shown to the student; the session keeps later answers in memory, so start afresh.
                 ++errors;
@@ -229,6 +243,8 @@ void learnUnderTutor(const QString &self, const QString &tool, const QString &pa
     collect(driver, tutorTimes, tutorErrors);
     const QString name = sqliteDefault ? QStringLiteral("learn_default") : QStringLiteral("learn");
     results(name, times, errors);
+    result(name + "_next_p99", quantile(nexts, 0.99));
+    result(name + "_record_p99", quantile(records, 0.99));
     results(name + "_tutor", tutorTimes, tutorErrors);
 }
 
@@ -252,14 +268,16 @@ int main(int argc, char **argv)
     makePool(path);
     commits(path);
 
-    std::vector<double> times;
-    int errors = 0;
-    QProcess *first = startDriver(self, tool, path, seconds, 1);
-    QProcess *second = startDriver(self, tool, path, seconds, 2);
-    collect(first, times, errors);
-    collect(second, times, errors);
-    results(QStringLiteral("tutors2"), times, errors);
-
+    defaultBusyLibrary = QFileInfo(self).dir().filePath(QStringLiteral("libcorvane-bench-defaultbusy.so"));
+    for (const bool sqliteDefault : {false, true}) {
+        std::vector<double> times;
+        int errors = 0;
+        QProcess *first = startDriver(self, tool, path, seconds, sqliteDefault ? 3 : 1, sqliteDefault);
+        QProcess *second = startDriver(self, tool, path, seconds, sqliteDefault ? 4 : 2, sqliteDefault);
+        collect(first, times, errors);
+        collect(second, times, errors);
+        results(sqliteDefault ? QStringLiteral("tutors2_default") : QStringLiteral("tutors2"), times, errors);
+    }
     learnUnderTutor(self, tool, path, seconds, false);
     learnUnderTutor(self, tool, path, seconds, true);
     QFile::remove(path);

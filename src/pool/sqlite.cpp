@@ -51,10 +51,11 @@ bool isSpecialFile(const QString &path)
 // How long a statement waits for another program's lock before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
-// SQLite's own busy handler sleeps up to 100 ms between tries, and a writer that commits many
-// times a second holds the lock nearly all of that time: each try lands inside one of its commits
-// and the wait ends in "locked" although the lock was free between commits. Short sleeps, at most
-// a millisecond, find those moments; the deadline stays.
+// SQLite's own busy handler sleeps up to 100 ms between tries. A writer that commits many times a
+// second (the tutor) holds the lock for all of each commit, waiting for the disk, and leaves it
+// free for a fraction of a millisecond between two: each try lands inside a commit, and the wait
+// ends in "locked" after 5 s although the lock was free a hundred times meanwhile. Sleeps of a
+// quarter of a millisecond at most find those moments; the deadline stays.
 int waitForLock(void *since, int tries)
 {
     auto &start = *static_cast<std::chrono::steady_clock::time_point *>(since);
@@ -63,8 +64,8 @@ int waitForLock(void *since, int tries)
         start = now;
     else if (now - start >= kBusyTimeout)
         return 0;
-    // 50 us at first, growing to 1 ms; an odd step keeps two waiting programs out of phase.
-    const unsigned sleep = std::min(1000u, 50u + 37u * static_cast<unsigned>(tries));
+    // 20 us at first, growing to 250 us; the odd step keeps two waiting programs out of phase.
+    const unsigned sleep = std::min(250u, 20u + 23u * static_cast<unsigned>(tries));
     ::usleep(sleep);
     return 1;
 }

@@ -13,9 +13,9 @@ namespace corvane {
 
 // A thin owner of one SQLite connection. Every failure raises a RuntimeError that names the
 // file and SQLite's reason. A path that is not a regular file is refused before it is opened.
-// Every connection waits up to 5 s for another program's lock, trying again every millisecond at
-// most; refuses whatever a trigger or a view of the file would run; and, when it may write, syncs
-// each commit with the folder (synchronous EXTRA).
+// Every connection waits up to 5 s for another program's lock, trying again every 250 us at
+// most; refuses whatever a trigger or a view of the file would run; and, when it may write,
+// syncs each commit with the folder (synchronous EXTRA).
 class SqliteDb
 {
 public:
