@@ -2,6 +2,7 @@
 
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
+#include "pool/readsnapshot.h"
 #include "pool/sqlite.h"
 #include "core/runtimeerror.h"
 #include "study/engine.h"
@@ -62,6 +63,7 @@ StudyModel &StudySession::model()
 {
     const std::int64_t version = m_store->dataVersion();
     if (!m_model || version != m_dataVersion) {
+        const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
         m_model = StudyModel::load(m_store->db(), m_unsaved);
         m_dataVersion = version;
     }
