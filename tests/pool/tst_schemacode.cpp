@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace corvane;
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void refusedAtOpen();
     void addedLater_data();
     void addedLater();
+    void oneRowAnAnswer();
     void notARegularFile();
 };
 
@@ -148,6 +150,25 @@ void TestSchemaCode::addedLater()
         QCOMPARE(count(store->db(), "Progress"), progressRows);
     // The store goes on for what the file's code does not touch.
     QCOMPARE(int(store->find(PoolField::GNumber, QStringLiteral("g1a02")).size()), 1);
+}
+
+void TestSchemaCode::oneRowAnAnswer()
+{
+    // The last guard, alone: with the authorizer taken off the connection, a trigger that drops the
+    // row still cannot make an answer look stored.
+    PoolFixture pool;
+    pool.question(QStringLiteral("G1A01"));
+    const std::shared_ptr<PoolStore> store = pool.store();
+    AppendProgress(store->db(), {kAnswer});
+    store->db().exec("CREATE TRIGGER keep BEFORE INSERT ON Progress BEGIN SELECT RAISE(IGNORE); END");
+    sqlite3_set_authorizer(store->db().handle(), nullptr, nullptr);
+    try {
+        AppendProgress(store->db(), {kAnswer, kAnswer});
+        QFAIL("stored");
+    } catch (const RuntimeError &error) {
+        QCOMPARE(error.reason(), QStringLiteral("the pool stored 0 rows for one answer"));
+    }
+    QCOMPARE(count(store->db(), "Progress"), std::int64_t(1));
 }
 
 void TestSchemaCode::notARegularFile()
