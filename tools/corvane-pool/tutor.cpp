@@ -53,7 +53,6 @@ Read readLine(std::FILE *in, QByteArray &line)
         if (line.size() >= kLineLimit) {
             tooLong = true;
             line.clear();
-            line.squeeze();
             continue;
         }
         line.append(char(c));
