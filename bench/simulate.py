@@ -468,7 +468,9 @@ class Tutor:
         shutil.copyfile(source, self.db)
         self.err_path = os.path.join(workdir, tag + ".stderr")
         self.err = open(self.err_path, "wb")
-        self.argv = command + ["tutor", "--db", self.db, "--element", element, "--exam-date", exam_date]
+        # The simulated days run ahead of the clock, on a copy of the pool.
+        self.argv = command + ["tutor", "--db", self.db, "--element", element, "--exam-date", exam_date,
+                               "--simulation"]
         self.proc = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.err, env=env, cwd=workdir)
         self.selector = selectors.DefaultSelector()
@@ -837,7 +839,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tool", default="corvane-pool", help="corvane-pool to build the pool and run the tutor")
     parser.add_argument("--tutor-command", help="run this program (split at spaces) as the tutor, "
-                        "with \"tutor --db ... --element ... --exam-date ...\" after it, instead of the tool")
+                        "with \"tutor --db ... --element ... --exam-date ... --simulation\" after it, instead of the tool")
     parser.add_argument("--pool", help="an existing pool file (read only; copied for every tutor run)")
     parser.add_argument("--source", help="the release document or text to import when no --pool "
                         "(default: the Technician 2026-2030 release PDF in ../shared, or its text)")

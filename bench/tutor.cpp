@@ -158,7 +158,9 @@ int main(int argc, char **argv)
 
     QProcess tutor;
     tutor.setWorkingDirectory(dir.path());
-    tutor.start(tool, {"tutor", "--exam-date", QDateTime::fromSecsSinceEpoch(kStart + 30 * 86400, Qt::UTC).date().toString(Qt::ISODate)});
+    // The session's times are those of the made-up log, ahead of the clock.
+    tutor.start(tool, {"tutor", "--simulation", "--exam-date",
+                       QDateTime::fromSecsSinceEpoch(kStart + 30 * 86400, Qt::UTC).date().toString(Qt::ISODate)});
     if (!tutor.waitForStarted())
         return 2;
     auto ask = [&](const QString &line, double *us) {

@@ -232,7 +232,8 @@ void UseDurableCommits(SqliteDb &db)
         throw RuntimeError(QStringLiteral("Cannot write \"%1\": %2.").arg(db.path(), reason), db.path(), reason);
     }
     mode.reset();
-    db.exec("PRAGMA synchronous = FULL");
+    // EXTRA: the journal's removal is synced too, so a power loss cannot bring it back.
+    db.exec("PRAGMA synchronous = EXTRA");
 }
 
 } // namespace corvane

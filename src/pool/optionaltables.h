@@ -84,9 +84,9 @@ void RemoveFirstStartMark(SqliteDb &db);
 void ForEachProgressTime(SqliteDb &db,
                          const std::function<void(std::int64_t rowid, QByteArrayView number, QByteArrayView time)> &visit);
 
-// Every commit from here on waits until it is on the disk and leaves no journal or write-ahead log
-// beside the file: another program sees a row once the commit returns, and a crash after it loses
-// nothing. A RuntimeError when the pool cannot be put so (another program holds it in WAL mode).
+// Every commit from here on waits until it is on the disk, the journal's removal included
+// (synchronous EXTRA), and leaves no journal or write-ahead log beside the file: another program
+// sees a row once the commit returns, and a crash or a power loss after it loses nothing. A RuntimeError when the pool cannot be put so (another program holds it in WAL mode).
 void UseDurableCommits(SqliteDb &db);
 
 } // namespace corvane

@@ -8,6 +8,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace corvane {
 
 const TableSpec &PoolTable()
@@ -96,8 +98,41 @@ bool HasTable(SqliteDb &db, const TableSpec &table)
     return missingFields(db, table, &tableMissing).isEmpty();
 }
 
+const QStringList &ProgramTableNames()
+{
+    static const QStringList names{QStringLiteral("pool"),     QStringLiteral("Hints"),    QStringLiteral("Progress"),
+                                   QStringLiteral("ExamDates"), QStringLiteral("Sources"),  QStringLiteral("Syllabus"),
+                                   QStringLiteral("Figures"),  QStringLiteral("Withdrawn")};
+    return names;
+}
+
+void CheckSchemaRunsNoCode(SqliteDb &db)
+{
+    // Names are matched as SQLite matches them, ignoring ASCII case.
+    QStringList marks;
+    for (qsizetype i = 1; i <= ProgramTableNames().size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QString list = marks.join(QStringLiteral(", "));
+    Statement code(db, QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE (type = 'view' AND "
+                                      "lower(name) IN (%1)) OR (type = 'trigger' AND lower(tbl_name) IN (%1)) "
+                                      "ORDER BY rowid LIMIT 1")
+                           .arg(list));
+    for (qsizetype i = 0; i < ProgramTableNames().size(); ++i)
+        code.bind(int(i) + 1, ProgramTableNames().at(i).toLower());
+    if (!code.step())
+        return;
+    if (code.text(0) == QLatin1String("view"))
+        throw RuntimeError::reasonOnly(QStringLiteral("its table %1 is a view, which could show or take rows that are "
+                                                      "not there")
+                                           .arg(code.text(1)));
+    throw RuntimeError::reasonOnly(QStringLiteral("its table %1 carries a trigger (%2), which could change or undo "
+                                                  "what Corvane writes")
+                                       .arg(code.text(2), code.text(1)));
+}
+
 void CheckPoolSchema(SqliteDb &db)
 {
+    CheckSchemaRunsNoCode(db);
     for (const TableSpec *table : {&PoolTable(), &HintsTable()}) {
         bool tableMissing = false;
         const QStringList missing = missingFields(db, *table, &tableMissing);
@@ -134,6 +169,10 @@ FileKind KindOfFile(const QString &path)
         return FileKind::Missing;
     if (info.isDir())
         return FileKind::Folder;
+    // Opened, a pipe would wait for a writer for ever.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return FileKind::Special;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileKind::Unreadable;
@@ -161,6 +200,8 @@ QString FileKindProblem(const QString &path, WantedFile wanted)
         return QStringLiteral("the file is empty");
     case FileKind::Unreadable:
         return QStringLiteral("the file cannot be read");
+    case FileKind::Special:
+        return QStringLiteral("it is not a regular file");
     case FileKind::SQLite:
         if (wantsAccess)
             return QStringLiteral("it is a SQLite database, not a Microsoft Access database");

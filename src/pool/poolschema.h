@@ -62,8 +62,15 @@ void CreateSourcesTable(SqliteDb &db);
 // Whether the database has the optional table with all its fields.
 bool HasTable(SqliteDb &db, const TableSpec &table);
 // Raises a RuntimeError whose reason is the first required table or field that is missing
-// ("it has no table pool", "table Hints has no field hints"), fields matched ignoring case.
+// ("it has no table pool", "table Hints has no field hints"), fields matched ignoring case, or
+// what CheckSchemaRunsNoCode refuses.
 void CheckPoolSchema(SqliteDb &db);
+// Every table the program reads or writes: pool, Hints, Progress, ExamDates, Sources, Syllabus,
+// Figures, Withdrawn.
+const QStringList &ProgramTableNames();
+// Raises a RuntimeError when one of those tables is a view or carries a trigger: code of the file
+// that would run in place of the program's own statements.
+void CheckSchemaRunsNoCode(SqliteDb &db);
 
 // Every field of the table, quoted, in order: "GNumber", "Question", ...
 QString QuotedFieldList(const TableSpec &table);
@@ -75,7 +82,8 @@ QString ElementOfField(const QString &field);
 QString ElementCondition(const QString &field);
 
 // What kind of file stands at a path, judged by its first bytes.
-enum class FileKind { Missing, Folder, Empty, Unreadable, SQLite, Access, Other };
+// Special: a pipe, a device or a socket, which is never opened.
+enum class FileKind { Missing, Folder, Special, Empty, Unreadable, SQLite, Access, Other };
 FileKind KindOfFile(const QString &path);
 
 // What a path must hold for the job at hand.

@@ -413,7 +413,7 @@ bool PoolStore::FastCommits::finish()
     if (!m_reserve.isEmpty())
         QFile::remove(m_reserve);
     try {
-        m_db.exec("PRAGMA synchronous = FULL");
+        m_db.exec("PRAGMA synchronous = EXTRA");
         m_db.exec("PRAGMA wal_checkpoint(FULL)");
         m_db.exec("PRAGMA journal_mode = DELETE");
         m_restored = journalMode(m_db) == QLatin1String("delete");

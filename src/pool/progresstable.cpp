@@ -4,6 +4,10 @@
 #include "pool/sqlite.h"
 #include "pool/tablereader.h"
 
+#include "core/runtimeerror.h"
+
+#include <QFileInfo>
+
 #include <limits>
 
 
@@ -37,6 +41,13 @@ void AppendProgress(SqliteDb &db, const std::vector<ProgressRecord> &rows)
             .bind(4, std::int64_t(row.correct ? 1 : 0))
             .bind(5, row.digest);
         insert.step();
+        // Anything else than the one row asked for is the file's own doing; nothing is kept.
+        if (insert.changes() != 1) {
+            const QString reason = QStringLiteral("the pool stored %1 rows for one answer").arg(insert.changes());
+            throw RuntimeError(QStringLiteral("Cannot store the answer in \"%1\": %2.")
+                                   .arg(QFileInfo(db.path()).fileName(), reason),
+                               db.path(), reason);
+        }
     }
     transaction.commit();
 }

@@ -6,8 +6,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
+
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -37,11 +41,48 @@ void rollBackStoppedCommit(const QString &path)
     sqlite3_close(db);
 }
 
+// A pipe or a device given as the pool would block the first read for ever.
+bool isSpecialFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// SQLite's own busy handler sleeps up to 100 ms between tries. A writer that commits many times a
+// second (the tutor) holds the lock for all of each commit, waiting for the disk, and leaves it
+// free for a fraction of a millisecond between two: each try lands inside a commit, and the wait
+// ends in "locked" after 5 s although the lock was free a hundred times meanwhile. Sleeps of a
+// quarter of a millisecond at most find those moments; the deadline stays.
+int waitForLock(void *wait, int tries)
+{
+    auto &busy = *static_cast<SqliteDb::BusyWait *>(wait);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        busy.since = now;
+    else if (now - busy.since >= std::chrono::milliseconds(busy.limit))
+        return 0;
+    // 20 us at first, growing to 250 us; the odd step keeps two waiting programs out of phase.
+    const unsigned sleep = std::min(250u, 20u + 23u * static_cast<unsigned>(tries));
+    ::usleep(sleep);
+    return 1;
+}
+
+// The pool's schema may carry triggers and views written by anyone: the program runs its own
+// statements only. Whatever a trigger or a view would do is refused, so that such a statement
+// fails with nothing changed instead of faking or wiping rows.
+int denySchemaCode(void *, int, const char *, const char *, const char *, const char *triggerOrView)
+{
+    return triggerOrView ? SQLITE_DENY : SQLITE_OK;
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString &path, Mode mode)
     : m_path(path)
 {
+    if (isSpecialFile(path))
+        throw RuntimeError(QStringLiteral("Cannot open \"%1\": it is not a regular file.").arg(path), path,
+                           QStringLiteral("it is not a regular file"));
     if (mode == Mode::ReadOnly)
         rollBackStoppedCommit(path);
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -72,14 +113,20 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
         throw RuntimeError(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    // Another trainer or the maker's tool may be writing the shared file for a moment.
-    setBusyTimeout(m_busyTimeout);
+    // Another trainer, the tutor or the maker's tool may be writing the shared file.
+    sqlite3_busy_handler(m_db, waitForLock, &m_busy);
+    sqlite3_set_authorizer(m_db, denySchemaCode, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // In the rollback journal's mode only EXTRA syncs the folder after the journal is removed;
+    // without it a power loss just after a commit can bring the journal back and undo it.
+    if (mode == Mode::ReadWrite || mode == Mode::Create)
+        sqlite3_exec(m_db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
 }
 
 void SqliteDb::setBusyTimeout(int milliseconds)
 {
-    m_busyTimeout = milliseconds;
-    sqlite3_busy_timeout(m_db, milliseconds);
+    m_busy.limit = milliseconds;
 }
 
 SqliteDb::~SqliteDb()
@@ -110,6 +157,10 @@ QString failureReason(sqlite3 *db, const QString &path)
         return QStringLiteral("the file is damaged (%1)").arg(said);
     case SQLITE_FULL:
         return QStringLiteral("the disk is full (%1)").arg(said);
+    case SQLITE_AUTH:
+        return QStringLiteral("the pool carries a trigger or a view that would run in its place, which "
+                              "Corvane does not allow (%1)")
+            .arg(said);
     default:
         return said;
     }
@@ -195,6 +246,11 @@ QString Statement::text(int column) const
     if (!data)
         return QString();
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+int Statement::changes() const
+{
+    return sqlite3_changes(m_db.handle());
 }
 
 std::int64_t Statement::integer(int column) const

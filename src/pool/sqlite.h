@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 
 struct sqlite3;
@@ -11,7 +12,10 @@ struct sqlite3_stmt;
 namespace corvane {
 
 // A thin owner of one SQLite connection. Every failure raises a RuntimeError that names the
-// file and SQLite's reason.
+// file and SQLite's reason. A path that is not a regular file is refused before it is opened.
+// Every connection waits up to 5 s for another program's lock, trying again every 250 us at
+// most; refuses whatever a trigger or a view of the file would run; and, when it may write,
+// syncs each commit with the folder (synchronous EXTRA).
 class SqliteDb
 {
 public:
@@ -27,15 +31,22 @@ public:
     bool isReadOnly() const;
     // How long a statement waits for another connection's lock (5 s from the open on).
     void setBusyTimeout(int milliseconds);
-    int busyTimeout() const { return m_busyTimeout; }
+    int busyTimeout() const { return m_busy.limit; }
     sqlite3 *handle() const { return m_db; }
     const QString &path() const { return m_path; }
     [[noreturn]] void fail(const QString &doing) const;
 
+    // The wait for a lock under way: when it began and how long it may last.
+    struct BusyWait
+    {
+        std::chrono::steady_clock::time_point since;
+        int limit = 5000; // milliseconds
+    };
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
-    int m_busyTimeout = 5000;
+    BusyWait m_busy;
 };
 
 // A shorter wait for locks while it lives: a try that must not hold up a window.
@@ -75,6 +86,8 @@ public:
     // NULL reads as the empty text.
     QString text(int column) const;
     std::int64_t integer(int column) const;
+    // The rows the last INSERT, UPDATE or DELETE of the connection changed.
+    int changes() const;
 
 private:
     SqliteDb &m_db;

@@ -3,6 +3,7 @@
 #include "core/runtimeerror.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
+#include "pool/readsnapshot.h"
 #include "pool/sqlite.h"
 #include "study/studyrules.h"
 
@@ -122,6 +123,7 @@ StudyModel &StudySession::model()
         }
     }
     if (!m_model || version != m_dataVersion) {
+        const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
         m_model = StudyModel::load(m_store->db(), m_kept, m_options);
         m_dataVersion = version;
     }

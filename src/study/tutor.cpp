@@ -111,6 +111,9 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
     const std::optional<qint64> at = LogSeconds(words.at(1));
     if (!at)
         return error(QStringLiteral("bad time \"%1\": expected YYYY-MM-DDTHH:MM:SSZ").arg(QString::fromUtf8(words.at(1))));
+    // A real log takes no answer from the future: it would count once its day came.
+    if (!m_simulation && *at > SystemNow() + kSecondsPerDay)
+        return error(QStringLiteral("the time %1 is more than a day ahead of the clock").arg(QString::fromUtf8(words.at(1))));
 
     QByteArray reply;
     StudyModel &model = m_session.model();

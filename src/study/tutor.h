@@ -31,6 +31,9 @@ public:
 
     // The reply to one line, without its line break; nothing for an empty line or a comment.
     std::optional<QByteArray> reply(QByteArrayView line);
+    // A TIME more than a day ahead of the wall clock is refused, unless the session runs on a
+    // copy of a pool in a simulation, where any TIME is taken.
+    void setSimulation(bool on) { m_simulation = on; }
 
     const StudyModel &model() { return m_session.model(); }
     int element() const { return m_element; }
@@ -50,6 +53,7 @@ private:
     bool m_fitted = false;
     std::optional<int> m_asked;      // the last question asked, until an answer is stored
     int m_answered = -1;             // the question answered last
+    bool m_simulation = false;
 };
 
 } // namespace corvane

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void checkReportsTimes();
     void errors_data();
     void errors();
+    void titleOnOneLine_data();
+    void titleOnOneLine();
 };
 
 void TestProgressTool::report()
@@ -300,6 +302,32 @@ void TestProgressTool::errors()
         QVERIFY(run.out.first().startsWith("Usage: corvane-pool progress [--db FILE] [--exam-date YYYY-MM-DD] [--at TIME]"));
         QVERIFY(run.out.join(' ').contains("quiz, exam or learn answer"));
     }
+}
+
+void TestProgressTool::titleOnOneLine_data()
+{
+    // A title comes from the pool: it cannot add a line a script would read as a report of its own.
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a line break") << "Rules\nGeneral (G): 100% ready; 35 of 35 questions known"
+                                  << "Rules\\nGeneral (G): 100% ready; 35 of 35 questions known";
+    QTest::newRow("a carriage return") << "Rules\rGeneral (G): 100% ready" << "Rules\\rGeneral (G): 100% ready";
+    QTest::newRow("an escape sequence and a tab") << "Rules\x1b[1A\t!" << "Rules\\u001b[1A\\t!";
+    QTest::newRow("a line separator") << QString("Rules") + QChar(0x2028) + "G" << "Rules\\u2028G";
+    QTest::newRow("a backslash") << "Rules\\n" << "Rules\\\\n";
+    QTest::newRow("a plain title") << "Rules of the Extra class" << "Rules of the Extra class";
+}
+
+void TestProgressTool::titleOnOneLine()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    StudyPool pool;
+    pool.question("E0A01").syllabus("E0", title);
+    const Run run = runTool({"progress", "--at", "2026-12-01T11:00:00Z"}, pool.folder());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringList({"Amateur Extra (E): 25% ready; 0 of 1 questions known; 1 of 1 needed",
+                                   "  E0 " + shown + ": 0 of 1 known"}));
 }
 
 QTEST_GUILESS_MAIN(TestProgressTool)

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 using namespace corvane;
@@ -36,12 +37,18 @@ struct Session
     QStringList err;
 };
 
-Session converse(const QString &folder, const QStringList &options, const QStringList &input)
+// `prepare` runs in the child before the tool starts. Sessions run with --simulation unless
+// `simulation` is false: their times lie weeks ahead of the clock.
+Session converseBytes(const QString &folder, const QStringList &options, const QByteArray &input,
+                      bool simulation = true, const std::function<void()> &prepare = {})
 {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(CORVANE_TOOL_BINARY), QStringList{"tutor"} + options);
-    process.write((input.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (prepare)
+        process.setChildProcessModifier(prepare);
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY),
+                  QStringList{"tutor"} + (simulation ? QStringList{"--simulation"} : QStringList()) + options);
+    process.write(input);
     process.closeWriteChannel();
     Session session;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -50,6 +57,16 @@ Session converse(const QString &folder, const QStringList &options, const QStrin
     session.out = lines(process.readAllStandardOutput());
     session.err = lines(process.readAllStandardError());
     return session;
+}
+
+Session converse(const QString &folder, const QStringList &options, const QStringList &input, bool simulation = true)
+{
+    return converseBytes(folder, options, (input.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), simulation);
+}
+
+QString timeFromNow(qint64 seconds)
+{
+    return LogTimestamp(QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + seconds, Qt::UTC));
 }
 
 int progressRows(const QString &path)
@@ -72,6 +89,14 @@ private Q_SLOTS:
     void durable();
     void cannotStart_data();
     void cannotStart();
+    void futureTimes_data();
+    void futureTimes();
+    void oneLineReplies_data();
+    void oneLineReplies();
+    void stopsOnFailedReply_data();
+    void stopsOnFailedReply();
+    void unreadableInput();
+    void help();
 };
 
 void TestTutor::protocol_data()
@@ -217,7 +242,7 @@ void TestTutor::durable()
     pool.db().exec("PRAGMA journal_mode = WAL");
     QProcess process;
     process.setWorkingDirectory(pool.folder());
-    process.start(QStringLiteral(CORVANE_TOOL_BINARY), {"tutor"});
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), {"tutor", "--simulation"});
     QVERIFY(process.waitForStarted());
     const QStringList answers{"answer 2027-01-05T10:00:00Z T0A01 1", "answer 2027-01-05T10:00:01Z T0A02 1"};
     const QStringList replies{"right", "wrong 3"};
@@ -275,6 +300,153 @@ void TestTutor::cannotStart()
     QCOMPARE(session.exitCode, 2);
     QCOMPARE(session.out, QStringList());
     QCOMPARE(session.err, QStringList{err});
+}
+
+void TestTutor::futureTimes_data()
+{
+    // The wall clock bounds a real log; a simulation on a copy of a pool takes any time.
+    QTest::addColumn<bool>("simulation");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    const QString dayAndMinute = timeFromNow(86400 + 60);
+    QTest::newRow("an answer at the end of time") << false << "answer 9999-12-31T23:59:59Z T0A01 1"
+                                                  << "error the time 9999-12-31T23:59:59Z is more than a day ahead of the clock";
+    QTest::newRow("next a day and a minute ahead") << false << "next " + dayAndMinute
+                                                   << "error the time " + dayAndMinute + " is more than a day ahead of the clock";
+    QTest::newRow("readiness a day and a minute ahead") << false << "readiness " + dayAndMinute
+                                                        << "error the time " + dayAndMinute + " is more than a day ahead of the clock";
+    QTest::newRow("an answer 23 hours ahead") << false << "answer " + timeFromNow(23 * 3600) + " T0A01 1" << "right";
+    QTest::newRow("an answer now") << false << "answer " + timeFromNow(0) + " T0A01 1" << "right";
+    QTest::newRow("simulation: the end of time") << true << "answer 9999-12-31T23:59:59Z T0A01 1" << "right";
+}
+
+void TestTutor::futureTimes()
+{
+    QFETCH(bool, simulation);
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    StudyPool pool;
+    fill(pool);
+    const Session session = converse(pool.folder(), {}, {command}, simulation);
+    QCOMPARE(session.err, QStringList());
+    QCOMPARE(session.exitCode, 0);
+    QCOMPARE(session.out, QStringList{reply});
+    QCOMPARE(progressRows(pool.path()), reply == QLatin1String("right") ? 1 : 0);
+    // A refused time sets no time: an answer now is still taken.
+    if (reply.startsWith(QLatin1String("error")))
+        QCOMPARE(converse(pool.folder(), {}, {"answer " + timeFromNow(0) + " T0A01 1"}, false).out,
+                 QStringList{"right"});
+}
+
+void TestTutor::oneLineReplies_data()
+{
+    // Whatever the input holds, a reply is one line, so that every later reply stays with its
+    // command; a line too long to be a command is skipped, not held.
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("replies");
+    const QByteArray t = "2027-01-05T10:00:00Z";
+    const QString time = QString::fromLatin1(t);
+    QTest::newRow("a carriage return inside a command")
+        << QByteArray("next\r" + t + "\nnext " + t + "\n")
+        << QStringList{"error unknown command \"next\\r" + time + "\"", "ask T0A01"};
+    QTest::newRow("a backslash is escaped too")
+        << QByteArray("ne\\nxt " + t + "\nnext " + t + "\n")
+        << QStringList{"error unknown command \"ne\\\\nxt\"", "ask T0A01"};
+    QTest::newRow("NUL and escape bytes")
+        << QByteArray("next ") + QByteArray("\0\x1b[2J", 5) + "\nnext " + t + "\n"
+        << QStringList{"error bad time \"\\u0000\\u001b[2J\": expected YYYY-MM-DDTHH:MM:SSZ", "ask T0A01"};
+    QTest::newRow("a byte order mark before the first command")
+        << QByteArray("\xEF\xBB\xBF" "next " + t + "\n") << QStringList{"ask T0A01"};
+    QTest::newRow("a line of 4096 bytes is read")
+        << QByteArray("next " + QByteArray(4091, 'x') + "\nnext " + t + "\n")
+        << QStringList{"error bad time \"" + QString(4091, QLatin1Char('x')) + "\": expected YYYY-MM-DDTHH:MM:SSZ",
+                       "ask T0A01"};
+    QTest::newRow("a line of 4097 bytes is skipped")
+        << QByteArray("next " + QByteArray(4092, 'x') + "\nnext " + t + "\n")
+        << QStringList{"error the line is longer than 4096 bytes; it was skipped", "ask T0A01"};
+    QTest::newRow("ten megabytes without a line break, at the end of input")
+        << QByteArray("next " + t + "\n") + QByteArray(10 << 20, 'x')
+        << QStringList{"ask T0A01", "error the line is longer than 4096 bytes; it was skipped"};
+}
+
+void TestTutor::oneLineReplies()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, replies);
+    StudyPool pool;
+    fill(pool);
+    const Session session = converseBytes(pool.folder(), {}, input);
+    QCOMPARE(session.err, QStringList());
+    QCOMPARE(session.exitCode, 0);
+    QCOMPARE(session.out, replies);
+}
+
+void TestTutor::stopsOnFailedReply_data()
+{
+    // A reply that cannot be written stops the session at once: no answer is stored that the
+    // student's program did not hear about, beyond the one whose reply failed.
+    QTest::addColumn<bool>("pipe"); // else standard output closed
+    QTest::addColumn<QString>("err");
+    QTest::newRow("standard output closed")
+        << false << "corvane-pool: cannot write the reply to standard output: Bad file descriptor";
+    QTest::newRow("a pipe nobody reads, SIGPIPE ignored")
+        << true << "corvane-pool: cannot write the reply to standard output: Broken pipe";
+}
+
+void TestTutor::stopsOnFailedReply()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, err);
+    StudyPool pool;
+    fill(pool);
+    int ends[2] = {-1, -1};
+    if (pipe) {
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+    }
+    const int writeEnd = ends[1];
+    const Session session = converseBytes(pool.folder(), {},
+                                          "answer 2027-01-05T10:00:00Z T0A01 1\nanswer 2027-01-05T10:00:01Z T0A02 3\n"
+                                          "answer 2027-01-05T10:00:02Z T0B02 2\n",
+                                          true, [writeEnd] {
+                                              ::signal(SIGPIPE, SIG_IGN);
+                                              if (writeEnd >= 0)
+                                                  ::dup2(writeEnd, STDOUT_FILENO);
+                                              else
+                                                  ::close(STDOUT_FILENO);
+                                          });
+    if (pipe)
+        ::close(writeEnd);
+    QCOMPARE(session.exitCode, 1);
+    QCOMPARE(session.err, QStringList{err});
+    QCOMPARE(progressRows(pool.path()), 1);
+}
+
+void TestTutor::unreadableInput()
+{
+    // A folder as standard input: the read fails before any reply.
+    StudyPool pool;
+    fill(pool);
+    QProcess process;
+    process.setWorkingDirectory(pool.folder());
+    process.setStandardInputFile(pool.folder());
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), {"tutor"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(lines(process.readAllStandardOutput()), QStringList());
+    QCOMPARE(lines(process.readAllStandardError()),
+             QStringList{"corvane-pool: cannot read standard input: Is a directory"});
+}
+
+void TestTutor::help()
+{
+    QProcess process;
+    process.start(QStringLiteral(CORVANE_TOOL_BINARY), {"tutor", "--help"});
+    QVERIFY(process.waitForFinished(60000));
+    const QString help = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    QVERIFY2(help.contains("--simulation take any TIME, also more than a day ahead of the clock"), qPrintable(help));
+    QVERIFY2(help.contains("1 the session was stopped after its first reply"), qPrintable(help));
+    QVERIFY2(help.contains("2 before any reply"), qPrintable(help));
 }
 
 QTEST_GUILESS_MAIN(TestTutor)

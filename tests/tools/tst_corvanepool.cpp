@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "../support/stoppedcommit.h"
 #include "toolrun.h"
 
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void importOnFullDisk();
     void commandLine_data();
     void commandLine();
+    void hostilePool_data();
+    void hostilePool();
 };
 
 void TestCorvanePool::importSample()
@@ -732,6 +736,66 @@ void TestCorvanePool::commandLine()
     }
     // A failed command leaves no pool behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestCorvanePool::hostilePool_data()
+{
+    // Pools that would run code of their own, or never answer a read: every command that reads a
+    // pool refuses them at once, with the reason, and leaves the file as it was.
+    QTest::addColumn<QString>("sql"); // run on a pool of two questions; "fifo": a pipe instead
+    QTest::addColumn<QString>("reason");
+    const QString progress = QStringLiteral("CREATE TABLE Progress (GNumber TEXT NOT NULL, AnsweredAt TEXT NOT NULL, "
+                                            "Mode TEXT NOT NULL, Correct INTEGER NOT NULL, Digest TEXT NOT NULL);");
+    QTest::newRow("a trigger that ignores an answer")
+        << progress + "CREATE TRIGGER keep BEFORE INSERT ON Progress BEGIN SELECT RAISE(IGNORE); END;"
+        << "its table Progress carries a trigger (keep), which could change or undo what Corvane writes";
+    QTest::newRow("a trigger that wipes the questions")
+        << progress + "CREATE TRIGGER wipe AFTER INSERT ON Progress BEGIN DELETE FROM pool; END;"
+        << "its table Progress carries a trigger (wipe), which could change or undo what Corvane writes";
+    QTest::newRow("Progress a view with an INSTEAD OF trigger")
+        << "CREATE VIEW Progress AS SELECT 1 AS GNumber, 2 AS AnsweredAt, 3 AS Mode, 4 AS Correct, 5 AS Digest;"
+           "CREATE TRIGGER fake INSTEAD OF INSERT ON Progress BEGIN SELECT 1; END;"
+        << "its table Progress is a view, which could show or take rows that are not there";
+    QTest::newRow("a recursive view as table pool")
+        << "ALTER TABLE pool RENAME TO questions;"
+           "CREATE VIEW pool AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+           "SELECT 'T0A01' AS GNumber, '' AS Question, '' AS A, '' AS B, '' AS C, '' AS D, '1' AS answer FROM n;"
+        << "its table pool is a view, which could show or take rows that are not there";
+    QTest::newRow("a pipe") << "fifo" << "it is not a regular file";
+}
+
+void TestCorvanePool::hostilePool()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tolvin2.mdb"));
+    const bool fifo = sql == QLatin1String("fifo");
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        writePool(path, {{"T0A01", "q", "a", "b", "c", "d", "1"}, {"T0A02", "q", "a", "b", "c", "d", "2"}}, {});
+        SqliteDb db(path, SqliteDb::Mode::ReadWrite);
+        db.exec(sql.toUtf8().constData());
+    }
+    // Reading a pipe to hash it would wait for a writer.
+    const QByteArray before = fifo ? QByteArray() : fileHash(path);
+    const QStringList commands{"check", "progress", "tutor"};
+    for (const QString &command : commands) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(CORVANE_TOOL_BINARY), {command});
+        process.write("answer 2026-12-01T10:00:00Z T0A01 1\n");
+        process.closeWriteChannel();
+        QVERIFY2(process.waitForFinished(60000), qPrintable(command));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QString verb = command == QLatin1String("tutor") ? QStringLiteral("use") : QStringLiteral("read");
+        QCOMPARE(lines(process.readAllStandardError()),
+                 QStringList{QStringLiteral("corvane-pool: cannot %1 tolvin2.mdb: %2").arg(verb, reason)});
+        if (!fifo)
+            QCOMPARE(fileHash(path), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCorvanePool)

@@ -45,11 +45,24 @@ void Complain(const QString &message, const QString &reason)
 
 QString OneLine(const QString &text)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\')
+            shown += QStringLiteral("\\\\");
+        else if (u == '\r')
+            shown += QStringLiteral("\\r");
+        else if (u == '\n')
+            shown += QStringLiteral("\\n");
+        else if (u == '\t')
+            shown += QStringLiteral("\\t");
+        // Other control characters, and the line and paragraph separators some readers break at.
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            shown += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
     return shown;
 }
 

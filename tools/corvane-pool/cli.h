@@ -65,7 +65,8 @@ void PrintToolLine(const QString &line);
 // carrying the bare reason (the message when none is given).
 void Complain(const QString &message, const QString &reason = QString());
 
-// A field shown on one line: line breaks and tabs as escapes.
+// A field shown on one line: backslash, line breaks and tabs as escapes (\\, \r, \n, \t), other
+// control characters as \uXXXX.
 QString OneLine(const QString &text);
 
 // Pool text bytes as text: UTF-8 without its BOM, or Windows-1252 when not valid UTF-8.

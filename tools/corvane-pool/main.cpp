@@ -14,6 +14,10 @@
 #include <exception>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace corvane::tool;
 
 namespace {
@@ -93,10 +97,27 @@ void quietMessages(QtMsgType type, const QMessageLogContext &context, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// Started with standard input, output or error closed, the first file the program opened (Qt's
+// event descriptor, a pool) would take its number, and a reply would be written into it. Held
+// by /dev/null opened for reading, a write there fails and is reported.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    holdStandardDescriptors();
     qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     SetToolLines(app.arguments().contains(QStringLiteral("--progress")));

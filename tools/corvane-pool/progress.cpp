@@ -44,6 +44,7 @@ int RunProgress(const CommandLine &line)
     QStringList report;
     try {
         SqliteDb db(path, SqliteDb::Mode::ReadOnly);
+        CheckSchemaRunsNoCode(db);
         StudyModel model = StudyModel::load(db, {}, options);
         if (examDate) {
             for (size_t e = 0; e < model.elements().size(); ++e)
@@ -53,8 +54,9 @@ int RunProgress(const CommandLine &line)
     } catch (const RuntimeError &error) {
         throw cannotRead(path, error.message());
     }
+    // Titles come from the pool: a line break in one must not make a line of its own.
     for (const QString &text : report)
-        Print(stdout, text);
+        Print(stdout, OneLine(text));
     return 0;
 }
 
