@@ -503,6 +503,8 @@ bool frmMarro::exitProgram()
                 return false;
         }
     }
+    if (Study && !Study->mayExit())
+        return false;
     for (QWidget *window : {static_cast<QWidget *>(m_frmPicture), static_cast<QWidget *>(m_frmTable), static_cast<QWidget *>(m_frmAbout)}) {
         if (window)
             window->hide();

@@ -104,6 +104,27 @@ void TrainerStudy::setClock(const Clock &clock)
         m_session->setClock(clock);
 }
 
+bool TrainerStudy::mayExit()
+{
+    // A pool opened read-only was said to keep them until Corvane closes.
+    if (!m_session || m_session->kept().empty() || m_session->store().isReadOnly())
+        return true;
+    for (;;) {
+        try {
+            m_session->retryKept();
+            return true;
+        } catch (const RuntimeError &error) {
+            const int count = static_cast<int>(m_session->kept().size());
+            const QString answers = count == 1 ? QStringLiteral("Your last answer is")
+                                               : QStringLiteral("Your last %1 answers are").arg(count);
+            if (!AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save them? "
+                                         "No closes Corvane and loses them.")
+                              .arg(answers, error.reason())))
+                return true;
+        }
+    }
+}
+
 void TrainerStudy::Answered(ProgressRow answer)
 {
     if (!m_session || answer.number.isEmpty())

@@ -41,6 +41,9 @@ public:
     void Answered(ProgressRow answer);
     // Where the study engine's "now" comes from; the system's clock unless a test sets one.
     void setClock(const Clock &clock);
+    // Before the trainer closes: answers kept from failed writes are tried once more, and when the
+    // pool still refuses them the student chooses between trying again and losing them.
+    bool mayExit();
 
     void mnuStudyImport_Click();
     // On the first start in a study folder the launcher made with the sample (the pool carries

@@ -3,6 +3,9 @@
 
 #include "data/datacontrol.h"
 #include "platform/twips.h"
+#include "pool/poolstore.h"
+#include "pool/sqlite.h"
+#include "study/studysession.h"
 #include "study/engine.h"
 #include "study/progresslog.h"
 #include "support/trainerfixture.h"
@@ -46,6 +49,8 @@ private Q_SLOTS:
     void answerKeys_data();
     void answerKeys();
     void nextQuestionToLearn();
+    void keptAnswersAtExit_data();
+    void keptAnswersAtExit();
 };
 
 void TestStudyTrainer::menu()
@@ -184,4 +189,43 @@ void TestStudyTrainer::nextQuestionToLearn()
 }
 
 QTEST_MAIN(TestStudyTrainer)
+void TestStudyTrainer::keptAnswersAtExit_data()
+{
+    QTest::addColumn<bool>("freeAtExit");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("the pool takes them at exit: stored, nothing asked")
+        << true << QStringList{"G1A01 quiz 1", "G1A02 quiz 0"} << 0;
+    QTest::newRow("still refused: asked, No closes and loses them") << false << QStringList() << 1;
+}
+
+void TestStudyTrainer::keptAnswersAtExit()
+{
+    QFETCH(bool, freeAtExit);
+    QFETCH(QStringList, rows);
+    QFETCH(int, asked);
+    TrainerFixture t;
+    t.pool.question("G1A01", "1").question("G1A02", "1");
+    frmMarro &form = t.start();
+    form.Study->session()->store().db().setBusyTimeout(10);
+    // Another program writes for a while: the answers are kept, and the student hears it once.
+    SqliteDb other(t.pool.path(), SqliteDb::Mode::ReadWrite);
+    other.exec("BEGIN IMMEDIATE");
+    form.Label8_Click(); // right
+    form.Label9_Click(); // wrong
+    QCOMPARE(int(form.Study->session()->kept().size()), 2);
+    QCOMPARE(t.dialogs.messages.filter("cannot be saved").size(), 1);
+    if (freeAtExit)
+        other.exec("ROLLBACK");
+    form.mnuFileExit_Click();
+    QCOMPARE(t.ended, 1);
+    QCOMPARE(t.dialogs.questions.size(), asked);
+    if (asked)
+        QVERIFY2(t.dialogs.questions.first().startsWith("Your last 2 answers are not saved in the pool yet: "),
+                 qPrintable(t.dialogs.questions.first()));
+    if (!freeAtExit)
+        other.exec("ROLLBACK");
+    QCOMPARE(loggedRows(t), rows);
+}
+
 #include "tst_studytrainer.moc"
