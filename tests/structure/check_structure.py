@@ -296,6 +296,38 @@ def check_sql(root, problems):
                                         % (os.path.relpath(path, root), number, line.strip()))
 
 
+# The study engine's parts, each including only those before it; the helpers of the library
+# (its first entry) are below them all.
+STUDY_PARTS = [
+    ["answerrules", "engine", "numberindex", "progresslog", "studyrules"],
+    ["poolstructure"], ["timeline"], ["memory"], ["memoryfit"], ["questionstates"], ["readiness"],
+    ["history"], ["choice"], ["forecast"], ["studymodel"], ["studysession"],
+    ["exam", "studyguide", "tutor"],
+]
+STUDY_INCLUDE = re.compile(r'#\s*include\s*"study/([A-Za-z0-9_]+)\.h"')
+
+
+def check_study_parts(root, problems):
+    rank = {name: i for i, names in enumerate(STUDY_PARTS) for name in names}
+    folder = os.path.join(root, "src", "study")
+    for entry in sorted(os.listdir(folder)):
+        name, ext = os.path.splitext(entry)
+        if ext not in (".h", ".cpp"):
+            continue
+        if name not in rank:
+            problems.append("src/study/%s is not placed among the study engine's parts" % entry)
+            continue
+        for line_number, line in enumerate(read(os.path.join(folder, entry)).splitlines(), 1):
+            match = STUDY_INCLUDE.search(line)
+            if not match or match.group(1) == name:
+                continue
+            other = match.group(1)
+            if other not in rank:
+                problems.append("src/study/%s:%d: includes study/%s.h, not among the parts" % (entry, line_number, other))
+            elif rank[other] > rank[name] or (rank[other] == rank[name] and rank[name] > 0):
+                problems.append("src/study/%s:%d: includes study/%s.h, a part after it" % (entry, line_number, other))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", required=True)
@@ -307,6 +339,7 @@ def main():
     check_tool_and_test_includes(root, links, includes, problems)
     check_architecture(root, libraries, problems)
     check_sql(root, problems)
+    check_study_parts(root, problems)
     for problem in problems:
         print(problem)
     print("%d libraries in %d folders; %d problems" % (len(libraries), len(set(libraries.values())),
