@@ -2,6 +2,7 @@
 // known, and the report that the tool prints and the progress window shows.
 
 #include "core/runtimeerror.h"
+#include "study/choice.h"
 #include "study/readiness.h"
 #include "support/logtime.h"
 #include "study/studymodel.h"
@@ -62,6 +63,10 @@ private Q_SLOTS:
     void initTestCase();
     void passProbability_data();
     void passProbability();
+    void worthOfTrials_data();
+    void worthOfTrials();
+    void pickInTurn_data();
+    void pickInTurn();
     void percent_data();
     void percent();
     void passMark_data();
@@ -105,6 +110,68 @@ void TestReadiness::passProbability()
     QFETCH(int, passMark);
     QFETCH(double, expected);
     QCOMPARE(PassProbability(std::vector<double>(chances.begin(), chances.end()), passMark), expected);
+}
+
+void TestReadiness::worthOfTrials_data()
+{
+    // The worth of a trial is how much the pass chance rises from its failing to its succeeding.
+    QTest::addColumn<QList<double>>("chances");
+    QTest::addColumn<int>("passMark");
+    QTest::newRow("one needed of one") << QList<double>{0.3} << 1;
+    QTest::newRow("mixed, two of three") << QList<double>{0.5, 0.9, 0.25} << 2;
+    QTest::newRow("all needed") << QList<double>{0.5, 0.6, 0.7, 0.8} << 4;
+    QTest::newRow("certain and hopeless trials") << QList<double>{1, 0, 0.4, 0.6, 0.5} << 3;
+    QTest::newRow("more needed than trials: worth nothing") << QList<double>{0.5, 0.5} << 3;
+}
+
+void TestReadiness::worthOfTrials()
+{
+    QFETCH(QList<double>, chances);
+    QFETCH(int, passMark);
+    const std::vector<double> all(chances.begin(), chances.end());
+    const std::vector<double> worth = WorthOfTrials(all, passMark);
+    QCOMPARE(worth.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::vector<double> sure = all, lost = all;
+        sure[i] = 1;
+        lost[i] = 0;
+        const double expected = passMark > int(all.size()) ? 0.0
+                                                           : PassProbability(sure, passMark) - PassProbability(lost, passMark);
+        QVERIFY2(std::abs(worth[i] - expected) < 1e-12, qPrintable(QStringLiteral("trial %1: %2 against %3")
+                                                                       .arg(i).arg(worth[i]).arg(expected)));
+    }
+}
+
+void TestReadiness::pickInTurn_data()
+{
+    // Five candidates, highest gain first; the answers of a day go to them in this order.
+    QTest::addColumn<bool>("leastFirst");
+    QTest::addColumn<int>("ration");
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("the best first") << false << 0 << QList<int>{0, 1, 2, 3, 4} << 0;
+    QTest::newRow("every one seen: the least valuable first") << true << 0 << QList<int>{4, 3, 2, 1, 0} << 4;
+    QTest::newRow("three answers left: the best three, the most valuable last")
+        << false << 3 << QList<int>{2, 1, 0, 3, 4} << 2;
+    QTest::newRow("a ration beyond the candidates") << false << 9 << QList<int>{4, 3, 2, 1, 0} << 4;
+}
+
+void TestReadiness::pickInTurn()
+{
+    QFETCH(bool, leastFirst);
+    QFETCH(int, ration);
+    QFETCH(QList<int>, order);
+    QFETCH(int, chosen);
+    Candidates candidates;
+    for (int q = 0; q < 5; ++q)
+        candidates.gains.emplace_back(1.0 - 0.1 * q, q);
+    candidates.leastFirst = leastFirst;
+    candidates.ration = size_t(ration);
+    QList<int> picked;
+    for (size_t i = 0; i < 5; ++i)
+        picked << candidates.gains[PickInTurn(candidates, i)].second;
+    QCOMPARE(picked, order);
+    QCOMPARE(Choose(candidates), std::optional<int>(chosen));
 }
 
 void TestReadiness::percent_data()
