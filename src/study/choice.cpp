@@ -8,9 +8,11 @@
 
 namespace corvane {
 
-Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
+namespace {
+
+Candidates findCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
-                          std::optional<double> budget)
+                          std::optional<double> budget, bool missedOnly)
 {
     Candidates result;
     const StudyElement &e = pool.elements()[size_t(element)];
@@ -37,9 +39,9 @@ Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &state
     // on the day. When they do not, the expected gain chooses which questions those answers go to,
     // and of those the most valuable come last. Before the student's pace is known, the expected
     // gain alone orders the questions not yet seen.
-    if (!exam)
+    if (!exam || missedOnly)
         budget.reset();
-    const bool cover = exam && unseen > 0 && (!budget || *budget >= unseen);
+    const bool cover = !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
     result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
     result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
@@ -50,7 +52,7 @@ Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &state
         // for each keeps the choice going by what an answer adds.
         const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
         for (const int q : group.questions) {
-            if (!questions[size_t(q)].askable())
+            if (!questions[size_t(q)].askable() || (missedOnly && !states.record(q).missed))
                 continue;
             if (q == avoid) {
                 result.avoided = q;
@@ -71,6 +73,20 @@ Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &state
     std::stable_sort(result.gains.begin(), result.gains.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     return result;
+}
+
+} // namespace
+
+Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
+                          const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
+                          std::optional<double> budget)
+{
+    return findCandidates(pool, states, memories, element, avoid, present, budget, false);
+}
+
+Candidates FindMissed(const PoolStructure &pool, const QuestionStates &states, int element, int avoid, qint64 present)
+{
+    return findCandidates(pool, states, states.memories(), element, avoid, present, std::nullopt, true);
 }
 
 std::optional<int> Choose(const Candidates &candidates)

@@ -31,6 +31,9 @@ inline constexpr qint64 kLookAhead = 7 * 86400;
 Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
                           std::optional<double> budget);
+// The element's missed questions (their latest review wrong) as candidates, by their expected
+// gain as a review whatever rule applies to the rest, never `avoid` while another is left.
+Candidates FindMissed(const PoolStructure &pool, const QuestionStates &states, int element, int avoid, qint64 present);
 // The pick among them: the question whose answer now is expected to raise the chance of passing
 // the most, as the rule in force orders them; `avoid` when it is the only one.
 std::optional<int> Choose(const Candidates &candidates);

@@ -97,6 +97,16 @@ void QuestionStates::noteLatest(int question, const AnswerEvent &event)
     }
 }
 
+void QuestionStates::noteReview(int question, const AnswerEvent &event)
+{
+    QuestionRecord &record = m_records[size_t(question)];
+    if (event.current && (!record.reviewed || event.at >= record.reviewedAt)) {
+        record.reviewed = true;
+        record.reviewedAt = event.at;
+        record.missed = !event.right;
+    }
+}
+
 void QuestionStates::take(const AnswerEvent &event, bool prefix, bool replayed)
 {
     if (event.question < 0)
@@ -104,6 +114,7 @@ void QuestionStates::take(const AnswerEvent &event, bool prefix, bool replayed)
     noteLatest(event.question, event);
     if (!event.current)
         return;
+    noteReview(event.question, event);
     QuestionMemory &memory = m_memories[size_t(event.question)];
     if (prefix) {
         memory.memory = m_defaultReviewer(memory.memory, event.at, ratingOf(event.right));
@@ -133,8 +144,10 @@ void QuestionStates::takeAll(const std::vector<AnswerEvent> &events)
             memoryFromPrefix();
         if (known && i < m_windowStart) {
             // The memory is set at the window's start; before it only the times and counts.
-            if (event.question >= 0)
+            if (event.question >= 0) {
                 noteLatest(event.question, event);
+                noteReview(event.question, event);
+            }
             continue;
         }
         take(event, i < m_windowStart, true);
@@ -171,6 +184,7 @@ void QuestionStates::insertedAt(size_t position, const std::vector<AnswerEvent> 
         return;
     noteLatest(event.question, event);
     if (event.current) {
+        noteReview(event.question, event);
         rebuild(event.question, events);
         ++m_reviewsSinceFit;
     }

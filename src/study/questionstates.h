@@ -24,6 +24,9 @@ struct QuestionRecord
     qint64 latestAt = 0; // the latest quiz, exam or learn answer
     bool answered = false;
     bool known = false;
+    qint64 reviewedAt = 0; // the latest such answer to the question as it reads now
+    bool reviewed = false;
+    bool missed = false; // that answer was wrong
 };
 
 // How readiness weighs the three settings of the growth of stability: three points of Gauss and
@@ -77,6 +80,7 @@ public:
 private:
     void setParameters(const MemoryParameters &parameters);
     void noteLatest(int question, const AnswerEvent &event);
+    void noteReview(int question, const AnswerEvent &event);
     void setKnown(int question, bool known);
     void rebuild(int question, const std::vector<AnswerEvent> &events);
 

@@ -175,6 +175,24 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
                                  exam ? m_timeline.answersBefore(present, *exam) : std::nullopt));
 }
 
+std::optional<int> StudyModel::nextMissed(int element, int avoid) const
+{
+    ClearUpperVectorHalves();
+    if (element < 0 || static_cast<size_t>(element) >= m_pool.elements().size())
+        return std::nullopt;
+    return Choose(FindMissed(m_pool, m_states, element, avoid, now()));
+}
+
+int StudyModel::missedCount(int element) const
+{
+    int count = 0;
+    for (const int g : m_pool.elements().at(size_t(element)).groups) {
+        for (const int q : m_pool.groups()[size_t(g)].questions)
+            count += m_pool.questions()[size_t(q)].askable() && m_states.record(q).missed ? 1 : 0;
+    }
+    return count;
+}
+
 std::optional<ReadinessForecast> StudyModel::forecast(int element) const
 {
     return Forecast(m_pool, m_states, m_timeline, element, now());

@@ -105,6 +105,11 @@ public:
     // exam the most: never `avoid` unless it is the only question that can be asked, never one
     // whose answer field is not 1-4. Nothing when no question of the element can be asked.
     std::optional<int> nextQuestion(int element, int avoid = -1) const;
+    // The best of the element's missed questions (their latest quiz, exam or learn answer, to
+    // the question as it reads now, was wrong) by the expected gain of a review; never `avoid`
+    // while another is left. Nothing when the element has none.
+    std::optional<int> nextMissed(int element, int avoid = -1) const;
+    int missedCount(int element) const;
     // Forecast() (study/forecast.h) of the element, now.
     std::optional<ReadinessForecast> forecast(int element) const;
     // Answers of any mode from `from` to now (rows left out as too late excepted).

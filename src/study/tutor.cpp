@@ -99,14 +99,15 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
         return std::nullopt;
     const QByteArrayView command = words.first();
     auto usage = [](const char *form) { return error(QStringLiteral("expected \"%1\"").arg(QLatin1String(form))); };
-    const char *form = command == "next"        ? "next TIME"
+    const char *form = command == "next"        ? "next TIME\" or \"next TIME missed"
                        : command == "answer"    ? "answer TIME NUMBER CHOICE"
                        : command == "readiness" ? "readiness TIME"
                                                 : nullptr;
     if (!form)
         return error(QStringLiteral("unknown command \"%1\"").arg(QString::fromUtf8(command)));
     const qsizetype wanted = command == "answer" ? 4 : 2;
-    if (words.size() != wanted)
+    const bool missed = command == "next" && words.size() == 3 && words.at(2) == "missed";
+    if (words.size() != wanted && !missed)
         return usage(form);
     const std::optional<qint64> at = LogSeconds(words.at(1));
     if (!at)
@@ -122,7 +123,7 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
     if (command == "next") {
         moveTo(*at);
         m_latest = *at;
-        return next(*at);
+        return missed ? nextMissed() : next(*at);
     }
     if (command == "readiness") {
         moveTo(*at);
@@ -157,6 +158,16 @@ QByteArray Tutor::next(qint64 at)
     return "ask " + model.questions()[size_t(*m_asked)].number.toUtf8();
 }
 
+QByteArray Tutor::nextMissed()
+{
+    const StudyModel &model = m_session.model();
+    if (!m_askedMissed)
+        m_askedMissed = model.nextMissed(m_element, m_answered);
+    if (!m_askedMissed)
+        return "none";
+    return "ask " + model.questions()[size_t(*m_askedMissed)].number.toUtf8();
+}
+
 QByteArray Tutor::answer(qint64 at, int index, int choice)
 {
     // The model moves to the answer's time before it is stored: a refused answer leaves the
@@ -173,6 +184,7 @@ QByteArray Tutor::answer(qint64 at, int index, int choice)
     }
     m_latest = at;
     m_asked.reset();
+    m_askedMissed.reset();
     m_answered = index;
     return right ? QByteArray("right") : "wrong " + QByteArray::number(rightChoice);
 }

@@ -16,6 +16,7 @@ class PoolStore;
 
 // The engine without a window, one command line at a time (corvane-pool tutor):
 //   next TIME                      -> ask NUMBER
+//   next TIME missed               -> ask NUMBER | none   (the best of the missed questions)
 //   answer TIME NUMBER CHOICE      -> right | wrong R   (stored as a learn answer first)
 //   readiness TIME                 -> readiness P
 // and "error REASON" for anything else, with nothing stored and the session's time unchanged.
@@ -40,6 +41,7 @@ public:
 
 private:
     QByteArray next(qint64 at);
+    QByteArray nextMissed();
     QByteArray answer(qint64 at, int question, int choice);
     // Whether a command at `at` may run; a refusal's reply in `error`. Nothing changes.
     bool inOrder(qint64 at, QByteArray *error) const;
@@ -52,6 +54,7 @@ private:
     std::optional<qint64> m_latest;  // the latest TIME accepted: the session's time
     bool m_fitted = false;
     std::optional<int> m_asked;      // the last question asked, until an answer is stored
+    std::optional<int> m_askedMissed; // the same for "next TIME missed"
     int m_answered = -1;             // the question answered last
     bool m_simulation = false;
 };

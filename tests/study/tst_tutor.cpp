@@ -141,9 +141,9 @@ void TestTutor::protocol_data()
                        "readiness " + t + "29Z",
                        "answer " + t + "29Z T0A01 1"}
         << QStringList{"error unknown command \"hello\"",
-                       "error expected \"next TIME\"",
-                       "error expected \"next TIME\"",
-                       "error expected \"next TIME\"",
+                       "error expected \"next TIME\" or \"next TIME missed\"",
+                       "error expected \"next TIME\" or \"next TIME missed\"",
+                       "error expected \"next TIME\" or \"next TIME missed\"",
                        "error bad time \"2027-02-30T10:00:00Z\": expected YYYY-MM-DDTHH:MM:SSZ",
                        "error bad time \"2027-01-05T24:00:00Z\": expected YYYY-MM-DDTHH:MM:SSZ",
                        "error no question G0A01 in element T",
@@ -155,6 +155,19 @@ void TestTutor::protocol_data()
                        "ask T0A01",
                        "error the time is earlier than the latest accepted, 2027-01-05T10:00:30Z",
                        "error the time is earlier than the latest accepted, 2027-01-05T10:00:30Z"};
+    QTest::newRow("missed: none at first, then the one answered wrong until it is answered right")
+        << QStringList{}
+        << QStringList{"next " + t + "00Z missed", "answer " + t + "01Z T0A02 1", "next " + t + "02Z missed",
+                       "next " + t + "03Z missed", "answer " + t + "04Z T0A02 3", "next " + t + "05Z missed",
+                       "next " + t + "06Z"}
+        << QStringList{"none", "wrong 3", "ask T0A02", "ask T0A02", "right", "none", "ask T0B02"};
+    QTest::newRow("missed: never the one just answered while another is left")
+        << QStringList{}
+        << QStringList{"answer " + t + "00Z T0A01 2", "answer " + t + "01Z T0A02 1", "next " + t + "02Z missed",
+                       "next " + t + "01Z missed", "next " + t + "03Z missed x"}
+        << QStringList{"wrong 1", "wrong 3", "ask T0A01",
+                       "error the time is earlier than the latest accepted, 2027-01-05T10:00:02Z",
+                       "error expected \"next TIME\" or \"next TIME missed\""};
     QTest::newRow("a refused command sets no time")
         << QStringList{} << QStringList{"answer " + t + "50Z T0A01 7", "answer " + t + "40Z T0A01 1"}
         << QStringList{"error choice \"7\" is not 1, 2, 3 or 4", "right"};

@@ -151,6 +151,8 @@ Command TutorCommand()
 input, one reply a line on standard output, each written at once:
 
   next TIME                   ->  ask NUMBER       the question to answer now
+  next TIME missed            ->  ask NUMBER       the best of the questions whose latest
+                                  or  none         answer was wrong; none when there is none
   answer TIME NUMBER CHOICE   ->  right            or  wrong R   (R the right choice)
   readiness TIME              ->  readiness P      the chance of passing, 0.0000 to 1.0000
 
