@@ -229,7 +229,11 @@ class XSession:
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def click(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # mousemove --sync waits for a motion event, which never comes when the pointer is
+        # already there (xdotool gives up after about 15 s).
+        here = dict(item.split(":") for item in self.xdotool("getmouselocation").split()[:2])
+        if (int(here["x"]), int(here["y"])) != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", 1)
 
     def key(self, window, *keys):
