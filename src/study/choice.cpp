@@ -5,6 +5,7 @@
 #include "study/poolstructure.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -12,7 +13,7 @@ namespace {
 
 Candidates findCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
-                          std::optional<double> budget, bool missedOnly)
+                          std::optional<double> budget, bool missedOnly, bool coverFirst = true)
 {
     Candidates result;
     const StudyElement &e = pool.elements()[size_t(element)];
@@ -41,7 +42,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
     // gain alone orders the questions not yet seen.
     if (!exam || missedOnly)
         budget.reset();
-    const bool cover = !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
+    const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
     result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
     result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
@@ -79,9 +80,9 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
 
 Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
-                          std::optional<double> budget)
+                          std::optional<double> budget, bool coverFirst)
 {
-    return findCandidates(pool, states, memories, element, avoid, present, budget, false);
+    return findCandidates(pool, states, memories, element, avoid, present, budget, false, coverFirst);
 }
 
 Candidates FindMissed(const PoolStructure &pool, const QuestionStates &states, int element, int avoid, qint64 present)
@@ -114,6 +115,71 @@ size_t PickInTurn(const Candidates &candidates, size_t i)
     if (i < rationed)
         return rationed - 1 - i;
     return i;
+}
+
+int RunGroup(const PoolStructure &pool, const std::vector<int> &recent)
+{
+    if (recent.size() < kRunOfOneGroup)
+        return -1;
+    const std::vector<StudyQuestion> &questions = pool.questions();
+    const int group = questions[size_t(recent.back())].group;
+    for (size_t i = recent.size() - kRunOfOneGroup; i < recent.size(); ++i) {
+        if (questions[size_t(recent[i])].group != group)
+            return -1;
+    }
+    return group;
+}
+
+std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure &pool, const std::vector<int> &recent)
+{
+    const auto &gains = candidates.gains;
+    if (gains.empty())
+        return candidates.avoided;
+    const std::vector<StudyQuestion> &questions = pool.questions();
+    const auto groupOf = [&](int q) { return questions[size_t(q)].group; };
+    const int blocked = RunGroup(pool, recent);
+    // The rule's pick, or its next of another group after a run of one.
+    size_t picked = PickInTurn(candidates, 0);
+    if (candidates.leastFirst) {
+        const std::optional<int> least = Choose(candidates);
+        for (size_t i = 0; i < gains.size(); ++i) {
+            if (gains[i].second == *least)
+                picked = i;
+        }
+    }
+    if (blocked >= 0) {
+        for (size_t i = 0; i < gains.size(); ++i) {
+            const size_t at = PickInTurn(candidates, i);
+            if (at < gains.size() && groupOf(gains[at].second) != blocked) {
+                picked = at;
+                break;
+            }
+        }
+    }
+    // Equal gains, as questions of one group not yet seen have: the group asked longest ago.
+    const double gain = gains[picked].first;
+    const auto tied = [gain](double other) {
+        return std::abs(other - gain) <= 1e-9 * std::max(std::abs(other), std::abs(gain));
+    };
+    const auto lastAsked = [&](int group) {
+        for (size_t i = recent.size(); i > 0; --i) {
+            if (groupOf(recent[i - 1]) == group)
+                return static_cast<int>(i);
+        }
+        return 0;
+    };
+    int best = gains[picked].second;
+    int bestAsked = lastAsked(groupOf(best));
+    for (const auto &[other, q] : gains) {
+        if (!tied(other) || (groupOf(q) == blocked && groupOf(gains[picked].second) != blocked))
+            continue;
+        const int asked = lastAsked(groupOf(q));
+        if (asked < bestAsked || (asked == bestAsked && q < best)) {
+            best = q;
+            bestAsked = asked;
+        }
+    }
+    return best;
 }
 
 } // namespace corvane

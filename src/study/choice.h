@@ -28,9 +28,10 @@ inline constexpr qint64 kLookAhead = 7 * 86400;
 
 // The candidates of the element among `memories` (the states' own or a copy run ahead), never
 // `avoid`; `budget`: the answers the student is likely to give before the exam, when known.
+// `coverFirst` false: every question by its expected gain, even while some are not yet seen.
 Candidates FindCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
-                          std::optional<double> budget);
+                          std::optional<double> budget, bool coverFirst = true);
 // The element's missed questions (their latest review wrong) as candidates, by their expected
 // gain as a review whatever rule applies to the rest, never `avoid` while another is left.
 Candidates FindMissed(const PoolStructure &pool, const QuestionStates &states, int element, int avoid, qint64 present);
@@ -39,5 +40,15 @@ Candidates FindMissed(const PoolStructure &pool, const QuestionStates &states, i
 std::optional<int> Choose(const Candidates &candidates);
 // The candidate that the i-th of n answers in a row goes to, as Choose() would pick each in turn.
 size_t PickInTurn(const Candidates &candidates, size_t i);
+
+// How many questions of one group may be asked in a row.
+inline constexpr size_t kRunOfOneGroup = 3;
+// Choose() for a student who was just asked `recent` of the element (latest last): after
+// kRunOfOneGroup questions of one group, the next the rule would ask of another group; among
+// questions of equal gain, the group asked longest ago (one not among `recent` first), and in it
+// the first in pool order, so that ties never count down through one group.
+// The group of the latest kRunOfOneGroup questions of `recent` when they share one, else -1.
+int RunGroup(const PoolStructure &pool, const std::vector<int> &recent);
+std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure &pool, const std::vector<int> &recent);
 
 } // namespace corvane

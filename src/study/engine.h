@@ -23,6 +23,14 @@ struct ElementReadiness
     QDate examDate;       // the date the chance is for; invalid: an exam taken now
     double probability = 0; // the chance of passing, 0 to 1
     int percent = 0;      // rounded down
+    // The right answers expected on an exam drawn now, out of examSize, passMark needed.
+    double expectedScore = 0;
+    int examSize = 0;
+    int passMark = 0;
+    // The chance of passing on the exam's day at the student's pace (`pace` answers a day), where
+    // the engine has one (study/forecast.h, ChanceAtPace); not the readiness.
+    std::optional<double> chanceAtPace;
+    int pace = 0;
 };
 
 // The outcome of one answer in the Learn window.
@@ -41,11 +49,15 @@ struct LearnAnswer
 //       stores the date at once (an invalid date clears it); a RuntimeError when the pool cannot
 //       store it; the model's readiness and history follow
 //   ElementReadiness readiness(int element);
-//       now, by the session's clock, for the element's exam date while it applies, else for an exam now
+//       now, by the session's clock, for the element's exam date while it applies, else for an exam
+//       now; with the expected score now and the chance at the student's pace
 //   std::optional<int> nextQuestion(int element, int avoid = -1);
 //       the question (index into model().questions()) whose answer now raises the chance of
 //       passing the most; never `avoid` unless it is the only one that can be asked, never one
-//       whose answer field is not 1-4; nothing when no question of the element can be asked
+//       whose answer field is not 1-4; nothing when no question of the element can be asked;
+//       noted as asked, for the mixing of groups
+//   std::optional<int> nextMissed(int element, int avoid = -1);
+//       the same among the element's missed questions; nothing when it has none
 //   int answeredToday();
 //       progress rows of any mode since local midnight, this session's unsaved ones included
 //   LearnAnswer recordLearn(int question, int choice);

@@ -32,7 +32,7 @@ constexpr double kForecastSearchWork = 1000000;
 // readiness on the exam's day.
 std::pair<std::optional<QDate>, double> runAhead(const PoolStructure &pool, const QuestionStates &states,
                                                  std::vector<QuestionMemory> &memories, int element, double perDay,
-                                                 int answeredToday, qint64 present, qint64 exam)
+                                                 int answeredToday, qint64 present, qint64 exam, bool toExam = false)
 {
     const qint64 sessions = (exam - present + kSecondsPerDay - 1) / kSecondsPerDay; // today's included
     std::vector<int> answered; // each once
@@ -46,7 +46,7 @@ std::pair<std::optional<QDate>, double> runAhead(const PoolStructure &pool, cons
     double owed = std::max(0.0, perDay - answeredToday);
     double luck = 0; // right answers owed by the chances so far: a right one comes as they add up
     double answersLeft = owed + perDay * static_cast<double>(sessions - 1);
-    double readiness = 0;
+    double readiness = sessions > 0 ? 0 : ElementPassChance(pool, states, memories, element, exam);
     for (qint64 k = 0; k < sessions; ++k) {
         const qint64 start = present + k * kSecondsPerDay;
         if (k > 0)
@@ -78,14 +78,27 @@ std::pair<std::optional<QDate>, double> runAhead(const PoolStructure &pool, cons
             answers -= n;
             answersLeft = std::max(0.0, answersLeft - static_cast<double>(n));
         }
+        if (toExam && k + 1 < sessions)
+            continue;
         readiness = ElementPassChance(pool, states, memories, element, exam);
-        if (readiness >= kForecastGoal) {
+        if (!toExam && readiness >= kForecastGoal) {
             putBack();
             return {LocalDays::date(days.dayOf(start)), readiness};
         }
     }
     putBack();
     return {std::nullopt, readiness};
+}
+
+// What a run ahead to the exam costs: each day a pass over the element's questions for the choice
+// and one for readiness.
+double elementDays(const PoolStructure &pool, int element, qint64 present, qint64 exam)
+{
+    size_t count = 0;
+    for (const int g : pool.elements()[size_t(element)].groups)
+        count += pool.groups()[size_t(g)].questions.size();
+    const qint64 sessions = (exam - present + kSecondsPerDay - 1) / kSecondsPerDay; // today's included
+    return static_cast<double>(count) * static_cast<double>(sessions);
 }
 
 } // namespace
@@ -105,12 +118,10 @@ std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const Quest
         return std::nullopt;
     if (ElementPassChance(pool, states, states.memories(), element, *exam) >= kForecastGoal)
         return std::nullopt;
-    // Each day costs a pass over the element's questions for the choice and one for readiness.
     size_t count = 0;
     for (const int g : pool.elements()[size_t(element)].groups)
         count += pool.groups()[size_t(g)].questions.size();
-    const qint64 sessions = (*exam - present + kSecondsPerDay - 1) / kSecondsPerDay; // today's included
-    const double work = static_cast<double>(count) * static_cast<double>(sessions);
+    const double work = elementDays(pool, element, present, *exam);
     if (work > kForecastWork)
         return std::nullopt;
 
@@ -138,6 +149,29 @@ std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const Quest
         }
         result.paceNeeded = high;
     }
+    return result;
+}
+
+std::optional<PaceChance> ChanceAtPace(const PoolStructure &pool, const QuestionStates &states,
+                                       const AnswerTimeline &timeline, int element, qint64 present)
+{
+    if (element < 0 || static_cast<size_t>(element) >= pool.elements().size())
+        return std::nullopt;
+    ClearUpperVectorHalves();
+    const std::optional<qint64> exam = pool.examMoment(element, present);
+    if (!exam)
+        return std::nullopt;
+    int answeredToday = 0;
+    std::optional<double> perDay = timeline.pace(present, answeredToday);
+    if (!perDay && answeredToday > 0)
+        perDay = answeredToday; // the first day of study
+    if (!perDay || elementDays(pool, element, present, *exam) > kForecastWork)
+        return std::nullopt;
+    PaceChance result;
+    result.pace = std::max(1, static_cast<int>(std::lround(*perDay)));
+    std::vector<QuestionMemory> memories = states.memories();
+    result.chance =
+        runAhead(pool, states, memories, element, result.pace, answeredToday, present, *exam, true).second;
     return result;
 }
 

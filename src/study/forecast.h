@@ -31,4 +31,20 @@ struct ReadinessForecast
 std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const QuestionStates &states,
                                           const AnswerTimeline &timeline, int element, qint64 present);
 
+// The chance of passing on the exam's day if the student goes on at their pace to it.
+struct PaceChance
+{
+    int pace = 0; // answers a day: the latest week's with answers, rounded, at least 1
+    double chance = 0;
+};
+
+// The engine run ahead as Forecast() runs it, to the exam's day whatever it reaches on the way,
+// at the pace of the latest week with answers before today, or on the first day of study at
+// today's answers so far. Nothing without an exam date that applies, without answers in the
+// latest week (today's included), or when the element's questions and the days to its exam are
+// too many to run through at once. A day without answers leaves the pace as it was and the
+// memory older: it never raises the chance.
+std::optional<PaceChance> ChanceAtPace(const PoolStructure &pool, const QuestionStates &states,
+                                       const AnswerTimeline &timeline, int element, qint64 present);
+
 } // namespace corvane

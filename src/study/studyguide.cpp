@@ -14,14 +14,50 @@ namespace corvane {
 
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday)
 {
-    const QString when = readiness.examDate.isValid()
-                             ? QStringLiteral("for the exam on ") + readiness.examDate.toString(Qt::ISODate)
-                             : QStringLiteral("today");
-    return QStringLiteral("%1: %2% ready %3 \u00b7 %4 answered today")
-        .arg(ElementName(readiness.letter))
-        .arg(readiness.percent)
-        .arg(when)
-        .arg(answeredToday);
+    const QString score = QStringLiteral("about %1 of %2 right today, %3 needed")
+                              .arg(qRound(readiness.expectedScore))
+                              .arg(readiness.examSize)
+                              .arg(readiness.passMark);
+    const QString answered = QStringLiteral("%1 answered today").arg(answeredToday);
+    const QString dot = QStringLiteral(" \u00b7 ");
+    if (readiness.examDate.isValid()) {
+        QString line = QStringLiteral("%1, exam on %2: ")
+                           .arg(ElementName(readiness.letter), readiness.examDate.toString(Qt::ISODate));
+        if (readiness.chanceAtPace)
+            line += QStringLiteral("%1% likely to pass at %2 a day")
+                        .arg(ReadinessPercent(*readiness.chanceAtPace))
+                        .arg(readiness.pace)
+                    + dot;
+        return line + score + dot + answered;
+    }
+    return QStringLiteral("%1: ").arg(ElementName(readiness.letter)) + score + dot
+           + QStringLiteral("%1% likely to pass today").arg(readiness.percent) + dot + answered;
+}
+
+QString WhyLine(const QuestionReason &reason)
+{
+    const auto ago = [](int days) {
+        return days == 0 ? QStringLiteral("today")
+               : days == 1 ? QStringLiteral("yesterday")
+                           : QStringLiteral("%1 days ago").arg(days);
+    };
+    switch (reason.kind) {
+    case QuestionReason::Kind::New:
+        return QStringLiteral("New question: %1 of %2 not yet seen.").arg(reason.unseen).arg(reason.questions);
+    case QuestionReason::Kind::ReviewWrong:
+        return QStringLiteral("Review: answered wrong %1.").arg(ago(reason.daysAgo));
+    case QuestionReason::Kind::ReviewRight:
+        return QStringLiteral("Review: answered right %1.").arg(ago(reason.daysAgo));
+    case QuestionReason::Kind::Missed:
+        return reason.missedLeft > 0 ? QStringLiteral("Missed first: %1 more after this one.").arg(reason.missedLeft)
+                                     : QStringLiteral("Missed first: no more after this one.");
+    }
+    return QString();
+}
+
+QString NoMissedLeftLine()
+{
+    return QStringLiteral("No missed questions left; back to the best next.");
 }
 
 QString ReadinessMeaning(const QDate &examDate)
@@ -78,7 +114,7 @@ std::optional<LearnQuestion> SessionGuide::read(int index)
     if (!fields || fields->size() < 7)
         return std::nullopt;
     LearnQuestion shown{index, StudyNumber(fields->at(0)), fields->at(1), fields->mid(2, 4), fields->at(6),
-                        QString(), QString()};
+                        QString(), QString(), QString()};
     if (const std::optional<QuestionFigure> figure = FigureFor(store, fields->at(0)))
         shown.figure = figure->file;
     // The hint as the trainer finds it: by the number as stored, else by the trimmed number.
@@ -100,7 +136,35 @@ std::optional<LearnQuestion> SessionGuide::nextQuestion(const QString &letter, c
         return std::nullopt;
     const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
     const std::optional<int> next = m_session.nextQuestion(element, avoided);
-    return next ? read(*next) : std::nullopt;
+    if (!next)
+        return std::nullopt;
+    std::optional<LearnQuestion> shown = read(*next);
+    if (shown)
+        shown->why = WhyLine(m_session.model().reasonFor(*next, false));
+    return shown;
+}
+
+std::optional<LearnQuestion> SessionGuide::nextMissed(const QString &letter, const QString &avoid)
+{
+    const StudyModel &model = m_session.model();
+    const int element = model.elementIndex(letter);
+    if (element < 0)
+        return std::nullopt;
+    const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
+    const std::optional<int> next = m_session.nextMissed(element, avoided);
+    if (!next)
+        return std::nullopt;
+    std::optional<LearnQuestion> shown = read(*next);
+    if (shown)
+        shown->why = WhyLine(m_session.model().reasonFor(*next, true));
+    return shown;
+}
+
+int SessionGuide::missedCount(const QString &letter)
+{
+    const StudyModel &model = m_session.model();
+    const int element = model.elementIndex(letter);
+    return element < 0 ? 0 : model.missedCount(element);
 }
 
 LearnAnswer SessionGuide::recordLearn(const LearnQuestion &question, int choice)
@@ -121,8 +185,11 @@ LearnAnswer SessionGuide::recordLearn(const LearnQuestion &question, int choice)
 ElementReadiness SessionGuide::readiness(const QString &letter)
 {
     const int element = m_session.model().elementIndex(letter);
-    if (element < 0)
-        return {letter, QDate(), 0, 0};
+    if (element < 0) {
+        ElementReadiness none;
+        none.letter = letter;
+        return none;
+    }
     return m_session.readiness(element);
 }
 

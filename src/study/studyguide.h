@@ -14,6 +14,7 @@ class PoolStore;
 class StudySession;
 struct ElementSummary;
 struct ReadinessForecast;
+struct QuestionReason;
 
 // A question as the Learn window shows it, read from the pool when it is asked.
 struct LearnQuestion
@@ -25,11 +26,19 @@ struct LearnQuestion
     QString answer;      // the answer field as stored
     QString figure; // the bitmap of its diagram, empty when it has none
     QString hint;   // empty when it has none
+    QString why;    // why it is asked (WhyLine), empty when no one said
 };
 
-// "Technician: 62% ready for the exam on 2027-01-18 · 40 answered today", or "... ready today ..."
-// without an exam date.
+// Learn's line, with an exam date that applies: "Technician, exam on 2027-01-18: 64% likely to
+// pass at 26 a day · about 20 of 35 right today, 26 needed · 25 answered today" (the first part
+// where the engine has a chance at the pace); without: "Technician: about 20 of 35 right today,
+// 26 needed · 62% likely to pass today · 25 answered today".
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday);
+// "New question: 268 of 409 not yet seen.", "Review: answered wrong 3 days ago.", "Review:
+// answered right yesterday.", "Missed first: 11 more after this one."
+QString WhyLine(const QuestionReason &reason);
+// What Learn says when Missed first finds none left.
+QString NoMissedLeftLine();
 // What the readiness means, for an exam on that date (valid) or today.
 QString ReadinessMeaning(const QDate &examDate);
 // What running the engine ahead at the student's pace shows, for an exam on `examDate`:
@@ -52,6 +61,19 @@ public:
     // The question to answer now; never `avoid` (a number) unless it is the element's only one,
     // never one whose answer field is not 1-4; nothing when the element has none to ask.
     virtual std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) = 0;
+    // The best of the element's missed questions the same way; nothing when none is left.
+    virtual std::optional<LearnQuestion> nextMissed(const QString &letter, const QString &avoid)
+    {
+        Q_UNUSED(letter);
+        Q_UNUSED(avoid);
+        return std::nullopt;
+    }
+    // The element's missed questions: their latest answer, to the question as it reads now, wrong.
+    virtual int missedCount(const QString &letter)
+    {
+        Q_UNUSED(letter);
+        return 0;
+    }
     // Judges a choice (1-4) and stores it as a learn row before it returns.
     virtual LearnAnswer recordLearn(const LearnQuestion &question, int choice) = 0;
     virtual ElementReadiness readiness(const QString &letter) = 0;
@@ -72,6 +94,8 @@ public:
     explicit SessionGuide(StudySession &session);
 
     std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) override;
+    std::optional<LearnQuestion> nextMissed(const QString &letter, const QString &avoid) override;
+    int missedCount(const QString &letter) override;
     LearnAnswer recordLearn(const LearnQuestion &question, int choice) override;
     ElementReadiness readiness(const QString &letter) override;
     int answeredToday() override;

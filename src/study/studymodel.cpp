@@ -11,6 +11,8 @@ namespace {
 
 // Rows this far ahead of the clock still count: clocks of two machines sharing a pool differ.
 constexpr qint64 kGrace = kSecondsPerDay;
+// Questions asked that a model remembers, of all elements together.
+constexpr size_t kAskedKept = 32;
 
 } // namespace
 
@@ -171,8 +173,19 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
         return std::nullopt;
     const qint64 present = now();
     const std::optional<qint64> exam = examMoment(element, present);
-    return Choose(FindCandidates(m_pool, m_states, m_states.memories(), element, avoid, present,
-                                 exam ? m_timeline.answersBefore(present, *exam) : std::nullopt));
+    const std::optional<double> budget = exam ? m_timeline.answersBefore(present, *exam) : std::nullopt;
+    const std::vector<int> recent = recentAsked(element);
+    std::optional<int> next =
+        ChooseMixed(FindCandidates(m_pool, m_states, m_states.memories(), element, avoid, present, budget), m_pool,
+                    recent);
+    // After a run of one group, when only that group has questions not yet seen, a review of
+    // another group comes between.
+    const int run = RunGroup(m_pool, recent);
+    if (next && run >= 0 && m_pool.questions()[size_t(*next)].group == run) {
+        next = ChooseMixed(FindCandidates(m_pool, m_states, m_states.memories(), element, avoid, present, budget, false),
+                           m_pool, recent);
+    }
+    return next;
 }
 
 std::optional<int> StudyModel::nextMissed(int element, int avoid) const
@@ -180,7 +193,7 @@ std::optional<int> StudyModel::nextMissed(int element, int avoid) const
     ClearUpperVectorHalves();
     if (element < 0 || static_cast<size_t>(element) >= m_pool.elements().size())
         return std::nullopt;
-    return Choose(FindMissed(m_pool, m_states, element, avoid, now()));
+    return ChooseMixed(FindMissed(m_pool, m_states, element, avoid, now()), m_pool, recentAsked(element));
 }
 
 int StudyModel::missedCount(int element) const
@@ -191,6 +204,96 @@ int StudyModel::missedCount(int element) const
             count += m_pool.questions()[size_t(q)].askable() && m_states.record(q).missed ? 1 : 0;
     }
     return count;
+}
+
+std::optional<PaceChance> StudyModel::chanceAtPace(int element) const
+{
+    return ChanceAtPace(m_pool, m_states, m_timeline, element, now());
+}
+
+ExpectedScore StudyModel::expectedScore(int element) const
+{
+    const StudyElement &e = m_pool.elements().at(size_t(element));
+    const qint64 present = now();
+    ExpectedScore score;
+    score.size = static_cast<int>(e.groups.size());
+    score.passMark = e.passMark;
+    for (const int g : e.groups) {
+        const std::vector<int> &questions = m_pool.groups()[size_t(g)].questions;
+        double sum = 0;
+        for (const int q : questions)
+            sum += m_states.chance(m_states.memory(q), present);
+        score.expected += questions.empty() ? 0 : sum / static_cast<double>(questions.size());
+    }
+    return score;
+}
+
+QuestionReason StudyModel::reasonFor(int question, bool missedFirst) const
+{
+    QuestionReason reason;
+    const int element = m_pool.elementOf(question);
+    if (missedFirst) {
+        reason.kind = QuestionReason::Kind::Missed;
+        const bool missed = m_states.record(question).missed;
+        reason.missedLeft = element < 0 ? 0 : missedCount(element) - (missed ? 1 : 0);
+        return reason;
+    }
+    if (m_states.memory(question).memory.reviews == 0) {
+        reason.kind = QuestionReason::Kind::New;
+        if (element >= 0) {
+            for (const int g : m_pool.elements()[size_t(element)].groups) {
+                for (const int q : m_pool.groups()[size_t(g)].questions) {
+                    if (!m_pool.questions()[size_t(q)].askable())
+                        continue;
+                    ++reason.questions;
+                    reason.unseen += m_states.memory(q).memory.reviews == 0 ? 1 : 0;
+                }
+            }
+        }
+        return reason;
+    }
+    const QuestionRecord &record = m_states.record(question);
+    reason.kind = record.missed ? QuestionReason::Kind::ReviewWrong : QuestionReason::Kind::ReviewRight;
+    LocalDays days;
+    reason.daysAgo = static_cast<int>(std::max<qint64>(0, days.dayOf(now()) - days.dayOf(record.reviewedAt)));
+    return reason;
+}
+
+void StudyModel::noteAsked(int question)
+{
+    // Asked again before anything else was: still one question asked.
+    if (question < 0 || (!m_asked.empty() && m_asked.back() == question))
+        return;
+    if (m_asked.size() == kAskedKept)
+        m_asked.erase(m_asked.begin());
+    m_asked.push_back(question);
+}
+
+std::vector<int> StudyModel::recentAsked(int element) const
+{
+    std::vector<int> recent;
+    for (auto it = m_asked.rbegin(); it != m_asked.rend() && recent.size() < kRunOfOneGroup; ++it) {
+        if (m_pool.elementOf(*it) == element)
+            recent.insert(recent.begin(), *it);
+    }
+    return recent;
+}
+
+QStringList StudyModel::askedNumbers() const
+{
+    QStringList numbers;
+    for (const int q : m_asked)
+        numbers << m_pool.questions()[size_t(q)].number;
+    return numbers;
+}
+
+void StudyModel::restoreAsked(const QStringList &numbers)
+{
+    m_asked.clear();
+    for (const QString &number : numbers) {
+        if (const std::optional<int> q = questionOf(number))
+            noteAsked(*q);
+    }
 }
 
 std::optional<ReadinessForecast> StudyModel::forecast(int element) const

@@ -39,6 +39,26 @@ struct ElementSummary
     std::vector<Part> parts;
 };
 
+// The right answers expected on an exam of an element drawn at some moment: per group the mean
+// chance of its questions, added up.
+struct ExpectedScore
+{
+    double expected = 0;
+    int size = 0; // questions of an exam: one a group
+    int passMark = 0;
+};
+
+// Why the engine asks a question.
+struct QuestionReason
+{
+    enum class Kind { New, ReviewWrong, ReviewRight, Missed };
+    Kind kind = Kind::New;
+    int unseen = 0;   // New: the element's questions not yet answered, this one among them
+    int questions = 0; // New: the element's questions that can be asked
+    int daysAgo = 0;  // Review: local calendar days since its latest answer
+    int missedLeft = 0; // Missed: the element's missed questions besides this one
+};
+
 // How a model reads the log.
 struct StudyModelOptions
 {
@@ -110,8 +130,20 @@ public:
     // while another is left. Nothing when the element has none.
     std::optional<int> nextMissed(int element, int avoid = -1) const;
     int missedCount(int element) const;
+    // Notes that `question` was put to the student (what follows it may be its answer, or not):
+    // the choice mixes the groups of each element's latest questions asked (study/choice.h).
+    void noteAsked(int question);
+    // The questions asked lately, latest last, by number: what a model read again carries over.
+    QStringList askedNumbers() const;
+    void restoreAsked(const QStringList &numbers);
     // Forecast() (study/forecast.h) of the element, now.
     std::optional<ReadinessForecast> forecast(int element) const;
+    // ChanceAtPace() (study/forecast.h) of the element, now.
+    std::optional<PaceChance> chanceAtPace(int element) const;
+    // On an exam of the element drawn now.
+    ExpectedScore expectedScore(int element) const;
+    // Why `question` is asked now: as the best next, or as the best of the missed questions.
+    QuestionReason reasonFor(int question, bool missedFirst) const;
     // Answers of any mode from `from` to now (rows left out as too late excepted).
     int answeredSince(qint64 from) const { return m_timeline.answeredSince(from); }
 
@@ -127,6 +159,7 @@ public:
 
 private:
     void replay();
+    std::vector<int> recentAsked(int element) const;
     double chanceAt(int element, qint64 target) const;
     void historyMoved(const std::vector<int> &elements, qint64 at);
 
@@ -137,6 +170,7 @@ private:
     std::optional<qint64> m_fixedNow;
     Clock m_clock;
     bool m_withHistory = true;
+    std::vector<int> m_asked; // the latest questions asked, of any element, latest last
 };
 
 // The progress report: per element a heading line, then an indented line per subelement.

@@ -51,6 +51,8 @@ void StudySession::setClock(const Clock &clock)
 {
     m_clock = clock;
     m_options.clock = clock;
+    if (m_model)
+        m_asked = m_model->askedNumbers();
     m_model.reset();
 }
 
@@ -124,7 +126,9 @@ StudyModel &StudySession::model()
     }
     if (!m_model || version != m_dataVersion) {
         const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
+        const QStringList asked = m_model ? m_model->askedNumbers() : m_asked;
         m_model = StudyModel::load(m_store->db(), m_kept, m_options);
+        m_model->restoreAsked(asked);
         m_dataVersion = version;
     }
     return *m_model;
@@ -132,6 +136,8 @@ StudyModel &StudySession::model()
 
 StudyModel &StudySession::reloadModel()
 {
+    if (m_model)
+        m_asked = m_model->askedNumbers();
     m_model.reset();
     return model();
 }
@@ -166,12 +172,38 @@ ElementReadiness StudySession::readiness(int element)
 {
     const StudyModel &model = this->model();
     const ElementSummary summary = model.summary(element);
-    return {summary.letter, summary.examDate, summary.probability, summary.percent};
+    ElementReadiness readiness;
+    readiness.letter = summary.letter;
+    readiness.examDate = summary.examDate;
+    readiness.probability = summary.probability;
+    readiness.percent = summary.percent;
+    const ExpectedScore score = model.expectedScore(element);
+    readiness.expectedScore = score.expected;
+    readiness.examSize = score.size;
+    readiness.passMark = score.passMark;
+    if (const std::optional<PaceChance> atPace = model.chanceAtPace(element)) {
+        readiness.chanceAtPace = atPace->chance;
+        readiness.pace = atPace->pace;
+    }
+    return readiness;
 }
 
 std::optional<int> StudySession::nextQuestion(int element, int avoid)
 {
-    return model().nextQuestion(element, avoid);
+    StudyModel &model = this->model();
+    const std::optional<int> next = model.nextQuestion(element, avoid);
+    if (next)
+        model.noteAsked(*next);
+    return next;
+}
+
+std::optional<int> StudySession::nextMissed(int element, int avoid)
+{
+    StudyModel &model = this->model();
+    const std::optional<int> next = model.nextMissed(element, avoid);
+    if (next)
+        model.noteAsked(*next);
+    return next;
 }
 
 int StudySession::answeredToday()

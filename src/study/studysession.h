@@ -57,6 +57,7 @@ public:
     void setExamDate(const QString &letter, const QDate &date);
     ElementReadiness readiness(int element);
     std::optional<int> nextQuestion(int element, int avoid = -1);
+    std::optional<int> nextMissed(int element, int avoid = -1);
     int answeredToday();
     // Judges the choice and records a learn row now; the row is kept when the pool refuses it,
     // and the answer says so.
@@ -79,6 +80,7 @@ private:
     bool m_followOthers = true;
     std::optional<StudyModel> m_model;
     std::vector<ProgressRow> m_kept;
+    QStringList m_asked; // the questions asked lately, while no model is read
     std::int64_t m_dataVersion = -1; // of the pool when the model was read
     QTimer m_retry;
 };

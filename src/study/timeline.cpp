@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace corvane {
 
@@ -161,9 +160,14 @@ std::optional<double> AnswerTimeline::pace(qint64 present, int &answeredToday) c
 {
     LocalDays days;
     const qint64 today = days.dayOf(present);
-    int answers = 0;
     answeredToday = 0;
-    std::set<qint64> active;
+    // The week ends on the latest day with answers before today, so that a day without answers
+    // leaves the pace as it was; it starts no earlier than the first day with answers. Days
+    // without answers in it count: the pace is what a calendar day brings, for a student who
+    // skips days too.
+    std::optional<qint64> last;
+    qint64 from = 0;
+    int answers = 0;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
         if (!it->row || it->at > present)
             continue;
@@ -172,14 +176,23 @@ std::optional<double> AnswerTimeline::pace(qint64 present, int &answeredToday) c
             ++answeredToday;
             continue;
         }
-        if (day < today - 7)
+        if (!last) {
+            last = day;
+            from = day - 6;
+        }
+        if (day < from)
             break;
         ++answers;
-        active.insert(day);
     }
-    if (active.empty())
+    if (!last)
         return std::nullopt;
-    return static_cast<double>(answers) / static_cast<double>(active.size());
+    for (const AnswerEvent &event : m_events) {
+        if (event.row) {
+            from = std::max(from, days.dayOf(event.at));
+            break;
+        }
+    }
+    return static_cast<double>(answers) / static_cast<double>(*last - from + 1);
 }
 
 std::optional<double> AnswerTimeline::answersBefore(qint64 present, qint64 exam) const

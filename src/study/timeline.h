@@ -76,8 +76,8 @@ public:
 
     // Answers of any mode from `from` on.
     int answeredSince(qint64 from) const;
-    // The answers a day of the latest week with answers before the day of `present`, and the
-    // answers of that day so far.
+    // The answers a calendar day of the latest week with answers before the day of `present`
+    // (from the first day with answers, when that is later), and the answers of that day so far.
     std::optional<double> pace(qint64 present, int &answeredToday) const;
     // The answers the student is likely to give from `present` to the exam at that pace.
     std::optional<double> answersBefore(qint64 present, qint64 exam) const;

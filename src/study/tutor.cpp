@@ -149,9 +149,12 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
 QByteArray Tutor::next(qint64 at)
 {
     Q_UNUSED(at);
-    const StudyModel &model = m_session.model();
-    if (!m_asked)
+    StudyModel &model = m_session.model();
+    if (!m_asked) {
         m_asked = model.nextQuestion(m_element, m_answered);
+        if (m_asked)
+            model.noteAsked(*m_asked);
+    }
     if (!m_asked)
         return error(QStringLiteral("no question of element %1 can be asked: none has a right choice 1-4")
                          .arg(model.elements()[size_t(m_element)].letter));
@@ -160,9 +163,12 @@ QByteArray Tutor::next(qint64 at)
 
 QByteArray Tutor::nextMissed()
 {
-    const StudyModel &model = m_session.model();
-    if (!m_askedMissed)
+    StudyModel &model = m_session.model();
+    if (!m_askedMissed) {
         m_askedMissed = model.nextMissed(m_element, m_answered);
+        if (m_askedMissed)
+            model.noteAsked(*m_askedMissed);
+    }
     if (!m_askedMissed)
         return "none";
     return "ask " + model.questions()[size_t(*m_askedMissed)].number.toUtf8();

@@ -189,12 +189,16 @@ void ExamWindow::buildResultPage(QWidget *page)
     auto *buttons = new QHBoxLayout;
     studyMissedButton = new InstantButton(QStringLiteral("&Study the Missed Questions"), QStringLiteral("studyMissed"),
                                           QStringLiteral("Study the Missed Questions"), page);
+    learnMissedButton = new InstantButton(QStringLiteral("&Learn the Missed Questions"), QStringLiteral("learnMissed"),
+                                          QStringLiteral("Learn the Missed Questions"), page);
     closeButton = new InstantButton(QStringLiteral("&Close"), QStringLiteral("close"), QStringLiteral("Close"), page);
     buttons->addWidget(studyMissedButton);
+    buttons->addWidget(learnMissedButton);
     buttons->addStretch();
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
     connect(studyMissedButton, &QPushButton::clicked, this, Guarded([this](bool) { studyMissed(); }));
+    connect(learnMissedButton, &QPushButton::clicked, this, Guarded([this](bool) { learnMissed(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(missed, &QTableWidget::cellDoubleClicked, this, Guarded([this](int row, int) { review(row); }));
 }
@@ -300,6 +304,7 @@ void ExamWindow::showResult(const ExamResult &result)
     if (!result.missed.empty())
         missed->setCurrentCell(0, 0);
     studyMissedButton->setEnabled(!result.missed.empty());
+    learnMissedButton->setEnabled(!result.missed.empty());
     m_pages->setCurrentIndex(1);
     resultLine->setFocus();
 }
@@ -311,6 +316,12 @@ void ExamWindow::studyMissed()
         numbers << m_exam.questions[size_t(miss.question)].number;
     if (onStudyMissed && !numbers.isEmpty())
         onStudyMissed(numbers);
+}
+
+void ExamWindow::learnMissed()
+{
+    if (onLearnMissed && m_finished)
+        onLearnMissed(m_exam.letter);
 }
 
 void ExamWindow::setReviewing(bool reviewing)

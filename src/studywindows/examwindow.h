@@ -35,6 +35,8 @@ public:
     Clock clock;
     // Called by "Study the Missed Questions" with their numbers, in exam order.
     std::function<void(const QStringList &)> onStudyMissed;
+    // Called by "Learn the Missed Questions" with the exam's element letter.
+    std::function<void(const QString &)> onLearnMissed;
 
     const Exam &exam() const { return m_exam; }
     int current() const { return m_current; }
@@ -49,6 +51,7 @@ public:
     void next();
     void finish();
     void studyMissed();
+    void learnMissed();
     // Shows a missed question of the result (its row) read-only, the pick and the right answer
     // marked; backToResults() returns.
     void review(int missedRow);
@@ -66,6 +69,7 @@ public:
     QTableWidget *subelements = nullptr;
     QTableWidget *missed = nullptr;
     InstantButton *studyMissedButton = nullptr, *closeButton = nullptr;
+    InstantButton *learnMissedButton = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

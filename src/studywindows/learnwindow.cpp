@@ -11,6 +11,7 @@
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,7 +52,7 @@ void setLine(QLabel *label, const QString &text)
 
 } // namespace
 
-LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent)
+LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent, bool missedFirstOn)
     : QWidget(parent, Qt::Window)
     , m_guide(guide)
     , m_letter(letter)
@@ -66,6 +67,9 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     bold.setBold(true);
     number->setFont(bold);
     outer->addWidget(number);
+    why = namedLine(QStringLiteral("Why this question"), this);
+    why->setObjectName(QStringLiteral("why"));
+    outer->addWidget(why);
 
     m_area = new QuestionArea(this);
     question = m_area->question;
@@ -96,6 +100,11 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     noteButton = new InstantButton(QStringLiteral("&Add a note..."), QStringLiteral("addNote"),
                                    QStringLiteral("Add a note..."), this);
     noteButton->hide();
+    missedFirst = new QCheckBox(this);
+    missedFirst->setObjectName(QStringLiteral("missedFirst"));
+    missedFirst->setAccessibleName(QStringLiteral("Missed first"));
+    missedFirst->setChecked(missedFirstOn);
+    buttons->addWidget(missedFirst);
     buttons->addWidget(noteButton);
     buttons->addStretch();
     buttons->addWidget(nextButton);
@@ -105,6 +114,7 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     connect(nextButton, &QPushButton::clicked, this, Guarded([this](bool) { next(); }));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(noteButton, &QPushButton::clicked, this, Guarded([this](bool) { addNote(); }));
+    connect(missedFirst, &QCheckBox::toggled, this, Guarded([this](bool on) { setMissedFirst(on); }));
 
     PlaceStudyWindow(this, QSize(760, 680));
     next();
@@ -114,10 +124,43 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
 void LearnWindow::next()
 {
     const QString after = m_shown ? m_shown->number : QString();
+    if (missedFirst->isChecked()) {
+        if (std::optional<LearnQuestion> missed = m_guide.nextMissed(m_letter, after)) {
+            showQuestion(*missed);
+            return;
+        }
+        // None left: the box turns itself off and Learn goes back to the best next.
+        const QSignalBlocker quiet(missedFirst);
+        missedFirst->setChecked(false);
+        if (std::optional<LearnQuestion> coming = m_guide.nextQuestion(m_letter, after)) {
+            coming->why = NoMissedLeftLine();
+            showQuestion(*coming);
+        } else {
+            showNothing();
+        }
+        return;
+    }
     if (std::optional<LearnQuestion> coming = m_guide.nextQuestion(m_letter, after))
         showQuestion(*coming);
     else
         showNothing();
+}
+
+void LearnWindow::setMissedFirst(bool on)
+{
+    if (missedFirst->isChecked() != on) {
+        missedFirst->setChecked(on); // comes back here through toggled
+        return;
+    }
+    qCInfo(lcLearn, "learn: missed first %s", on ? "on" : "off");
+    if (on && !isAnswered())
+        next();
+    refreshMissed();
+}
+
+void LearnWindow::refreshMissed()
+{
+    missedFirst->setText(QStringLiteral("&Missed first (%1)").arg(m_guide.missedCount(m_letter)));
 }
 
 void LearnWindow::showNothing()
@@ -126,6 +169,7 @@ void LearnWindow::showNothing()
     m_chosen = 0;
     number->clear();
     number->setAccessibleName(QString());
+    setLine(why, QString());
     question->setText(QStringLiteral("%1 has no question to learn: none has an answer marked 1 to 4.")
                           .arg(ElementName(m_letter)));
     question->setAccessibleName(question->text());
@@ -145,6 +189,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     m_chosen = 0;
     number->setText(shown.number);
     number->setAccessibleName(QStringLiteral("Question number ") + shown.number);
+    setLine(why, shown.why);
     question->setText(shown.question.trimmed());
     question->setAccessibleName(shown.question.trimmed());
     m_area->setFigure(shown.figure);
@@ -163,7 +208,9 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     nextButton->setEnabled(false);
     m_area->scrollToTop();
     question->setFocus();
+    refreshMissed();
     qCInfo(lcLearn, "learn: showing %s", qUtf8Printable(shown.number));
+    qCInfo(lcLearn, "learn: why %s", qUtf8Printable(shown.why));
 }
 
 void LearnWindow::choose(int choice)
@@ -194,6 +241,7 @@ void LearnWindow::choose(int choice)
     hint->setVisible(!hintText.isEmpty());
     noteButton->setVisible(hintText.isEmpty() && storeNote);
     refreshReadiness();
+    refreshMissed();
     nextButton->setEnabled(true);
     nextButton->setFocus();
     qCInfo(lcLearn, "learn: answered %s with %d: %s", qUtf8Printable(m_shown->number), choice,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -24,7 +25,8 @@ class LearnWindow : public QWidget
 {
     Q_OBJECT
 public:
-    LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent = nullptr);
+    // `missedFirst`: Missed first is on from the start.
+    LearnWindow(StudyGuide &guide, const QString &letter, QWidget *parent = nullptr, bool missedFirst = false);
 
     const QString &letter() const { return m_letter; }
     // The question on screen; nothing when the element has none to ask.
@@ -36,6 +38,9 @@ public:
     void showQuestion(const LearnQuestion &question);
     void choose(int choice); // 1-4, as the student does; once per question
     void refreshReadiness();
+    // Turns Missed first on or off, as its check box does: on, an unanswered question gives way
+    // to the best missed one.
+    void setMissedFirst(bool on);
     // Asks for the student's note on the question answered, which has no hint, and stores it
     // through storeNote; the note then shows as its hint.
     void addNote();
@@ -46,6 +51,8 @@ public:
 
     // Controls, for the keyboard and the tests.
     QLabel *number = nullptr;
+    QLabel *why = nullptr; // why this question, before the answer
+    QCheckBox *missedFirst = nullptr; // "Missed first (12)"
     QLabel *question = nullptr;
     FigureView *figure = nullptr;
     ChoiceButton *choices[4] = {};
@@ -61,6 +68,7 @@ protected:
 
 private:
     void showNothing();
+    void refreshMissed();
 
     StudyGuide &m_guide;
     QString m_letter;

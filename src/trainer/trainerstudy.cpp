@@ -192,6 +192,7 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam->clock = m_session->clock();
     m_exam->onFinished = [this](const std::vector<ProgressRow> &rows) { record(rows); };
     m_exam->onStudyMissed = [this](const QStringList &numbers) { studyMissed(numbers); };
+    m_exam->onLearnMissed = [this](const QString &letter) { openLearn(letter, true); };
     placeBesideTrainer(m_exam);
     m_exam->show();
     m_exam->raise();
@@ -205,11 +206,17 @@ void TrainerStudy::mnuStudyLearn_Click()
     const int element = chooseElement(QStringLiteral("Which element do you want to learn?"));
     if (element < 0)
         return;
-    const QString letter = m_session->model().elements().at(size_t(element)).letter;
+    openLearn(m_session->model().elements().at(size_t(element)).letter, false);
+}
+
+void TrainerStudy::openLearn(const QString &letter, bool missedFirst)
+{
     // One Learn window at a time: the same element comes to the front, another takes its place.
+    if (m_learn && m_learn->letter() == letter && missedFirst)
+        m_learn->setMissedFirst(true);
     if (!m_learn || m_learn->letter() != letter) {
         delete m_learn;
-        m_learn = new LearnWindow(*m_guide, letter);
+        m_learn = new LearnWindow(*m_guide, letter, nullptr, missedFirst);
         m_learn->setAttribute(Qt::WA_DeleteOnClose);
         m_learn->setWindowIcon(m_form.windowIcon());
         if (!m_session->store().isReadOnly())
@@ -252,7 +259,7 @@ void TrainerStudy::mnuStudyNext_Click()
 {
     if (!m_session)
         return;
-    const StudyModel &model = m_session->model();
+    StudyModel &model = m_session->model();
     const QString current = m_form.currentNumber();
     if (current.isEmpty())
         return;
@@ -261,6 +268,7 @@ void TrainerStudy::mnuStudyNext_Click()
     const std::optional<int> next = model.nextToLearn(current);
     if (!next)
         return;
+    model.noteAsked(*next);
     m_form.showQuestion(model.questions().at(size_t(*next)).number);
 }
 

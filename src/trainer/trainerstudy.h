@@ -77,6 +77,8 @@ private:
     // first; -1 when the student cancels or there is none.
     int chooseElement(const QString &prompt);
     void studyMissed(const QStringList &numbers);
+    // Opens Learn on the element, or brings it to the front; `missedFirst` turns Missed first on.
+    void openLearn(const QString &letter, bool missedFirst);
     // Learn's note on a question without a hint, stored as its hint.
     bool storeNote(const LearnQuestion &question, const QString &note);
     // Where a study window opens: beside the trainer, its menu bar left in sight.

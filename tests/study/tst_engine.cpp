@@ -10,6 +10,8 @@
 
 #include "studypool.h"
 
+#include <QMap>
+#include <QSet>
 #include <QTest>
 
 #include <ctime>
@@ -71,6 +73,13 @@ private Q_SLOTS:
     void forecast();
     void forecastLine_data();
     void forecastLine();
+    void groupsMix_data();
+    void groupsMix();
+    void chanceAtPace_data();
+    void chanceAtPace();
+    void expectedScore();
+    void reasons_data();
+    void reasons();
 };
 
 void TestEngine::initTestCase()
@@ -127,7 +136,8 @@ void TestEngine::nextQuestion()
 void TestEngine::coverOrChoose_data()
 {
     // N0A01 alone in its group, answered wrong three weeks ago and mostly forgotten; N0B has six
-    // questions never seen; both groups needed. Yesterday the student gave ten answers (or two).
+    // questions never seen; both groups needed. Each day of the week before, the student gave ten
+    // answers (or two).
     // When the answers left before the exam reach every unseen question, an unseen one comes
     // first, so that every group is covered, the least valuable first (all of N0B alike: pool
     // order); when they do not, the expected gain ranks the questions and the answers left go to
@@ -137,7 +147,8 @@ void TestEngine::coverOrChoose_data()
     QTest::addColumn<QString>("next");
     QTest::newRow("a week ahead: time for all, cover") << "2027-01-12" << 10 << "N0B01";
     QTest::newRow("at noon today: one answer left, the best") << "2027-01-05" << 10 << "N0A01";
-    QTest::newRow("tomorrow at two a day: four answers left, the fourth best first") << "2027-01-06" << 2 << "N0B03";
+    // (Of equal gains, the first in pool order: never counting down through a group.)
+    QTest::newRow("tomorrow at two a day: four answers left, the fourth best first") << "2027-01-06" << 2 << "N0B01";
 }
 
 void TestEngine::coverOrChoose()
@@ -149,8 +160,11 @@ void TestEngine::coverOrChoose()
     pool.element("N", 2, 6);
     pool.db().exec("DELETE FROM pool WHERE GNumber GLOB 'N0A0[2-6]'");
     pool.answer("N0A01", AnswerMode::Quiz, false, "2026-12-15T09:00:00Z");
-    for (int i = 0; i < yesterday; ++i)
-        pool.answer("N0B01", AnswerMode::Drill, true, QStringLiteral("2027-01-04T09:%1:00Z").arg(i, 2, 10, QLatin1Char('0')));
+    for (int day = 29; day <= 35; ++day) {
+        const QString date = QDate(2026, 12, 1).addDays(day - 1).toString(Qt::ISODate);
+        for (int i = 0; i < yesterday; ++i)
+            pool.answer("N0B01", AnswerMode::Drill, true, QStringLiteral("%1T09:%2:00Z").arg(date).arg(i, 2, 10, QLatin1Char('0')));
+    }
     StudyModel model = loadAt(pool.db(), "2027-01-05T09:00:00Z");
     model.setExamDate(0, QDate::fromString(examDate, Qt::ISODate));
     QCOMPARE(numberOf(model, model.nextQuestion(0)), next);
@@ -400,4 +414,189 @@ void TestEngine::forecastLine()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+void TestEngine::groupsMix_data()
+{
+    // A student answering every question the engine asks, one a minute: never four in a row from
+    // one group, and questions of equal gain spread over the groups, each group in pool order.
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("perGroup");
+    QTest::addColumn<QString>("examDate"); // empty: none
+    QTest::addColumn<QString>("rightEvery"); // "1": all right, "2": every second wrong, "0": all wrong
+    QTest::addColumn<int>("answers");
+    QTest::newRow("no date, all right") << 4 << 6 << "" << "1" << 40;
+    QTest::newRow("no date, half wrong") << 3 << 8 << "" << "2" << 40;
+    QTest::newRow("exam in two weeks, all wrong") << 5 << 4 << "2027-01-19" << "0" << 40;
+    QTest::newRow("one big group, one small") << 2 << 12 << "2027-01-19" << "1" << 24;
+}
+
+void TestEngine::groupsMix()
+{
+    QFETCH(int, groups);
+    QFETCH(int, perGroup);
+    QFETCH(QString, examDate);
+    QFETCH(QString, rightEvery);
+    QFETCH(int, answers);
+    testNow = secondsOf("2027-01-05T18:00:00Z");
+    StudyPool pool;
+    pool.element("N", groups, perGroup);
+    if (groups == 2) // the second group small
+        pool.db().exec("DELETE FROM pool WHERE GNumber GLOB 'N0B0[3-9]' OR GNumber GLOB 'N0B1*'");
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
+    if (!examDate.isEmpty())
+        session.setExamDate("N", QDate::fromString(examDate, Qt::ISODate));
+    QStringList asked;
+    int avoid = -1;
+    for (int i = 0; i < answers; ++i) {
+        const std::optional<int> next = session.nextQuestion(0, avoid);
+        QVERIFY(next);
+        const QString number = session.model().questions()[size_t(*next)].number;
+        asked << number;
+        const int every = rightEvery.toInt();
+        const bool right = every == 1 || (every == 2 && i % 2 == 0);
+        session.recordLearn(*next, right ? 1 : 2);
+        avoid = *next;
+        testNow += 60;
+    }
+    int run = 1;
+    for (int i = 1; i < asked.size(); ++i) {
+        run = asked[i].left(3) == asked[i - 1].left(3) ? run + 1 : 1;
+        QVERIFY2(run <= 3, qPrintable(asked.mid(std::max(0, i - 4), 5).join(' ')));
+    }
+    // Within a group, questions never seen come in pool order, never counted down.
+    QMap<QString, QString> lastNew;
+    QSet<QString> seen;
+    for (const QString &number : asked) {
+        if (seen.contains(number))
+            continue;
+        seen.insert(number);
+        const QString group = number.left(3);
+        QVERIFY2(!lastNew.contains(group) || lastNew[group] < number, qPrintable(asked.join(' ')));
+        lastNew[group] = number;
+    }
+}
+
+void TestEngine::chanceAtPace_data()
+{
+    // Element N (4 groups of 5, 3 needed), the exam on 2027-01-19; now 2027-01-12 20:00 UTC.
+    // Answers: DAY:COUNT (learn answers, all right, that evening).
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<QString>("examDate");
+    QTest::addColumn<int>("pace"); // 0: no chance at the pace
+    QTest::newRow("no answers yet") << QStringList{} << "2027-01-19" << 0;
+    QTest::newRow("no exam date") << QStringList{"2027-01-11:10"} << "" << 0;
+    QTest::newRow("the first day of study: today's answers so far")
+        << QStringList{"2027-01-12:7"} << "2027-01-19" << 7;
+    QTest::newRow("a week with a day skipped: answers a calendar day")
+        << QStringList{"2027-01-09:10", "2027-01-11:11"} << "2027-01-19" << 7;
+    QTest::newRow("the latest week with answers, a week back: its seven days")
+        << QStringList{"2026-12-20:30", "2027-01-02:10", "2027-01-03:11"} << "2027-01-19" << 3;
+    QTest::newRow("rounded to at least one") << QStringList{"2027-01-05:1", "2027-01-11:1"} << "2027-01-19" << 1;
+}
+
+void TestEngine::chanceAtPace()
+{
+    QFETCH(QStringList, days);
+    QFETCH(QString, examDate);
+    QFETCH(int, pace);
+    StudyPool pool;
+    pool.element("N", 4, 5);
+    const QStringList numbers = StudyPool::numbers("N", 4, 5);
+    int next = 0;
+    for (const QString &day : days) {
+        const int count = day.section(':', 1).toInt();
+        for (int i = 0; i < count; ++i, ++next) {
+            pool.answer(numbers[next % numbers.size()], AnswerMode::Learn, true,
+                        QStringLiteral("%1T19:%2:00Z").arg(day.section(':', 0, 0)).arg(i % 60, 2, 10, QLatin1Char('0')));
+        }
+    }
+    testNow = secondsOf("2027-01-12T20:00:00Z");
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
+    if (!examDate.isEmpty())
+        session.setExamDate("N", QDate::fromString(examDate, Qt::ISODate));
+    const ElementReadiness today = session.readiness(0);
+    QCOMPARE(today.chanceAtPace.has_value(), pace > 0);
+    if (pace == 0)
+        return;
+    QCOMPARE(today.pace, pace);
+    QVERIFY(*today.chanceAtPace >= 0 && *today.chanceAtPace <= 1);
+    // Studying on at that pace beats stopping now.
+    QVERIFY2(*today.chanceAtPace >= today.probability - 1e-9,
+             qPrintable(QStringLiteral("%1 %2").arg(*today.chanceAtPace).arg(today.probability)));
+    // A day without answers leaves the pace and never raises the chance.
+    testNow += kSecondsPerDay;
+    const ElementReadiness later = StudySession(PoolStore::open(pool.path()), onTestClock()).readiness(0);
+    if (days.size() > 1 || !days.front().startsWith("2027-01-12")) {
+        QVERIFY(later.chanceAtPace);
+        QCOMPARE(later.pace, pace);
+    }
+    if (later.chanceAtPace)
+        QVERIFY2(*later.chanceAtPace <= *today.chanceAtPace + 1e-9,
+                 qPrintable(QStringLiteral("%1 %2").arg(*later.chanceAtPace).arg(*today.chanceAtPace)));
+}
+
+void TestEngine::expectedScore()
+{
+    // Nothing answered: a guess in every group. Then answers lift the groups they fall in.
+    testNow = secondsOf("2027-01-12T20:00:00Z");
+    StudyPool pool;
+    pool.element("N", 4, 2);
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
+    const ElementReadiness none = session.readiness(0);
+    QCOMPARE(none.examSize, 4);
+    QCOMPARE(none.passMark, 3);
+    const StudyModel &model = session.model();
+    const double g = model.states().chance(model.states().memory(0), testNow); // at first sight
+    QVERIFY(qAbs(none.expectedScore - 4 * g) < 1e-9);
+    const ExpectedScore direct = session.model().expectedScore(0);
+    QCOMPARE(direct.expected, none.expectedScore);
+    session.recordLearn(session.model().questionOf("N0A01").value(), 1);
+    session.recordLearn(session.model().questionOf("N0A02").value(), 1);
+    const double after = session.readiness(0).expectedScore;
+    // Group N0A now nearly certain, the others as before.
+    QVERIFY2(after > 3 * g + 0.95 && after <= 3 * g + 1 + 1e-9, qPrintable(QString::number(after)));
+}
+
+void TestEngine::reasons_data()
+{
+    // Element N, 3 groups of 2; now 2027-01-12 20:00 local (UTC here).
+    QTest::addColumn<QStringList>("log"); // NUMBER:right|wrong:TIME
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("missedFirst");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("new, none seen") << QStringList{} << "N0A01" << false << "New question: 6 of 6 not yet seen.";
+    QTest::newRow("new, two seen")
+        << QStringList{"N0A01:right:2027-01-10T10:00:00Z", "N0B01:wrong:2027-01-11T10:00:00Z"} << "N0C01" << false
+        << "New question: 4 of 6 not yet seen.";
+    QTest::newRow("wrong three calendar days ago")
+        << QStringList{"N0A01:wrong:2027-01-09T23:59:00Z"} << "N0A01" << false << "Review: answered wrong 3 days ago.";
+    QTest::newRow("right yesterday, late")
+        << QStringList{"N0A01:right:2027-01-11T23:30:00Z"} << "N0A01" << false << "Review: answered right yesterday.";
+    QTest::newRow("right today, after a wrong answer")
+        << QStringList{"N0A01:wrong:2027-01-01T10:00:00Z", "N0A01:right:2027-01-12T00:10:00Z"} << "N0A01" << false
+        << "Review: answered right today.";
+    QTest::newRow("missed, two more")
+        << QStringList{"N0A01:wrong:2027-01-10T10:00:00Z", "N0B01:wrong:2027-01-10T10:01:00Z",
+                       "N0C01:wrong:2027-01-10T10:02:00Z"}
+        << "N0B01" << true << "Missed first: 2 more after this one.";
+    QTest::newRow("missed, the last")
+        << QStringList{"N0A01:wrong:2027-01-10T10:00:00Z", "N0A01:right:2027-01-11T10:00:00Z",
+                       "N0B01:wrong:2027-01-10T10:01:00Z"}
+        << "N0B01" << true << "Missed first: no more after this one.";
+}
+
+void TestEngine::reasons()
+{
+    QFETCH(QStringList, log);
+    QFETCH(QString, question);
+    QFETCH(bool, missedFirst);
+    QFETCH(QString, why);
+    StudyPool pool;
+    pool.element("N", 3, 2);
+    for (const QString &entry : log)
+        pool.answer(entry.section(':', 0, 0), AnswerMode::Learn, entry.section(':', 1, 1) == "right",
+                    entry.section(':', 2));
+    const StudyModel model = loadAt(pool.db(), "2027-01-12T20:00:00Z");
+    QCOMPARE(WhyLine(model.reasonFor(model.questionOf(question).value(), missedFirst)), why);
+}
+
 #include "tst_engine.moc"

@@ -10,6 +10,8 @@
 #include "figures/frmpicture.h"
 #include "studywindows/learnwindow.h"
 #include "study/progresslog.h"
+#include "study/readiness.h"
+#include "study/studymodel.h"
 #include "study/studyguide.h"
 #include "study/studysession.h"
 #include "support/poolfixture.h"
@@ -19,9 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -128,6 +133,9 @@ private Q_SLOTS:
     void accessibleNames();
     void readinessLine_data();
     void readinessLine();
+    void whyLine_data();
+    void whyLine();
+    void missedFirstOnAndOffByItself();
     void statusFollowsAnswersAndDate();
     void poolThatCannotStore();
     void figureOpensWhole();
@@ -240,33 +248,130 @@ void TestLearnWindow::readinessLine_data()
 {
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QDate>("examDate");
-    QTest::addColumn<int>("percent");
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("atPace"); // below 0: none
+    QTest::addColumn<int>("pace");
     QTest::addColumn<int>("answered");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("meaning");
-    QTest::newRow("for an exam date")
-        << "T" << QDate(2027, 1, 18) << 62 << 40
-        << "Technician: 62% ready for the exam on 2027-01-18 \u00b7 40 answered today"
-        << "Your chance of passing an exam drawn on 2027-01-18 from what you know now, allowing for "
-           "forgetting and lucky guesses.";
-    QTest::newRow("without a date")
-        << "T" << QDate() << 62 << 40 << "Technician: 62% ready today \u00b7 40 answered today"
-        << "Your chance of passing an exam drawn today from what you know now, allowing for lucky guesses.";
-    QTest::newRow("nothing yet") << "E" << QDate() << 0 << 0 << "Amateur Extra: 0% ready today \u00b7 0 answered today"
-                                 << "Your chance of passing an exam drawn today from what you know now, allowing "
-                                    "for lucky guesses.";
+    const QString dated = "Your chance of passing an exam drawn on 2027-01-18 from what you know now, allowing for "
+                          "forgetting and lucky guesses.";
+    const QString today = "Your chance of passing an exam drawn today from what you know now, allowing for lucky guesses.";
+    QTest::newRow("a date and a chance at the pace")
+        << "T" << QDate(2027, 1, 18) << 0.31 << 20.4 << 0.6499 << 26 << 25
+        << "Technician, exam on 2027-01-18: 64% likely to pass at 26 a day \u00b7 about 20 of 35 right today, 26 "
+           "needed \u00b7 25 answered today"
+        << dated;
+    QTest::newRow("a date, no chance at the pace")
+        << "T" << QDate(2027, 1, 18) << 0.31 << 19.5 << -1.0 << 0 << 0
+        << "Technician, exam on 2027-01-18: about 20 of 35 right today, 26 needed \u00b7 0 answered today" << dated;
+    QTest::newRow("no date")
+        << "T" << QDate() << 0.629 << 20.49 << -1.0 << 0 << 25
+        << "Technician: about 20 of 35 right today, 26 needed \u00b7 62% likely to pass today \u00b7 25 answered today"
+        << today;
+    QTest::newRow("nothing yet") << "E" << QDate() << 0.0 << 8.75 << -1.0 << 0 << 0
+                                 << "Amateur Extra: about 9 of 35 right today, 26 needed \u00b7 0% likely to pass "
+                                    "today \u00b7 0 answered today"
+                                 << today;
 }
 
 void TestLearnWindow::readinessLine()
 {
     QFETCH(QString, letter);
     QFETCH(QDate, examDate);
-    QFETCH(int, percent);
+    QFETCH(double, probability);
+    QFETCH(double, expected);
+    QFETCH(double, atPace);
+    QFETCH(int, pace);
     QFETCH(int, answered);
     QFETCH(QString, line);
     QFETCH(QString, meaning);
-    QCOMPARE(ReadinessLine({letter, examDate, percent / 100.0, percent}, answered), line);
+    ElementReadiness readiness;
+    readiness.letter = letter;
+    readiness.examDate = examDate;
+    readiness.probability = probability;
+    readiness.percent = ReadinessPercent(probability);
+    readiness.expectedScore = expected;
+    readiness.examSize = 35;
+    readiness.passMark = 26;
+    if (atPace >= 0)
+        readiness.chanceAtPace = atPace;
+    readiness.pace = pace;
+    QCOMPARE(ReadinessLine(readiness, answered), line);
     QCOMPARE(ReadinessMeaning(examDate), meaning);
+}
+
+void TestLearnWindow::whyLine_data()
+{
+    using Kind = QuestionReason::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("new") << int(Kind::New) << 268 << "New question: 268 of 409 not yet seen.";
+    QTest::newRow("wrong today") << int(Kind::ReviewWrong) << 0 << "Review: answered wrong today.";
+    QTest::newRow("wrong yesterday") << int(Kind::ReviewWrong) << 1 << "Review: answered wrong yesterday.";
+    QTest::newRow("wrong 3 days ago") << int(Kind::ReviewWrong) << 3 << "Review: answered wrong 3 days ago.";
+    QTest::newRow("right 12 days ago") << int(Kind::ReviewRight) << 12 << "Review: answered right 12 days ago.";
+    QTest::newRow("missed, more left") << int(Kind::Missed) << 11 << "Missed first: 11 more after this one.";
+    QTest::newRow("missed, the last") << int(Kind::Missed) << 0 << "Missed first: no more after this one.";
+}
+
+void TestLearnWindow::whyLine()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QString, line);
+    QuestionReason reason;
+    reason.kind = static_cast<QuestionReason::Kind>(kind);
+    reason.unseen = count;
+    reason.questions = 409;
+    reason.daysAgo = count;
+    reason.missedLeft = count;
+    QCOMPARE(WhyLine(reason), line);
+}
+
+void TestLearnWindow::missedFirstOnAndOffByItself()
+{
+    LearnSetup s;
+    // Two of the four missed: N0A02 in a quiz, N0B01 in Learn; N0A01 right after a wrong answer.
+    ProgressLog::append(s.pool.store()->db(),
+                        {{"N0A02", At("2026-01-05T10:00:00Z"), AnswerMode::Quiz, false, digestOf("N0A02")},
+                         {"N0B01", At("2026-01-05T10:01:00Z"), AnswerMode::Learn, false, digestOf("N0B01")},
+                         {"N0A01", At("2026-01-05T10:02:00Z"), AnswerMode::Learn, false, digestOf("N0A01")},
+                         {"N0A01", At("2026-01-05T10:03:00Z"), AnswerMode::Learn, true, digestOf("N0A01")}});
+    LearnWindow &window = s.open();
+    QCOMPARE(window.why->accessibleName(), QString("Why this question"));
+    QVERIFY2(window.why->text() == "New question: 1 of 4 not yet seen."
+                 || QRegularExpression("^Review: answered (right|wrong) \\d+ days ago\\.$").match(window.why->text()).hasMatch(),
+             qPrintable(window.why->text()));
+    QCOMPARE(window.missedFirst->text(), QString("&Missed first (2)"));
+    QCOMPARE(window.missedFirst->accessibleName(), QString("Missed first"));
+    // Alt+M turns it on: the unanswered question gives way to the best missed one.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    press(&window, Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(window.missedFirst->isChecked()); // a check box's shortcut clicks it a moment later
+    QStringList asked{window.shown()->number};
+    QVERIFY2(asked.back() == "N0A02" || asked.back() == "N0B01", qPrintable(asked.back()));
+    QCOMPARE(window.why->text(), QString("Missed first: 1 more after this one."));
+    window.choose(3);
+    QCOMPARE(window.missedFirst->text(), QString("&Missed first (1)"));
+    window.next();
+    asked << window.shown()->number;
+    QCOMPARE(QSet<QString>(asked.begin(), asked.end()), QSet<QString>({"N0A02", "N0B01"}));
+    QCOMPARE(window.why->text(), QString("Missed first: no more after this one."));
+    window.choose(3);
+    QCOMPARE(window.missedFirst->text(), QString("&Missed first (0)"));
+    // None left: it turns itself off and says so.
+    window.next();
+    QVERIFY(!window.missedFirst->isChecked());
+    QCOMPARE(window.why->text(), QString("No missed questions left; back to the best next."));
+    QVERIFY(window.shown());
+    window.choose(1); // wrong: missed again, and the next question is asked as usual
+    window.next();
+    QVERIFY(!window.why->text().startsWith("Missed first"));
+    QCOMPARE(window.missedFirst->text(), QString("&Missed first (1)"));
 }
 
 void TestLearnWindow::statusFollowsAnswersAndDate()
@@ -279,8 +384,8 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
     LearnWindow &window = s.open();
     // Rows of any mode since midnight count; older ones do not.
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 1));
-    QVERIFY(window.readiness->text().startsWith("Pool N: "));
-    QVERIFY(window.readiness->text().endsWith("% ready today \u00b7 1 answered today"));
+    QVERIFY(window.readiness->text().startsWith("Pool N: about "));
+    QVERIFY(window.readiness->text().endsWith("% likely to pass today \u00b7 1 answered today"));
     const int before = s.guide->readiness("N").percent;
     window.choose(3);
     QCOMPARE(window.readiness->text(), ReadinessLine(s.guide->readiness("N"), 2));
@@ -292,9 +397,12 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
     s.guide->setExamDate("N", date);
     window.refreshReadiness();
     QCOMPARE(s.guide->readiness("N").examDate, date);
-    QVERIFY2(window.readiness->text().contains(QString("% ready for the exam on %1 \u00b7 3 answered today")
-                                                   .arg(date.toString(Qt::ISODate))),
+    // The pace of the latest week with answers before today: its one answer on 2020-01-01.
+    QVERIFY2(window.readiness->text().startsWith(QString("Pool N, exam on %1: ").arg(date.toString(Qt::ISODate))),
              qPrintable(window.readiness->text()));
+    QVERIFY2(window.readiness->text().contains("% likely to pass at 1 a day \u00b7 about "),
+             qPrintable(window.readiness->text()));
+    QVERIFY2(window.readiness->text().endsWith("needed \u00b7 3 answered today"), qPrintable(window.readiness->text()));
     QCOMPARE(window.readiness->accessibleDescription(), window.readiness->text());
 }
 
