@@ -2,7 +2,7 @@
 """Simulated students on the Technician pool: how far each way of choosing questions gets them.
 
 Every student studies the same pool under several plans (answers a day, days, the exam at 12:00
-UTC on the last day) with each strategy: pool order, round robin over the groups, random, a
+UTC on the last day; the irregular plan draws each day's answers) with each strategy: pool order, round robin over the groups, random, a
 five-box Leitner system and the tutor (corvane-pool tutor, driven through its pipe). The student's
 memory is the simulation's own; the strategies see only right or wrong, as a real student's trainer
 does. The truth is the student's chance of passing an exam drawn on the exam date, computed
@@ -41,10 +41,13 @@ A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to c
 Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
 (07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
 
-The figures: tight and medium plans, the true chance of passing on exam day (mean over the
-students); generous plan, the answers until the true exam-day chance first reaches 95% (checked
-after every 10 answers; a student who never gets there counts as the plan's whole budget); the
-tutor's readiness after each day's session against the truth at that moment.
+The figures: tight, medium and irregular plans, the true chance of passing on exam day (mean over
+the students); generous plan, the answers until the true exam-day chance first reaches 95% (checked
+after every 10 answers; a student who never gets there counts as the plan's whole budget, and as
+short of it); the tutor's readiness after each day's session against the truth at that moment.
+Several seeds make one run (--seeds): every figure is a paired mean over the students of all seeds,
+with a bootstrap interval of the tutor's difference to each other strategy. One law (--held-out,
+act-r unless told) is reported apart: the tutor is not to be tuned on it.
 """
 
 import argparse
@@ -77,29 +80,43 @@ HELD_OUT = "act-r"  # no rule of the tutor may be tuned on these students
 BOOTSTRAP = 2000  # resamples for each interval
 REPLY_TIMEOUT = 60.0  # seconds for one reply of the tutor
 METHOD = """
-Each simulated student studies the current Technician pool under three plans, the exam at 12:00
+Each simulated student studies the current Technician pool under four plans, the exam at 12:00
 UTC on the plan's last day, once with each strategy: pool order; round robin over the groups; a
 random order, shuffled again after each pass; a five-box Leitner system (boxes every 1, 2, 4, 8 and
 16 days, due cards first, then new ones in pool order, so that in two weeks it reaches only a fifth
 to a third of the pool); and the tutor, `corvane-pool tutor` on a fresh copy of the pool, driven
 through its pipe (`next`, `answer`, and `readiness` after each day's session). The oracle, where
 shown, sees the student's true memory and greedily picks the question whose answer raises the
-exam-day chance most: what choosing could do knowing the student, a reference and no target. A session is one a day in the evening, the exam day's in the morning, answers some
-seconds apart. The students' memory follows laws of the simulation's own, three families in turn:
-exponential forgetting whose stability multiplies after a recall, more after a harder one; a power
-law with a decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with
-a decay per trace that makes massed answers fade fast (Pavlik and Anderson). Questions have a
-difficulty shared by all students plus each student's own part; some are known at first sight;
-students differ in ability and prior knowledge; with nothing recalled the answer is a guess, right
-1 time in 4. The truth is the student's chance of passing an exam drawn on the exam date, exact
-(Poisson-binomial over the groups, one question a group) from the true recall at exam time, as if
-they studied no more. Every draw is keyed by the seed, the student, the plan, the question and
-its answers so far: all strategies meet the same students with the same luck, and a run repeats
-exactly. Figures: tight (20 a day, 14 days) and medium (30 a day, 14 days), the mean exam-day
-chance; generous (40 a day, 30 days), the answers until the exam-day chance first reaches 95%,
-checked every 10 answers (a student who never gets there counts as 1,200); the tutor's readiness
-after each session against the truth at that moment. The laws are described at the top of
-bench/simulate.py.
+exam-day chance most: what choosing could do knowing the student, a reference and no target. A
+session is one a day in the evening, the exam day's in the morning, answers some seconds apart.
+The students' memory follows laws of the simulation's own, three families in turn: exponential
+forgetting whose stability multiplies after a recall, more after a harder one; a power law with a
+decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with a decay per
+trace that makes massed answers fade fast (Pavlik and Anderson). The ACT-R students are held out:
+no rule of the tutor is to be tuned on them, and they are reported apart from the other two laws
+(the tuning laws). Questions have a difficulty shared by the students of a seed plus each
+student's own part; some are known at first sight; students differ in ability and prior knowledge;
+with nothing recalled the answer is a guess, right 1 time in 4. The truth is the student's chance
+of passing an exam drawn on the exam date, exact (Poisson-binomial over the groups, one question a
+group) from the true recall at exam time, as if they studied no more; the tutor never sees it.
+Every draw is keyed by the seed, the student, the plan, the day or the question and its answers so
+far: all strategies meet the same students with the same luck, and a run repeats exactly.
+
+Plans: tight (20 a day, 14 days), medium (30 a day, 14 days), irregular (14 days, each day's answers
+drawn per student and day from 0, 10, 20 and 40, so about one day in four skipped) and generous
+(40 a day, 30 days). Figures: on tight, medium and irregular the mean exam-day chance; on generous
+the mean answers until the exam-day chance first reaches 95%, checked every 10 answers (a student
+who never gets there counts as 1,200, and is counted short of it). Every figure is paired: the same
+students of the same seeds under each strategy, "tutor - this" the mean of the per-student
+differences, with a 95% bootstrap interval (2,000 resamples of the seeds and of the students within
+each, since the students of a seed share its questions; keyed, so the interval repeats). The best
+simple strategy is the best of pool order, round robin, random and Leitner by the mean (on
+generous: the fewest answers of the first three). Readiness: the tutor's after each day's session
+against the truth at that moment, the mean absolute error in points over the days whose truth lies
+between 5% and 95% (the days where readiness has something to say) and over all days; the
+reliability table groups the days by what the tutor said, in 10-point bands. Mixing: how often a
+strategy asked a fourth question of the group of the three it asked just before, over the whole
+plan. The laws are described at the top of bench/simulate.py.
 """
 
 
@@ -830,7 +847,8 @@ def report(units, strategies, plans, tutor_note, held_out):
         if not pairs:
             return "-"
         lo, hi = bootstrap(pairs, key)
-        return "%+.1f [%+.1f, %+.1f]" % (scale * mean(d for _, d in pairs), scale * lo, scale * hi)
+        form = "%+.1f [%+.1f, %+.1f]" if scale == 100 else "%+.0f [%+.0f, %+.0f]"
+        return form % (scale * mean(d for _, d in pairs), scale * lo, scale * hi)
 
     for name, per_day, days in plans:
         lines.append("")
@@ -876,8 +894,8 @@ def report(units, strategies, plans, tutor_note, held_out):
             lines.append("| " + " | ".join(row) + " |")
 
     lines.append("")
-    lines.append("Students: %d seeds (%s) of %d each; laws %s."
-                 % (len(seeds), ", ".join('"%s"' % s for s in seeds), len(units) // max(1, len(seeds)),
+    lines.append("Students: %d seed%s (%s) of %d each; laws %s."
+                 % (len(seeds), "s" if len(seeds) > 1 else "", ", ".join('"%s"' % s for s in seeds), len(units) // max(1, len(seeds)),
                     ", ".join("%s %d" % (f, sum(u["family"] == f for u in units)) for f in laws)))
 
     if tutor_ran:
@@ -1100,6 +1118,8 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the pool copies and the tutors' standard error")
     parser.add_argument("--jobs", type=int, default=1, help="students simulated at once")
     parser.add_argument("--markdown", help="also write the tables and verdicts as Markdown to this file")
+    parser.add_argument("--save", help="also write every run's figures as JSON lines to this file "
+                        "(one a student, plan and strategy), to pair two runs by seed and student")
     parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
     args = parser.parse_args()
     if args.quick:
@@ -1193,12 +1213,22 @@ def simulate(args, plans, strategies, workdir, shared):
                         " ".join("%.0f/%.0f" % (100 * t, 100 * s) for t, s in r["days"] if s is not None) or "-"))
     lines, targets, complete = report(units, strategies, plans, tutor_note if "tutor" in strategies else None,
                                       args.held_out)
-    header = ("Simulated %d students (%d seeds of %d) on %d questions in %d groups (pass mark %d), "
+    header = ("Simulated %d students (%d seed%s, %d students each) on %d questions in %d groups (pass mark %d), "
               "%d at once, in %.0f s."
-              % (len(units), len(args.seed_list), args.students, len(pool.numbers), len(pool.groups),
+              % (len(units), len(args.seed_list), "s" if len(args.seed_list) > 1 else "", args.students, len(pool.numbers), len(pool.groups),
                  pool.pass_mark, args.jobs, elapsed))
     print(header)
     print("\n".join(lines))
+    if args.save:
+        import json
+        with open(args.save, "w") as f:
+            for unit in units:
+                for (plan, strategy), r in sorted(unit["runs"].items()):
+                    f.write(json.dumps({"seed": unit["seed"], "student": unit["index"] + 1, "law": unit["family"],
+                                        "plan": plan, "strategy": strategy, "failure": r["failure"],
+                                        "chance": r["chance"] if r["days"] else None, "reached": r["reached"],
+                                        "four_in_a_row": r["runs4"],
+                                        "days": [[t, a] for t, a in r["days"]]}) + "\n")
     if args.markdown:
         with open(args.markdown, "w") as f:
             f.write(METHOD.strip() + "\n\n" + header + "\n" + "\n".join(lines) + "\n")
