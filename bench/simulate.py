@@ -923,11 +923,12 @@ def report(units, strategies, plans, tutor_note, held_out):
         lines.append("**Reliability**: days by what the tutor said, in 10-point bands")
         lines.append("")
         head = ["Said"]
-        for scope, _ in scopes:
+        both = scopes + ([("all laws", everyone)] if len(scopes) > 1 else [])
+        for scope, _ in both:
             head += ["%s: days" % scope.capitalize(), "mean said", "mean truth"]
         lines.append("| " + " | ".join(head) + " |")
         lines.append("|" + " --- |" * len(head))
-        per_scope = [readiness_figures(fig.days()) for _, fig in scopes]
+        per_scope = [readiness_figures(fig.days()) for _, fig in both]
         for k in range(10):
             row = ["%d-%d%%" % (10 * k, 10 * k + 10)]
             for f in per_scope:
@@ -973,8 +974,9 @@ def report(units, strategies, plans, tutor_note, held_out):
         def verdict(condition):
             return "PASS" if condition else "FAIL"
 
-        for scope, fig in [scopes[0]] + [s for s in law_scopes if s[0].split()[0] in tuning and len(tuning) > 1] \
-                + scopes[1:]:
+        verdict_scopes = ([("all laws", everyone)] if len(scopes) > 1 else []) + [scopes[0]] \
+            + [s for s in law_scopes if s[0].split()[0] in tuning and len(tuning) > 1] + scopes[1:]
+        for scope, fig in verdict_scopes:
             tag = "[%s]" % scope
             if "tight" in plan_names:
                 if not fig.complete("tight", "tutor"):
