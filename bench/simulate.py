@@ -795,10 +795,10 @@ class Figures:
             return min(pool, key=lambda s: (self.mean(plan, s), self.short(plan, s)))
         return max(pool, key=lambda s: self.mean(plan, s))
 
-    def days(self, plan=None):
+    def days(self, plan=None, strategy="tutor"):
         """(said, truth) of the tutor after each day's session."""
         return [(said, true) for u in self.units for (p, s), r in u["runs"].items()
-                if s == "tutor" and not r["failure"] and (plan is None or p == plan)
+                if s == strategy and not r["failure"] and (plan is None or p == plan)
                 for true, said in r["days"] if said is not None]
 
 
@@ -897,6 +897,28 @@ def report(units, strategies, plans, tutor_note, held_out):
     lines.append("Students: %d seed%s (%s) of %d each; laws %s."
                  % (len(seeds), "s" if len(seeds) > 1 else "", ", ".join('"%s"' % s for s in seeds), len(units) // max(1, len(seeds)),
                     ", ".join("%s %d" % (f, sum(u["family"] == f for u in units)) for f in laws)))
+
+    if tutor_ran and len(seeds) > 1:
+        # What one seed alone would have said: the spread that pooling the seeds takes out.
+        spread = []
+        if "tight" in plan_names and "pool order" in strategies:
+            ratios = []
+            for seed in seeds:
+                fig = Figures([u for u in units if u["seed"] == seed], plans, strategies)
+                order = fig.mean("tight", "pool order")
+                if order > 0 and fig.complete("tight", "tutor"):
+                    ratios.append(fig.mean("tight", "tutor") / order)
+            if ratios:
+                spread.append("tight, tutor against pool order %.2fx to %.2fx" % (min(ratios), max(ratios)))
+        errors = [readiness_figures(Figures([u for u in units if u["seed"] == seed], plans, strategies).days())
+                  for seed in seeds]
+        errors = [f["mid"] for f in errors if f["mid_days"]]
+        if errors:
+            spread.append("readiness error on days 5-95%% %.1f to %.1f points" % (min(errors), max(errors)))
+        if spread:
+            lines.append("")
+            lines.append("One seed alone (%d students) would have said: %s." % (
+                len(units) // len(seeds), "; ".join(spread)))
 
     if tutor_ran:
         lines.append("")
@@ -1057,6 +1079,105 @@ def report(units, strategies, plans, tutor_note, held_out):
     return lines, targets, not failures
 
 
+def save(path, units):
+    """Every run's figures as JSON lines, one a student, plan and strategy."""
+    import json
+    with open(path, "w") as f:
+        for unit in units:
+            for (plan, strategy), r in sorted(unit["runs"].items()):
+                f.write(json.dumps({"seed": unit["seed"], "student": unit["index"] + 1, "law": unit["family"],
+                                    "label": unit["label"], "plan": plan, "strategy": strategy,
+                                    "failure": r["failure"], "chance": r["chance"] if r["days"] else None,
+                                    "reached": r["reached"], "four_in_a_row": r["runs4"],
+                                    "days": [[t, a] for t, a in r["days"]]}) + "\n")
+
+
+def load(path):
+    """The units of a file written by save()."""
+    import json
+    units = {}
+    with open(path) as f:
+        for line in f:
+            if not line.strip():
+                continue
+            row = json.loads(line)
+            key = (row["seed"], row["student"] - 1)
+            unit = units.setdefault(key, {"seed": row["seed"], "index": row["student"] - 1, "family": row["law"],
+                                          "label": row.get("label", ""), "runs": {}})
+            unit["runs"][(row["plan"], row["strategy"])] = {
+                "failure": row["failure"], "chance": row["chance"] if row["chance"] is not None else float("nan"),
+                "reached": row["reached"], "runs4": row["four_in_a_row"], "times": None,
+                "days": [tuple(d) for d in row["days"]]}
+    return list(units.values())
+
+
+def compare(now, before, plans, held_out, name, strategy="tutor"):
+    """The strategy's figures against an earlier run's, paired by seed and student."""
+    earlier = {(u["seed"], u["index"]): u for u in before}
+    merged = []
+    for u in now:
+        b = earlier.get((u["seed"], u["index"]))
+        if b is None:
+            continue
+        runs = {}
+        for plan in plans:
+            for tag, source in (("now", u), ("before", b)):
+                r = source["runs"].get((plan[0], strategy))
+                if r:
+                    runs[(plan[0], tag)] = r
+        merged.append(dict(u, runs=runs))
+    lines = ["", "**Against an earlier run** (%s): the %s's figures on the %d students of both runs, paired by seed "
+             "and student" % (name, strategy, len(merged)), ""]
+    if not merged:
+        return lines[:2] + ["", "No student of this run is in the earlier one."]
+    laws = [f for f in FAMILIES if any(u["family"] == f for u in merged)]
+    scopes = [("all laws", merged)]
+    if held_out in laws and len(laws) > 1:
+        scopes += [("tuning laws", [u for u in merged if u["family"] != held_out]),
+                   ("%s (held out)" % held_out, [u for u in merged if u["family"] == held_out])]
+    lines.append("| Figure | Students | Before | Now | Now - before, paired [95% interval] |")
+    lines.append("| --- | --- | --- | --- | --- |")
+    for plan in plans:
+        for scope, units in scopes:
+            fig = Figures(units, plans, ["now", "before"])
+            pairs = fig.paired(plan[0], "now", "before")
+            if not pairs:
+                continue
+            lo, hi = bootstrap(pairs, "compare:%s:%s" % (scope, plan[0]))
+            d = mean(x for _, x in pairs)
+            if plan[0] == "generous":
+                cells = ["%.0f (%d short)" % (fig.mean(plan[0], "before"), fig.short(plan[0], "before")),
+                         "%.0f (%d short)" % (fig.mean(plan[0], "now"), fig.short(plan[0], "now")),
+                         "%+.0f [%+.0f, %+.0f]" % (d, lo, hi)]
+                what = "generous, answers to 95%"
+            else:
+                cells = ["%.1f%%" % (100 * fig.mean(plan[0], "before")), "%.1f%%" % (100 * fig.mean(plan[0], "now")),
+                         "%+.1f [%+.1f, %+.1f]" % (100 * d, 100 * lo, 100 * hi)]
+                what = "%s, exam-day chance" % plan[0]
+            lines.append("| %s, %s | %d | %s |" % (what, scope, len(pairs), " | ".join(cells)))
+    for scope, units in scopes:
+        fig = Figures(units, plans, ["now", "before"])
+        pairs = []
+        for u in units:
+            one = Figures([u], plans, ["now", "before"])
+            errors = [readiness_figures(one.days(strategy=tag)) for tag in ("now", "before")]
+            if errors[0]["mid_days"] and errors[1]["mid_days"]:
+                pairs.append((u["seed"], errors[0]["mid"] - errors[1]["mid"]))
+        f_now, f_before = readiness_figures(fig.days(strategy="now")), readiness_figures(fig.days(strategy="before"))
+        if not pairs:
+            continue
+        lo, hi = bootstrap(pairs, "compare:readiness:%s" % scope)
+        lines.append("| readiness, error on days 5-95%%, %s (paired: the mean of each student's) | %d | %.1f | %.1f | "
+                     "%+.1f [%+.1f, %+.1f] |" % (scope, len(pairs), f_before["mid"], f_now["mid"],
+                                                 mean(x for _, x in pairs), lo, hi))
+        lines.append("| readiness, said >= 95%% with truth < 85%%, %s | %d | %d | %d | |"
+                     % (scope, len(units), f_before["rash"], f_now["rash"]))
+    counts = [sum(r["runs4"] for u in merged for (p, tag), r in u["runs"].items() if tag == which and not r["failure"])
+              for which in ("before", "now")]
+    lines.append("| four in a row from one group, all plans | %d | {:,} | {:,} | |".format(*counts) % len(merged))
+    return lines
+
+
 # ---- Main --------------------------------------------------------------------------------------
 
 def build_pool(tool, source, folder):
@@ -1122,6 +1243,8 @@ def main():
     parser.add_argument("--markdown", help="also write the tables and verdicts as Markdown to this file")
     parser.add_argument("--save", help="also write every run's figures as JSON lines to this file "
                         "(one a student, plan and strategy), to pair two runs by seed and student")
+    parser.add_argument("--compare", help="a file written by --save of an earlier run: the tutor's figures "
+                        "against it, paired by seed and student")
     parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
     args = parser.parse_args()
     if args.quick:
@@ -1219,18 +1342,12 @@ def simulate(args, plans, strategies, workdir, shared):
               "%d at once, in %.0f s."
               % (len(units), len(args.seed_list), "s" if len(args.seed_list) > 1 else "", args.students, len(pool.numbers), len(pool.groups),
                  pool.pass_mark, args.jobs, elapsed))
+    if args.compare and "tutor" in strategies and not tutor_note:
+        lines += compare(units, load(args.compare), plans, args.held_out, os.path.basename(args.compare))
+    if args.save:
+        save(args.save, units)
     print(header)
     print("\n".join(lines))
-    if args.save:
-        import json
-        with open(args.save, "w") as f:
-            for unit in units:
-                for (plan, strategy), r in sorted(unit["runs"].items()):
-                    f.write(json.dumps({"seed": unit["seed"], "student": unit["index"] + 1, "law": unit["family"],
-                                        "plan": plan, "strategy": strategy, "failure": r["failure"],
-                                        "chance": r["chance"] if r["days"] else None, "reached": r["reached"],
-                                        "four_in_a_row": r["runs4"],
-                                        "days": [[t, a] for t, a in r["days"]]}) + "\n")
     if args.markdown:
         with open(args.markdown, "w") as f:
             f.write(METHOD.strip() + "\n\n" + header + "\n" + "\n".join(lines) + "\n")

@@ -6,6 +6,7 @@ the readiness figures. No tutor and no data of ../shared are needed."""
 import math
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
@@ -137,6 +138,31 @@ class Simulate(unittest.TestCase):
         self.assertEqual(f["off"], [])  # no band holds 20 days
         many = simulate.readiness_figures([(0.45, 0.30)] * 20 + [(0.55, 0.50)] * 19)
         self.assertEqual([(k, round(d, 6), n) for k, d, n in many["off"]], [(4, -15.0, 20)])
+
+    def test_save_and_compare(self):
+        # A run saved and read back pairs with itself: every difference nothing.
+        pool = small_pool(4, 5)
+        plans = [("tight", 6, 3), ("generous", 10, 4)]
+        units = []
+        for index in range(3):
+            student = simulate.Student("saved", index, pool)
+            runs = {(plan[0], strategy): simulate.run(pool, student, plan, strategy, {})
+                    for plan in plans for strategy in ("pool order", "round robin")}
+            units.append({"seed": "saved", "index": index, "family": student.family, "label": "", "runs": runs})
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "runs.jsonl")
+            simulate.save(path, units)
+            back = simulate.load(path)
+        self.assertEqual(len(back), 3)
+        for a, b in zip(units, back):
+            self.assertEqual(a["runs"][("tight", "round robin")]["days"], b["runs"][("tight", "round robin")]["days"])
+            self.assertEqual(a["runs"][("generous", "pool order")]["reached"],
+                             b["runs"][("generous", "pool order")]["reached"])
+        lines = simulate.compare(units, back, plans, "none", "runs.jsonl", strategy="round robin")
+        rows = [line for line in lines if line.startswith("| tight") or line.startswith("| generous")]
+        self.assertEqual(len(rows), 2)
+        for row in rows:
+            self.assertRegex(row, r"\| \+0(\.0)? \[\+0(\.0)?, \+0(\.0)?\] \|$")
 
 
 if __name__ == "__main__":
