@@ -2,10 +2,10 @@
 """Simulated students on the Technician pool: how far each way of choosing questions gets them.
 
 Every student studies the same pool under several plans (answers a day, days, the exam at 12:00
-UTC on the last day; the irregular plan draws each day's answers) with each strategy: pool order, round robin over the groups, random, a
-five-box Leitner system and the tutor (corvane-pool tutor, driven through its pipe). The student's
-memory is the simulation's own; the strategies see only right or wrong, as a real student's trainer
-does. The truth is the student's chance of passing an exam drawn on the exam date, computed
+UTC on the last day; the irregular plan draws each day's answers) with each strategy: pool order,
+round robin over the groups, random, a five-box Leitner system and the tutor (corvane-pool tutor,
+driven through its pipe). The student's memory is the simulation's own; the strategies see only
+right or wrong, as a real student's trainer does. The truth is the student's chance of passing an exam drawn on the exam date, computed
 exactly (Poisson-binomial over the groups, one question a group drawn uniformly) from the true
 recall of every question at exam time, with a right guess 1 in 4 when nothing is recalled.
 
@@ -67,7 +67,8 @@ from datetime import datetime, timedelta, timezone
 
 GUESS = 0.25
 START = datetime(2027, 1, 4, tzinfo=timezone.utc)  # day 0 of every plan
-PLANS = [  # name, answers a day (or the counts a day's is drawn from), days; the exam at 12:00 UTC on the last day
+# name, answers a day (or the counts each day's is drawn from), days; the exam at 12:00 UTC on the last day
+PLANS = [
     ("tight", 20, 14),
     ("medium", 30, 14),
     ("irregular", (0, 10, 20, 40), 14),
