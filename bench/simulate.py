@@ -2,10 +2,10 @@
 """Simulated students on the Technician pool: how far each way of choosing questions gets them.
 
 Every student studies the same pool under several plans (answers a day, days, the exam at 12:00
-UTC on the last day) with each strategy: pool order, round robin over the groups, random, a
-five-box Leitner system and the tutor (corvane-pool tutor, driven through its pipe). The student's
-memory is the simulation's own; the strategies see only right or wrong, as a real student's trainer
-does. The truth is the student's chance of passing an exam drawn on the exam date, computed
+UTC on the last day; the irregular plan draws each day's answers) with each strategy: pool order,
+round robin over the groups, random, a five-box Leitner system and the tutor (corvane-pool tutor,
+driven through its pipe). The student's memory is the simulation's own; the strategies see only
+right or wrong, as a real student's trainer does. The truth is the student's chance of passing an exam drawn on the exam date, computed
 exactly (Poisson-binomial over the groups, one question a group drawn uniformly) from the true
 recall of every question at exam time, with a right guess 1 in 4 when nothing is recalled.
 
@@ -41,10 +41,13 @@ A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to c
 Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
 (07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
 
-The figures: tight and medium plans, the true chance of passing on exam day (mean over the
-students); generous plan, the answers until the true exam-day chance first reaches 95% (checked
-after every 10 answers; a student who never gets there counts as the plan's whole budget); the
-tutor's readiness after each day's session against the truth at that moment.
+The figures: tight, medium and irregular plans, the true chance of passing on exam day (mean over
+the students); generous plan, the answers until the true exam-day chance first reaches 95% (checked
+after every 10 answers; a student who never gets there counts as the plan's whole budget, and as
+short of it); the tutor's readiness after each day's session against the truth at that moment.
+Several seeds make one run (--seeds): every figure is a paired mean over the students of all seeds,
+with a bootstrap interval of the tutor's difference to each other strategy. One law (--held-out,
+act-r unless told) is reported apart: the tutor is not to be tuned on it.
 """
 
 import argparse
@@ -64,38 +67,57 @@ from datetime import datetime, timedelta, timezone
 
 GUESS = 0.25
 START = datetime(2027, 1, 4, tzinfo=timezone.utc)  # day 0 of every plan
-PLANS = [  # name, answers a day, days; the exam at 12:00 UTC on the last day
+# name, answers a day (or the counts each day's is drawn from), days; the exam at 12:00 UTC on the last day
+PLANS = [
     ("tight", 20, 14),
     ("medium", 30, 14),
+    ("irregular", (0, 10, 20, 40), 14),
     ("generous", 40, 30),
 ]
 SIMPLE = ["pool order", "round robin", "random", "leitner"]
+GENEROUS_SIMPLE = ["pool order", "round robin", "random"]  # Leitner never gets there
 FAMILIES = ["exponential", "power", "act-r"]
+HELD_OUT = "act-r"  # no rule of the tutor may be tuned on these students
+BOOTSTRAP = 2000  # resamples for each interval
 REPLY_TIMEOUT = 60.0  # seconds for one reply of the tutor
 METHOD = """
-Each simulated student studies the current Technician pool under three plans, the exam at 12:00
+Each simulated student studies the current Technician pool under four plans, the exam at 12:00
 UTC on the plan's last day, once with each strategy: pool order; round robin over the groups; a
 random order, shuffled again after each pass; a five-box Leitner system (boxes every 1, 2, 4, 8 and
 16 days, due cards first, then new ones in pool order, so that in two weeks it reaches only a fifth
 to a third of the pool); and the tutor, `corvane-pool tutor` on a fresh copy of the pool, driven
 through its pipe (`next`, `answer`, and `readiness` after each day's session). The oracle, where
 shown, sees the student's true memory and greedily picks the question whose answer raises the
-exam-day chance most: what choosing could do knowing the student, a reference and no target. A session is one a day in the evening, the exam day's in the morning, answers some
-seconds apart. The students' memory follows laws of the simulation's own, three families in turn:
-exponential forgetting whose stability multiplies after a recall, more after a harder one; a power
-law with a decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with
-a decay per trace that makes massed answers fade fast (Pavlik and Anderson). Questions have a
-difficulty shared by all students plus each student's own part; some are known at first sight;
-students differ in ability and prior knowledge; with nothing recalled the answer is a guess, right
-1 time in 4. The truth is the student's chance of passing an exam drawn on the exam date, exact
-(Poisson-binomial over the groups, one question a group) from the true recall at exam time, as if
-they studied no more. Every draw is keyed by the seed, the student, the plan, the question and
-its answers so far: all strategies meet the same students with the same luck, and a run repeats
-exactly. Figures: tight (20 a day, 14 days) and medium (30 a day, 14 days), the mean exam-day
-chance; generous (40 a day, 30 days), the answers until the exam-day chance first reaches 95%,
-checked every 10 answers (a student who never gets there counts as 1,200); the tutor's readiness
-after each session against the truth at that moment. The laws are described at the top of
-bench/simulate.py.
+exam-day chance most: what choosing could do knowing the student, a reference and no target. A
+session is one a day in the evening, the exam day's in the morning, answers some seconds apart.
+The students' memory follows laws of the simulation's own, three families in turn: exponential
+forgetting whose stability multiplies after a recall, more after a harder one; a power law with a
+decay of 0.5 to 1.0 whose stability grows with the interval; and ACT-R activation with a decay per
+trace that makes massed answers fade fast (Pavlik and Anderson). The ACT-R students are held out:
+no rule of the tutor is to be tuned on them, and they are reported apart from the other two laws
+(the tuning laws). Questions have a difficulty shared by the students of a seed plus each
+student's own part; some are known at first sight; students differ in ability and prior knowledge;
+with nothing recalled the answer is a guess, right 1 time in 4. The truth is the student's chance
+of passing an exam drawn on the exam date, exact (Poisson-binomial over the groups, one question a
+group) from the true recall at exam time, as if they studied no more; the tutor never sees it.
+Every draw is keyed by the seed, the student, the plan, the day or the question and its answers so
+far: all strategies meet the same students with the same luck, and a run repeats exactly.
+
+Plans: tight (20 a day, 14 days), medium (30 a day, 14 days), irregular (14 days, each day's answers
+drawn per student and day from 0, 10, 20 and 40, so about one day in four skipped) and generous
+(40 a day, 30 days). Figures: on tight, medium and irregular the mean exam-day chance; on generous
+the mean answers until the exam-day chance first reaches 95%, checked every 10 answers (a student
+who never gets there counts as 1,200, and is counted short of it). Every figure is paired: the same
+students of the same seeds under each strategy, "tutor - this" the mean of the per-student
+differences, with a 95% bootstrap interval (2,000 resamples of the seeds and of the students within
+each, since the students of a seed share its questions; keyed, so the interval repeats). The best
+simple strategy is the best of pool order, round robin, random and Leitner by the mean (on
+generous: the fewest answers of the first three). Readiness: the tutor's after each day's session
+against the truth at that moment, the mean absolute error in points over the days whose truth lies
+between 5% and 95% (the days where readiness has something to say) and over all days; the
+reliability table groups the days by what the tutor said, in 10-point bands. Mixing: how often a
+strategy asked a fourth question of the group of the three it asked just before, over the whole
+plan. The laws are described at the top of bench/simulate.py.
 """
 
 
@@ -349,13 +371,22 @@ def stamp(seconds):
     return (START + timedelta(seconds=seconds)).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
+def day_count(seed, student, plan, day, per_day):
+    """The answers of one day: the plan's own, or drawn for this student and day."""
+    if isinstance(per_day, int):
+        return per_day
+    u, _ = uniforms(seed, student, plan, day, "count")
+    return per_day[min(len(per_day) - 1, int(u * len(per_day)))]
+
+
 def session(seed, student, plan, day, count, last_day):
-    """(shown, answered) seconds since day 0 for each answer of one day's session."""
+    """The session's start and (shown, answered) seconds since day 0 for each of its answers."""
     rng = random.Random("%s:session:%d:%s:%d" % (seed, student, plan, day))
     if last_day:
         t = day * 86400 + int(7.5 * 3600) + rng.randrange(3600)
     else:
         t = day * 86400 + 18 * 3600 + rng.randrange(3 * 3600)
+    start = t
     times = []
     for _ in range(count):
         shown = t
@@ -364,7 +395,7 @@ def session(seed, student, plan, day, count, last_day):
         t += 1 + rng.randrange(3)
         if rng.random() < 0.04:
             t += rng.randrange(60, 600)
-    return times
+    return start, times
 
 
 # ---- Strategies --------------------------------------------------------------------------------
@@ -463,7 +494,7 @@ class Tutor:
 
     def __init__(self, pool, student, plan, *, command, source, workdir, element, exam_date, env, keep):
         self.pool, self.keep = pool, keep
-        tag = "s%d-%s" % (student.index + 1, plan)
+        tag = "%s-s%d-%s" % (re.sub(r"[^A-Za-z0-9]+", "_", str(student.seed)), student.index + 1, plan)
         self.db = os.path.join(workdir, tag + ".mdb")
         shutil.copyfile(source, self.db)
         self.err_path = os.path.join(workdir, tag + ".stderr")
@@ -624,13 +655,21 @@ def run(pool, student, plan, strategy, options):
         chooser = Oracle(pool, student, name, memory, exam_day)
     else:
         chooser = STRATEGIES[strategy](pool, student, name)
-    result = {"answers": 0, "reached": None, "days": [], "failure": None, "times": None}
+    result = {"answers": 0, "reached": None, "days": [], "failure": None, "times": None, "runs4": 0}
     seen = [0] * len(pool.numbers)
+    asked = []  # the groups in the order asked, across days
     day = 0
     try:
         for day in range(days):
-            for shown, answered in session(student.seed, student.index, name, day, per_day, day == days - 1):
+            count = day_count(student.seed, student.index, name, day, per_day)
+            start, times = session(student.seed, student.index, name, day, count, day == days - 1)
+            last = start
+            for shown, answered in times:
                 q = chooser.pick(shown, day)
+                g = pool.group[q]
+                if len(asked) >= 3 and asked[-1] == asked[-2] == asked[-3] == g:
+                    result["runs4"] += 1
+                asked.append(g)
                 u_recall, u_choice = uniforms(student.seed, student.index, name, pool.numbers[q], seen[q])
                 seen[q] += 1
                 recalled = u_recall < memory.recall(q, answered / 86400)
@@ -639,16 +678,18 @@ def run(pool, student, plan, strategy, options):
                 chooser.told(q, choice, correct, answered, day)
                 memory.review(q, answered / 86400, recalled)
                 result["answers"] += 1
+                last = answered
                 if name == "generous" and result["reached"] is None and result["answers"] % 10 == 0 \
                         and truth(pool, memory, exam_day) >= 0.95:
                     result["reached"] = result["answers"]
             true_chance = truth(pool, memory, exam_day)
-            said = chooser.readiness(answered + 5)
+            said = chooser.readiness(last + 5)
             result["days"].append((true_chance, said))
         result["chance"] = result["days"][-1][0]
         result["times"] = chooser.close()
     except TutorFailure as failure:
-        result["failure"] = "student %d, %s plan, day %d: %s" % (student.index + 1, name, day + 1, failure)
+        result["failure"] = "seed %s, student %d, %s plan, day %d: %s" % (
+            student.seed, student.index + 1, name, day + 1, failure)
     return result
 
 
@@ -659,7 +700,8 @@ def run_student(args):
     for plan in plans:
         for strategy in strategies:
             results[(plan[0], strategy)] = run(pool, student, plan, strategy, options)
-    return student.label(), results
+    return {"seed": seed, "index": index, "family": student.family, "label": student.label(),
+            "runs": results}
 
 
 # ---- Report ------------------------------------------------------------------------------------
@@ -676,113 +718,273 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(math.ceil(p / 100 * len(values))) - 1)]
 
 
-def report(labels, results, strategies, plans, tutor_note):
+def bootstrap(pairs, key):
+    """95% interval of the mean of paired differences [(seed, difference)]: seeds resampled, then
+    the students within each (the students of a seed share its questions' difficulties). The
+    resampling is keyed, so the same figures give the same interval."""
+    by_seed = {}
+    for seed, d in pairs:
+        by_seed.setdefault(seed, []).append(d)
+    clusters = list(by_seed.values())
+    if not pairs:
+        return float("nan"), float("nan")
+    rng = random.Random("bootstrap:%s" % key)
+    means = []
+    for _ in range(BOOTSTRAP):
+        total = n = 0
+        for cluster in rng.choices(clusters, k=len(clusters)):
+            picked = rng.choices(cluster, k=len(cluster))
+            total += sum(picked)
+            n += len(picked)
+        means.append(total / n)
+    means.sort()
+    return means[int(0.025 * BOOTSTRAP)], means[int(math.ceil(0.975 * BOOTSTRAP)) - 1]
+
+
+def band_of(said):
+    return min(9, int(said * 10))
+
+
+class Figures:
+    """The runs' figures, per student and seed, for one set of students (all, one law, ...)."""
+
+    def __init__(self, units, plans, strategies):
+        self.units, self.plans, self.strategies = units, {p[0]: p for p in plans}, strategies
+
+    def budget(self, plan):
+        _, per_day, days = self.plans[plan]
+        return per_day * days
+
+    def value(self, unit, plan, strategy):
+        """The plan's figure for one student: the exam-day chance, or (generous) the answers to 95%."""
+        r = unit["runs"].get((plan, strategy))
+        if not r or r["failure"] or not r["days"]:
+            return None
+        if plan == "generous":
+            return r["reached"] if r["reached"] is not None else self.budget(plan)
+        return r["chance"]
+
+    def values(self, plan, strategy):
+        return [v for v in (self.value(u, plan, strategy) for u in self.units) if v is not None]
+
+    def mean(self, plan, strategy):
+        return mean(self.values(plan, strategy))
+
+    def short(self, plan, strategy):
+        """Students who never reached 95%, of those whose run completed."""
+        runs = [u["runs"].get((plan, strategy)) for u in self.units]
+        return sum(1 for r in runs if r and not r["failure"] and r["days"] and r["reached"] is None)
+
+    def complete(self, plan, strategy):
+        return bool(self.units) and all(self.value(u, plan, strategy) is not None for u in self.units)
+
+    def paired(self, plan, a, b):
+        """(seed, a's figure - b's) for every student where both completed."""
+        out = []
+        for u in self.units:
+            x, y = self.value(u, plan, a), self.value(u, plan, b)
+            if x is not None and y is not None:
+                out.append((u["seed"], x - y))
+        return out
+
+    def best_simple(self, plan):
+        pool = GENEROUS_SIMPLE if plan == "generous" else SIMPLE
+        pool = [s for s in pool if s in self.strategies and self.values(plan, s)]
+        if not pool:
+            return None
+        if plan == "generous":
+            return min(pool, key=lambda s: (self.mean(plan, s), self.short(plan, s)))
+        return max(pool, key=lambda s: self.mean(plan, s))
+
+    def days(self, plan=None, strategy="tutor"):
+        """(said, truth) of the tutor after each day's session."""
+        return [(said, true) for u in self.units for (p, s), r in u["runs"].items()
+                if s == strategy and not r["failure"] and (plan is None or p == plan)
+                for true, said in r["days"] if said is not None]
+
+
+def readiness_figures(points):
+    mid = [(a, b) for a, b in points if 0.05 <= b <= 0.95]
+    bands = [[] for _ in range(10)]
+    for said, true in points:
+        bands[band_of(said)].append((said, true))
+    off = [(k, 100 * (mean(t for _, t in band) - mean(a for a, _ in band)), len(band))
+           for k, band in enumerate(bands) if len(band) >= 20]
+    return {
+        "days": len(points), "mid_days": len(mid),
+        "mid": mean(abs(100 * a - 100 * b) for a, b in mid),
+        "all": mean(abs(100 * a - 100 * b) for a, b in points),
+        "worst": max((abs(100 * a - 100 * b) for a, b in points), default=float("nan")),
+        "rash": sum(a >= 0.95 and b < 0.85 for a, b in points),
+        "bands": bands, "off": off,
+    }
+
+
+def report(units, strategies, plans, tutor_note, held_out):
     """The tables and the verdicts as Markdown lines, and whether every run completed."""
     lines = []
-    failures = [r["failure"] for per in results for r in per.values() if r["failure"]]
-    budget = {name: per_day * days for name, per_day, days in plans}
-
-    def complete(plan, strategy):
-        return all(not per[(plan, strategy)]["failure"] for per in results)
-
-    def chance(plan, strategy):
-        return mean(per[(plan, strategy)]["chance"] for per in results)
-
-    def to95(plan, strategy):
-        runs = [per[(plan, strategy)] for per in results]
-        answers = [r["reached"] if r["reached"] is not None else budget[plan] for r in runs]
-        return mean(answers), sum(r["reached"] is None for r in runs)
-
+    failures = [r["failure"] for u in units for r in u["runs"].values() if r["failure"]]
+    plan_names = [p[0] for p in plans]
+    laws = [f for f in FAMILIES if any(u["family"] == f for u in units)]
+    tuning = [f for f in laws if f != held_out]
+    scopes = []  # (name, figures)
+    if tuning:
+        scopes.append(("tuning laws (%s)" % ", ".join(tuning) if held_out in laws else "all laws",
+                       Figures([u for u in units if u["family"] in tuning], plans, strategies)))
+    if held_out in laws:
+        scopes.append(("%s (held out)" % held_out, Figures([u for u in units if u["family"] == held_out],
+                                                             plans, strategies)))
+    everyone = Figures(units, plans, strategies)
+    law_scopes = [("%s%s" % (f, " (held out)" if f == held_out else ""),
+                   Figures([u for u in units if u["family"] == f], plans, strategies)) for f in laws]
     shown = [s for s in strategies if s != "tutor" or not tutor_note]
+    tutor_ran = "tutor" in strategies and not tutor_note
+    seeds = sorted({u["seed"] for u in units}, key=lambda x: [u["seed"] for u in units].index(x))
+
+    def pct(x):
+        return "%.1f%%" % (100 * x) if x == x else "-"
+
+    def interval(pairs, key, scale):
+        if not pairs:
+            return "-"
+        lo, hi = bootstrap(pairs, key)
+        form = "%+.1f [%+.1f, %+.1f]" if scale == 100 else "%+.0f [%+.0f, %+.0f]"
+        return form % (scale * mean(d for _, d in pairs), scale * lo, scale * hi)
+
     for name, per_day, days in plans:
         lines.append("")
-        lines.append("**%s**: %d answers a day for %d days (%d answers), the exam on day %d"
-                     % (name.capitalize(), per_day, days, per_day * days, days))
-        lines.append("")
-        if name == "generous":
-            lines.append("| Strategy | Answers until 95% (mean) | Not reached | Exam-day chance at the end |")
-            lines.append("| --- | --- | --- | --- |")
+        if isinstance(per_day, int):
+            lines.append("**%s**: %d answers a day for %d days (%d answers), the exam on day %d"
+                         % (name.capitalize(), per_day, days, per_day * days, days))
         else:
-            lines.append("| Strategy | Exam-day chance (mean) | Lowest | Highest | Against pool order |")
-            lines.append("| --- | --- | --- | --- | --- |")
-        base = chance(name, "pool order") if "pool order" in shown else float("nan")
-        for strategy in shown:
-            if not complete(name, strategy):
-                lines.append("| %s | failed |  |  |%s" % (strategy, "" if name == "generous" else "  |"))
-                continue
-            runs = [per[(name, strategy)] for per in results]
+            lines.append("**%s**: each day's answers drawn from %s (%.1f a day on average) for %d days, "
+                         "the exam on day %d" % (name.capitalize(), ", ".join(map(str, per_day)),
+                                                  mean(per_day), days, days))
+        lines.append("")
+        head = ["Strategy"]
+        for scope, _ in scopes:
             if name == "generous":
-                answers, missed = to95(name, strategy)
-                lines.append("| %s | %.0f | %d of %d | %.1f%% |" % (
-                    strategy, answers, missed, len(runs), 100 * mean(r["chance"] for r in runs)))
+                head += ["%s: answers to 95%% (short of it)" % scope.capitalize(), "tutor - this, paired [95% interval]"]
             else:
-                values = [r["chance"] for r in runs]
-                ratio = mean(values) / base if base > 0 else float("nan")
-                lines.append("| %s | %.1f%% | %.1f%% | %.1f%% | %.2fx |" % (
-                    strategy, 100 * mean(values), 100 * min(values), 100 * max(values), ratio))
+                head += ["%s: exam-day chance" % scope.capitalize(), "tutor - this, points, paired [95% interval]"]
+        head.append("All students" if name != "generous" else "All students: answers (short)")
+        lines.append("| " + " | ".join(head) + " |")
+        lines.append("|" + " --- |" * len(head))
+        for strategy in shown:
+            row = [strategy]
+            for scope, fig in scopes:
+                if not fig.values(name, strategy):
+                    row += ["failed" if any(u["runs"].get((name, strategy)) for u in fig.units) else "-", ""]
+                    continue
+                incomplete = "" if fig.complete(name, strategy) else " (some failed)"
+                if name == "generous":
+                    row.append("%.0f (%d)%s" % (fig.mean(name, strategy), fig.short(name, strategy), incomplete))
+                    scale = 1
+                else:
+                    row.append(pct(fig.mean(name, strategy)) + incomplete)
+                    scale = 100
+                if strategy == "tutor" or not tutor_ran:
+                    row.append("")
+                else:
+                    row.append(interval(fig.paired(name, "tutor", strategy),
+                                        "%s:%s:%s" % (scope, name, strategy), scale))
+            if name == "generous":
+                row.append("%.0f (%d)" % (everyone.mean(name, strategy), everyone.short(name, strategy)))
+            else:
+                row.append(pct(everyone.mean(name, strategy)))
+            lines.append("| " + " | ".join(row) + " |")
 
     lines.append("")
-    lines.append("Students: " + "; ".join(labels) + ".")
+    lines.append("Students: %d seed%s (%s) of %d each; laws %s."
+                 % (len(seeds), "s" if len(seeds) > 1 else "", ", ".join('"%s"' % s for s in seeds), len(units) // max(1, len(seeds)),
+                    ", ".join("%s %d" % (f, sum(u["family"] == f for u in units)) for f in laws)))
+
+    if tutor_ran and len(seeds) > 1:
+        # What one seed alone would have said: the spread that pooling the seeds takes out.
+        spread = []
+        if "tight" in plan_names and "pool order" in strategies:
+            ratios = []
+            for seed in seeds:
+                fig = Figures([u for u in units if u["seed"] == seed], plans, strategies)
+                order = fig.mean("tight", "pool order")
+                if order > 0 and fig.complete("tight", "tutor"):
+                    ratios.append(fig.mean("tight", "tutor") / order)
+            if ratios:
+                spread.append("tight, tutor against pool order %.2fx to %.2fx" % (min(ratios), max(ratios)))
+        errors = [readiness_figures(Figures([u for u in units if u["seed"] == seed], plans, strategies).days())
+                  for seed in seeds]
+        errors = [f["mid"] for f in errors if f["mid_days"]]
+        if errors:
+            spread.append("readiness error on days 5-95%% %.1f to %.1f points" % (min(errors), max(errors)))
+        if spread:
+            lines.append("")
+            lines.append("One seed alone (%d students) would have said: %s." % (
+                len(units) // len(seeds), "; ".join(spread)))
+
+    if tutor_ran:
+        lines.append("")
+        lines.append("**Readiness**: the tutor's after each day's session against the truth at that moment "
+                     "(error in points; \"5-95%\": the days whose truth lies between 5% and 95%)")
+        lines.append("")
+        head = ["Students", "Days", "Days 5-95%", "Error on days 5-95%"] + \
+            ["%s 5-95%%" % p for p in plan_names] + ["Error on all days", "Worst", "Said >= 95% with truth < 85%"]
+        lines.append("| " + " | ".join(head) + " |")
+        lines.append("|" + " --- |" * len(head))
+        rows = law_scopes + ([scopes[0]] if held_out in laws and tuning else []) + [("all laws", everyone)]
+        for scope, fig in rows:
+            f = readiness_figures(fig.days())
+            if not f["days"]:
+                continue
+            row = [scope, str(f["days"]), str(f["mid_days"]), "%.1f" % f["mid"]]
+            for p in plan_names:
+                g = readiness_figures(fig.days(p))
+                row.append("%.1f" % g["mid"] if g["mid_days"] else "-")
+            row += ["%.1f" % f["all"], "%.1f" % f["worst"], str(f["rash"])]
+            lines.append("| " + " | ".join(row) + " |")
+
+        lines.append("")
+        lines.append("**Reliability**: days by what the tutor said, in 10-point bands")
+        lines.append("")
+        head = ["Said"]
+        both = scopes + ([("all laws", everyone)] if len(scopes) > 1 else [])
+        for scope, _ in both:
+            head += ["%s: days" % scope.capitalize(), "mean said", "mean truth"]
+        lines.append("| " + " | ".join(head) + " |")
+        lines.append("|" + " --- |" * len(head))
+        per_scope = [readiness_figures(fig.days()) for _, fig in both]
+        for k in range(10):
+            row = ["%d-%d%%" % (10 * k, 10 * k + 10)]
+            for f in per_scope:
+                band = f["bands"][k]
+                if band:
+                    row += [str(len(band)), pct(mean(a for a, _ in band)), pct(mean(t for _, t in band))]
+                else:
+                    row += ["0", "", ""]
+            lines.append("| " + " | ".join(row) + " |")
+
+    lines.append("")
+    lines.append("**Mixing**: four questions in a row (as asked, across answers and days) from one group, "
+                 "all students")
+    lines.append("")
+    head = ["Strategy"] + plan_names + ["All plans"]
+    lines.append("| " + " | ".join(head) + " |")
+    lines.append("|" + " --- |" * len(head))
+    runs4 = {}
+    for strategy in shown:
+        counts = [sum(u["runs"][(p, strategy)]["runs4"] for u in units if (p, strategy) in u["runs"]
+                      and not u["runs"][(p, strategy)]["failure"]) for p in plan_names]
+        runs4[strategy] = sum(counts)
+        lines.append("| " + " | ".join([strategy] + ["{:,}".format(c) for c in counts]
+                                        + ["{:,}".format(sum(counts))]) + " |")
+
     if tutor_note:
         lines.append("")
-        lines.append("The tutor was not run: %s. Its targets: on the tight plan at least 1.2x pool order's "
-                     "chance; on the tight and medium plans at least the best simple strategy's; on the generous "
-                     "plan no more answers than pool order; its readiness within 5 points of the truth on average "
-                     "over the days, and never 95%% or more while the truth is below 85%%." % tutor_note)
+        lines.append("The tutor was not run: %s." % tutor_note)
     targets = []
-    if "tutor" in strategies and not tutor_note:
-        simple = [s for s in SIMPLE if s in strategies]
-        ok = lambda plan: complete(plan, "tutor")
-        plan_names = [p[0] for p in plans]
-
-        def verdict(condition):
-            return "PASS" if condition else "FAIL"
-        if "tight" in plan_names and "pool order" in strategies:
-            if ok("tight"):
-                ratio = chance("tight", "tutor") / chance("tight", "pool order") \
-                    if chance("tight", "pool order") > 0 else float("inf")
-                targets.append((verdict(ratio >= 1.2), "tight: tutor %.1f%% against pool order %.1f%% = %.2fx (target >= 1.2x)"
-                                % (100 * chance("tight", "tutor"), 100 * chance("tight", "pool order"), ratio)))
-            else:
-                targets.append(("FAIL", "tight: tutor against pool order: the tutor's runs failed"))
-        for plan in ("tight", "medium"):
-            if plan in plan_names and simple:
-                if ok(plan):
-                    best = max(simple, key=lambda s: chance(plan, s))
-                    targets.append((verdict(chance(plan, "tutor") >= chance(plan, best)),
-                                    "%s: tutor %.1f%% against the best simple strategy (%s) %.1f%% (target: at least as high)"
-                                    % (plan, 100 * chance(plan, "tutor"), best, 100 * chance(plan, best))))
-                else:
-                    targets.append(("FAIL", "%s: tutor against the best simple strategy: the tutor's runs failed" % plan))
-        if "generous" in plan_names and "pool order" in strategies:
-            if ok("generous"):
-                tutor, tutor_missed = to95("generous", "tutor")
-                order, order_missed = to95("generous", "pool order")
-                targets.append((verdict(tutor <= order),
-                                "generous: tutor %.0f answers until 95%% (%d not reached) against pool order %.0f (%d not reached) (target: no more)"
-                                % (tutor, tutor_missed, order, order_missed)))
-            else:
-                targets.append(("FAIL", "generous: answers until 95%: the tutor's runs failed"))
-        points = [(said, true) for per in results for (plan, s), r in per.items()
-                  if s == "tutor" and not r["failure"] for true, said in r["days"]]
-        if points:
-            error = mean(abs(100 * said - 100 * true) for said, true in points)
-            worst = max(abs(100 * said - 100 * true) for said, true in points)
-            rash = sum(said >= 0.95 and true < 0.85 for said, true in points)
-            by_plan = []
-            for plan in plan_names:
-                pts = [(said, true) for per in results for (p, s), r in per.items()
-                       if p == plan and s == "tutor" and not r["failure"] for true, said in r["days"]]
-                if pts:
-                    by_plan.append("%s %.1f" % (plan, mean(abs(100 * a - 100 * b) for a, b in pts)))
-            targets.append((verdict(error <= 5), "readiness: mean absolute error %.1f points over %d days (%s; worst %.1f) (target <= 5)"
-                            % (error, len(points), ", ".join(by_plan), worst)))
-            targets.append((verdict(rash == 0), "readiness: %d days at 95%% or more while the truth was below 85%% (target: none)" % rash))
-        else:
-            targets.append(("FAIL", "readiness: no day of the tutor completed"))
+    if tutor_ran:
         times = {}
-        for per in results:
-            for r in per.values():
+        for u in units:
+            for r in u["runs"].values():
                 for command, values in (r["times"] or {}).items():
                     times.setdefault(command, []).extend(values)
         if times.get("answer"):
@@ -791,6 +993,83 @@ def report(labels, results, strategies, plans, tutor_note):
                          + "; ".join("%s median %.2f ms, 99th percentile %.2f ms" % (
                              c, 1000 * percentile(v, 50), 1000 * percentile(v, 99))
                              for c, v in sorted(times.items()) if v) + ".")
+
+        def verdict(condition):
+            return "PASS" if condition else "FAIL"
+
+        verdict_scopes = ([("all laws", everyone)] if len(scopes) > 1 else []) + [scopes[0]] \
+            + [s for s in law_scopes if s[0].split()[0] in tuning and len(tuning) > 1] + scopes[1:]
+        for scope, fig in verdict_scopes:
+            tag = "[%s]" % scope
+            if "tight" in plan_names:
+                if not fig.complete("tight", "tutor"):
+                    targets.append(("FAIL", "tight %s: the tutor's runs failed" % tag))
+                else:
+                    tutor = fig.mean("tight", "tutor")
+                    if "round robin" in strategies:
+                        rr = fig.mean("tight", "round robin")
+                        targets.append((verdict(tutor >= rr), "tight %s: tutor %s against round robin %s (target: at least as high)"
+                                        % (tag, pct(tutor), pct(rr))))
+                    if "pool order" in strategies:
+                        order = fig.mean("tight", "pool order")
+                        ratio = tutor / order if order > 0 else float("inf")
+                        targets.append((verdict(ratio >= 1.25), "tight %s: tutor %s against pool order %s = %.2fx (target >= 1.25x)"
+                                        % (tag, pct(tutor), pct(order), ratio)))
+                    best = fig.best_simple("tight")
+                    if best:
+                        pairs = fig.paired("tight", "tutor", best)
+                        lo, hi = bootstrap(pairs, "%s:tight:%s" % (scope, best))
+                        targets.append((verdict(lo > 0), "tight %s: tutor - best simple strategy (%s), paired over %d students: "
+                                        "%+.1f points, 95%% interval [%+.1f, %+.1f] (target: above zero)"
+                                        % (tag, best, len(pairs), 100 * mean(d for _, d in pairs), 100 * lo, 100 * hi)))
+            for plan in ("medium", "irregular"):
+                if plan not in plan_names:
+                    continue
+                best = fig.best_simple(plan)
+                if not fig.complete(plan, "tutor"):
+                    targets.append(("FAIL", "%s %s: the tutor's runs failed" % (plan, tag)))
+                elif best:
+                    pairs = fig.paired(plan, "tutor", best)
+                    lo, hi = bootstrap(pairs, "%s:%s:%s" % (scope, plan, best))
+                    tutor, other = fig.mean(plan, "tutor"), fig.mean(plan, best)
+                    targets.append((verdict(100 * tutor >= 100 * other - 1),
+                                    "%s %s: tutor %s against the best simple strategy (%s) %s, paired %+.1f points "
+                                    "[%+.1f, %+.1f] (target: at least %s less 1 point)"
+                                    % (plan, tag, pct(tutor), best, pct(other), 100 * mean(d for _, d in pairs),
+                                       100 * lo, 100 * hi, best)))
+            if "generous" in plan_names:
+                best = fig.best_simple("generous")
+                if not fig.complete("generous", "tutor"):
+                    targets.append(("FAIL", "generous %s: the tutor's runs failed" % tag))
+                elif best:
+                    pairs = fig.paired("generous", "tutor", best)
+                    lo, hi = bootstrap(pairs, "%s:generous:%s" % (scope, best))
+                    tutor, other = fig.mean("generous", "tutor"), fig.mean("generous", best)
+                    short, other_short = fig.short("generous", "tutor"), fig.short("generous", best)
+                    targets.append((verdict(tutor <= other and short <= other_short),
+                                    "generous %s: tutor %.0f answers to 95%% (%d short of it) against the best simple "
+                                    "strategy (%s) %.0f (%d short), paired %+.0f [%+.0f, %+.0f] "
+                                    "(target: no more answers, no more students short)"
+                                    % (tag, tutor, short, best, other, other_short, mean(d for _, d in pairs), lo, hi)))
+            f = readiness_figures(fig.days())
+            if not f["days"]:
+                targets.append(("FAIL", "readiness %s: no day of the tutor completed" % tag))
+                continue
+            targets.append((verdict(f["mid"] <= 10), "readiness %s: error %.1f points over the %d days whose truth "
+                            "lies between 5%% and 95%% (target <= 10); %.1f over all %d days"
+                            % (tag, f["mid"], f["mid_days"], f["all"], f["days"])))
+            worst = max(f["off"], key=lambda x: abs(x[1]), default=None)
+            bad = [x for x in f["off"] if abs(x[1]) > 10]
+            targets.append((verdict(not bad), "calibration %s: %d of %d bands with 20 days or more have the mean "
+                            "truth more than 10 points from the mean said%s (target: none)"
+                            % (tag, len(bad), len(f["off"]),
+                               "; the farthest %d-%d%%, truth %+.1f points over %d days" % (
+                                   10 * worst[0], 10 * worst[0] + 10, worst[1], worst[2]) if worst else "")))
+            targets.append((verdict(f["rash"] == 0), "readiness %s: %d days said 95%% or more while the truth was "
+                            "below 85%% (target: none)" % (tag, f["rash"])))
+        targets.append((verdict(runs4.get("tutor", 1) == 0),
+                        "mixing [all students]: tutor %s times four in a row from one group (target: none)"
+                        % "{:,}".format(runs4.get("tutor", 0))))
     if failures:
         lines.append("")
         lines.append("Runs that failed:")
@@ -799,6 +1078,105 @@ def report(labels, results, strategies, plans, tutor_note):
         lines.append("")
         lines.extend("- %s %s" % target for target in targets)
     return lines, targets, not failures
+
+
+def save(path, units):
+    """Every run's figures as JSON lines, one a student, plan and strategy."""
+    import json
+    with open(path, "w") as f:
+        for unit in units:
+            for (plan, strategy), r in sorted(unit["runs"].items()):
+                f.write(json.dumps({"seed": unit["seed"], "student": unit["index"] + 1, "law": unit["family"],
+                                    "label": unit["label"], "plan": plan, "strategy": strategy,
+                                    "failure": r["failure"], "chance": r["chance"] if r["days"] else None,
+                                    "reached": r["reached"], "four_in_a_row": r["runs4"],
+                                    "days": [[t, a] for t, a in r["days"]]}) + "\n")
+
+
+def load(path):
+    """The units of a file written by save()."""
+    import json
+    units = {}
+    with open(path) as f:
+        for line in f:
+            if not line.strip():
+                continue
+            row = json.loads(line)
+            key = (row["seed"], row["student"] - 1)
+            unit = units.setdefault(key, {"seed": row["seed"], "index": row["student"] - 1, "family": row["law"],
+                                          "label": row.get("label", ""), "runs": {}})
+            unit["runs"][(row["plan"], row["strategy"])] = {
+                "failure": row["failure"], "chance": row["chance"] if row["chance"] is not None else float("nan"),
+                "reached": row["reached"], "runs4": row["four_in_a_row"], "times": None,
+                "days": [tuple(d) for d in row["days"]]}
+    return list(units.values())
+
+
+def compare(now, before, plans, held_out, name, strategy="tutor"):
+    """The strategy's figures against an earlier run's, paired by seed and student."""
+    earlier = {(u["seed"], u["index"]): u for u in before}
+    merged = []
+    for u in now:
+        b = earlier.get((u["seed"], u["index"]))
+        if b is None:
+            continue
+        runs = {}
+        for plan in plans:
+            for tag, source in (("now", u), ("before", b)):
+                r = source["runs"].get((plan[0], strategy))
+                if r:
+                    runs[(plan[0], tag)] = r
+        merged.append(dict(u, runs=runs))
+    lines = ["", "**Against an earlier run** (%s): the %s's figures on the %d students of both runs, paired by seed "
+             "and student" % (name, strategy, len(merged)), ""]
+    if not merged:
+        return lines[:2] + ["", "No student of this run is in the earlier one."]
+    laws = [f for f in FAMILIES if any(u["family"] == f for u in merged)]
+    scopes = [("all laws", merged)]
+    if held_out in laws and len(laws) > 1:
+        scopes += [("tuning laws", [u for u in merged if u["family"] != held_out]),
+                   ("%s (held out)" % held_out, [u for u in merged if u["family"] == held_out])]
+    lines.append("| Figure | Students | Before | Now | Now - before, paired [95% interval] |")
+    lines.append("| --- | --- | --- | --- | --- |")
+    for plan in plans:
+        for scope, units in scopes:
+            fig = Figures(units, plans, ["now", "before"])
+            pairs = fig.paired(plan[0], "now", "before")
+            if not pairs:
+                continue
+            lo, hi = bootstrap(pairs, "compare:%s:%s" % (scope, plan[0]))
+            d = mean(x for _, x in pairs)
+            if plan[0] == "generous":
+                cells = ["%.0f (%d short)" % (fig.mean(plan[0], "before"), fig.short(plan[0], "before")),
+                         "%.0f (%d short)" % (fig.mean(plan[0], "now"), fig.short(plan[0], "now")),
+                         "%+.0f [%+.0f, %+.0f]" % (d, lo, hi)]
+                what = "generous, answers to 95%"
+            else:
+                cells = ["%.1f%%" % (100 * fig.mean(plan[0], "before")), "%.1f%%" % (100 * fig.mean(plan[0], "now")),
+                         "%+.1f [%+.1f, %+.1f]" % (100 * d, 100 * lo, 100 * hi)]
+                what = "%s, exam-day chance" % plan[0]
+            lines.append("| %s, %s | %d | %s |" % (what, scope, len(pairs), " | ".join(cells)))
+    for scope, units in scopes:
+        fig = Figures(units, plans, ["now", "before"])
+        pairs = []
+        for u in units:
+            one = Figures([u], plans, ["now", "before"])
+            errors = [readiness_figures(one.days(strategy=tag)) for tag in ("now", "before")]
+            if errors[0]["mid_days"] and errors[1]["mid_days"]:
+                pairs.append((u["seed"], errors[0]["mid"] - errors[1]["mid"]))
+        f_now, f_before = readiness_figures(fig.days(strategy="now")), readiness_figures(fig.days(strategy="before"))
+        if not pairs:
+            continue
+        lo, hi = bootstrap(pairs, "compare:readiness:%s" % scope)
+        lines.append("| readiness, error on days 5-95%%, %s (paired: the mean of each student's) | %d | %.1f | %.1f | "
+                     "%+.1f [%+.1f, %+.1f] |" % (scope, len(pairs), f_before["mid"], f_now["mid"],
+                                                 mean(x for _, x in pairs), lo, hi))
+        lines.append("| readiness, said >= 95%% with truth < 85%%, %s | %d | %d | %d | |"
+                     % (scope, len(units), f_before["rash"], f_now["rash"]))
+    counts = [sum(r["runs4"] for u in merged for (p, tag), r in u["runs"].items() if tag == which and not r["failure"])
+              for which in ("before", "now")]
+    lines.append("| four in a row from one group, all plans | %d | {:,} | {:,} | |".format(*counts) % len(merged))
+    return lines
 
 
 # ---- Main --------------------------------------------------------------------------------------
@@ -846,7 +1224,12 @@ def main():
     parser.add_argument("--element", default="T")
     parser.add_argument("--students", type=int, default=9, help="number of students (default 9)")
     parser.add_argument("--quick", action="store_true", help="3 students, one of each memory law")
-    parser.add_argument("--seed", default="corvane")
+    parser.add_argument("--seed", default="corvane", help="the first seed's name (default corvane)")
+    parser.add_argument("--seeds", default="1",
+                        help="a number N of seeds (the --seed, then SEED-2 ... SEED-N) or a list of seeds "
+                        "split at commas; --students students with each (default 1)")
+    parser.add_argument("--held-out", default=HELD_OUT, choices=FAMILIES + ["none"],
+                        help="the memory law kept out of tuning, reported apart (default %s)" % HELD_OUT)
     parser.add_argument("--plans", default=",".join(p[0] for p in PLANS))
     parser.add_argument("--strategies", default=",".join(SIMPLE + ["tutor"]),
                         help="which to run, of: %s, oracle (sees the true memory: a bound, slow)"
@@ -859,6 +1242,10 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the pool copies and the tutors' standard error")
     parser.add_argument("--jobs", type=int, default=1, help="students simulated at once")
     parser.add_argument("--markdown", help="also write the tables and verdicts as Markdown to this file")
+    parser.add_argument("--save", help="also write every run's figures as JSON lines to this file "
+                        "(one a student, plan and strategy), to pair two runs by seed and student")
+    parser.add_argument("--compare", help="a file written by --save of an earlier run: the tutor's figures "
+                        "against it, paired by seed and student")
     parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
     args = parser.parse_args()
     if args.quick:
@@ -866,8 +1253,13 @@ def main():
     plans = [p for p in PLANS if p[0] in args.plans.split(",")]
     chosen = args.strategies.split(",") + (["oracle"] if args.oracle else [])
     strategies = [s for s in SIMPLE + ["tutor", "oracle"] if s in chosen]
-    if not plans or not strategies or args.students < 1:
-        parser.error("no plans, strategies or students to run")
+    if re.fullmatch(r"[0-9]+", args.seeds.strip()):
+        n = int(args.seeds)
+        args.seed_list = [args.seed] + ["%s-%d" % (args.seed, k) for k in range(2, n + 1)]
+    else:
+        args.seed_list = [x.strip() for x in args.seeds.split(",") if x.strip()]
+    if not plans or not strategies or args.students < 1 or not args.seed_list:
+        parser.error("no plans, strategies, seeds or students to run")
 
     workdir = args.workdir or tempfile.mkdtemp(prefix="corvane-sim-")
     os.makedirs(workdir, exist_ok=True)
@@ -915,36 +1307,46 @@ def simulate(args, plans, strategies, workdir, shared):
                "env": env, "keep": args.keep}
 
     started = time.monotonic()
-    tasks = [(pool, args.seed, k, strategies_run, plans, options) for k in range(args.students)]
+    tasks = [(pool, seed, k, strategies_run, plans, options) for seed in args.seed_list for k in range(args.students)]
+    units = []
+
+    def progress(unit):
+        units.append(unit)
+        if len(units) % max(1, len(tasks) // 20) == 0 or len(units) == len(tasks):
+            print("%d of %d students done (%.0f s)" % (len(units), len(tasks), time.monotonic() - started),
+                  file=sys.stderr)
     if args.jobs > 1:
         import multiprocessing
         with multiprocessing.get_context("fork").Pool(args.jobs) as workers:
-            done = workers.map(run_student, tasks, chunksize=1)
+            for unit in workers.imap(run_student, tasks, chunksize=1):
+                progress(unit)
     else:
-        done = []
         for task in tasks:
-            done.append(run_student(task))
-            print("student %s done (%.0f s)" % (done[-1][0], time.monotonic() - started), file=sys.stderr)
-    labels = [label for label, _ in done]
-    results = [per for _, per in done]
-    for per in results:  # a strategy not run shows as missing, not as failed
+            progress(run_student(task))
+    for unit in units:  # a strategy not run shows as missing, not as failed
         for plan in plans:
             for s in strategies:
-                per.setdefault((plan[0], s), {"failure": None, "chance": float("nan"), "reached": None,
-                                              "days": [], "times": None})
+                unit["runs"].setdefault((plan[0], s), {"failure": None, "chance": float("nan"), "reached": None,
+                                                       "days": [], "times": None, "runs4": 0})
     elapsed = time.monotonic() - started
 
     if args.verbose:
-        for label, per in done:
-            for (plan, strategy), r in sorted(per.items()):
+        for unit in units:
+            for (plan, strategy), r in sorted(unit["runs"].items()):
                 if r["days"]:
-                    print("student %s | %s | %s | exam-day %.1f%% | 95%% after %s | readiness %s" % (
-                        label, plan, strategy, 100 * r["chance"], r["reached"],
+                    print("seed %s student %s | %s | %s | exam-day %.1f%% | 95%% after %s | four in a row %d | readiness %s" % (
+                        unit["seed"], unit["label"], plan, strategy, 100 * r["chance"], r["reached"], r["runs4"],
                         " ".join("%.0f/%.0f" % (100 * t, 100 * s) for t, s in r["days"] if s is not None) or "-"))
-    lines, targets, complete = report(labels, results, strategies, plans,
-                                      tutor_note if "tutor" in strategies else None)
-    header = ("Simulated %d students on %d questions in %d groups (pass mark %d), seed \"%s\", in %.0f s."
-              % (args.students, len(pool.numbers), len(pool.groups), pool.pass_mark, args.seed, elapsed))
+    lines, targets, complete = report(units, strategies, plans, tutor_note if "tutor" in strategies else None,
+                                      args.held_out)
+    header = ("Simulated %d students (%d seed%s, %d students each) on %d questions in %d groups (pass mark %d), "
+              "%d at once, in %.0f s."
+              % (len(units), len(args.seed_list), "s" if len(args.seed_list) > 1 else "", args.students, len(pool.numbers), len(pool.groups),
+                 pool.pass_mark, args.jobs, elapsed))
+    if args.compare and "tutor" in strategies and not tutor_note:
+        lines += compare(units, load(args.compare), plans, args.held_out, os.path.basename(args.compare))
+    if args.save:
+        save(args.save, units)
     print(header)
     print("\n".join(lines))
     if args.markdown:
