@@ -28,6 +28,9 @@ from xsession import TestFailure, XSession, missing_tools, wait_until  # noqa: E
 SKIP = 77
 RUNNING = []  # the trainers started, for a picture of each on failure
 DEADLINE = 240       # seconds for the whole test, below CTest's TIMEOUT
+# The forms of Learn's line that says why a question is asked.
+WHY_FORMS = (r"^(New question: \d+ of \d+ not yet seen\.|Review: answered (right|wrong) "
+             r"(today|yesterday|\d+ days ago)\.|Missed first: (\d+|no) more after this one\.)$")
 WINDOW_TIMEOUT = 30  # seconds; generous, as the test machine is shared
 TWIPS_PER_PX = 15    # at Qt's 96 logical DPI
 CLIENT_TWIPS = (8040, 5640)
@@ -446,6 +449,9 @@ def run_learn(trainer):
     wrong = False
     for _ in range(30):
         number = shown.group(1)
+        # Why this question, said under its number before the answer.
+        why, seen = trainer.wait_log("why %s is asked" % number, r"learn: why (.*)$", seen)
+        check(re.match(WHY_FORMS, why.group(1)), "the Why line of %s reads %r" % (number, why.group(1)))
         stored = len(learn_rows())
         # The verdict line comes once the row is stored and the verdict is on the window.
         session.key(learn, "1")
@@ -465,6 +471,14 @@ def run_learn(trainer):
                                        r"learn: showing (\S+)$", seen)
     check(wrong, "30 answers of 1 in a row were all right")
     save(settled_capture(session, learn), "learn-wrong.png")
+    # Missed first, by its key: the next question is a missed one, and says so.
+    session.key(learn, "alt+m")
+    trainer.wait_log("Missed first to be on", r"learn: missed first on$", seen)
+    session.key(learn, "Return")
+    shown, seen = trainer.wait_log("a missed question to show", r"learn: showing (\S+)$", seen)
+    why, seen = trainer.wait_log("why it is asked", r"learn: why (.*)$", seen)
+    check(why.group(1).startswith("Missed first: "), "with Missed first on the Why line reads %r" % why.group(1))
+    print("learn: Missed first asked %s (%s)" % (shown.group(1), why.group(1)))
     session.key(learn, "alt+c")
     trainer.wait("the Learn window to close", lambda: not session.windows("Learn - .*"))
     print("learn: %d answers stored as learn rows, the last one wrong" % len(learn_rows()))
