@@ -9,6 +9,9 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
+#include <QPen>
+
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -23,7 +26,7 @@ public:
         : QChartView(new QChart, parent)
     {
         QChart *shown = chart();
-        shown->setTitle(QStringLiteral("Readiness over time"));
+        shown->setTitle(QStringLiteral("Right answers expected on an exam"));
         shown->legend()->setAlignment(Qt::AlignBottom);
         // Days as numbers, one apart, and a label exactly on each day named: a point of a day
         // sits right above its date.
@@ -31,9 +34,9 @@ public:
         m_days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         m_days->setTitleText(QStringLiteral("Day"));
         m_percent = new QValueAxis;
-        m_percent->setRange(0, 100);
-        m_percent->setLabelFormat(QStringLiteral("%d%%"));
-        m_percent->setTitleText(QStringLiteral("Ready"));
+        m_percent->setRange(0, 35);
+        m_percent->setLabelFormat(QStringLiteral("%d"));
+        m_percent->setTitleText(QStringLiteral("Right answers"));
         shown->addAxis(m_days, Qt::AlignBottom);
         shown->addAxis(m_percent, Qt::AlignLeft);
         m_empty = new QGraphicsSimpleTextItem(shown);
@@ -74,6 +77,31 @@ public:
             m_series[static_cast<size_t>(line)]->replace(points);
     }
 
+    void setScale(int most, const QList<int> &passMarks, const QStringList &names) override
+    {
+        m_percent->setRange(0, std::max(1, most));
+        m_percent->setTickCount(std::min(std::max(1, most), 7) + 1);
+        for (QLineSeries *series : m_marks) {
+            chart()->removeSeries(series);
+            delete series;
+        }
+        m_marks.clear();
+        for (qsizetype i = 0; i < passMarks.size(); ++i) {
+            auto *series = new QLineSeries;
+            series->setName(names.value(i));
+            QPen pen(palette().color(QPalette::WindowText));
+            pen.setStyle(Qt::DashLine);
+            pen.setWidthF(1.5);
+            series->setPen(pen);
+            series->setProperty("passMark", passMarks[i]);
+            chart()->addSeries(series);
+            series->attachAxis(m_days);
+            series->attachAxis(m_percent);
+            m_marks.push_back(series);
+        }
+        placeMarks();
+    }
+
     void setDays(const QDate &first, const QDate &last, const QList<QDate> &named, const QString &empty) override
     {
         for (const QString &label : m_days->categoriesLabels())
@@ -84,6 +112,8 @@ public:
         chart()->legend()->setVisible(!none);
         for (QLineSeries *series : m_series)
             series->setVisible(!none);
+        for (QLineSeries *series : m_marks)
+            series->setVisible(!none);
         m_empty->setText(none ? empty : QString());
         m_empty->setVisible(none);
         setAccessibleDescription(none ? empty : QString());
@@ -93,9 +123,19 @@ public:
         m_days->setRange(static_cast<qreal>(first.toJulianDay()), static_cast<qreal>(last.toJulianDay()));
         for (const QDate &day : named)
             m_days->append(day.toString(Qt::ISODate), static_cast<qreal>(day.toJulianDay()));
+        placeMarks();
     }
 
 private:
+    // The pass marks run across the whole day axis.
+    void placeMarks()
+    {
+        for (QLineSeries *series : m_marks) {
+            const qreal mark = series->property("passMark").toReal();
+            series->replace({QPointF(m_days->min(), mark), QPointF(m_days->max(), mark)});
+        }
+    }
+
     void centreEmpty()
     {
         const QRectF area = chart()->plotArea();
@@ -107,6 +147,7 @@ private:
     QValueAxis *m_percent = nullptr;
     QGraphicsSimpleTextItem *m_empty = nullptr;
     std::vector<QLineSeries *> m_series;
+    std::vector<QLineSeries *> m_marks;
 };
 
 } // namespace

@@ -25,7 +25,7 @@ void ReadinessHistory::clear()
 }
 
 void ReadinessHistory::replay(const PoolStructure &pool, QuestionStates &states, const std::vector<AnswerEvent> &events,
-                              qint64 present, const Chance &chanceOf)
+                              qint64 present, const Chance &chanceOf, const Score &scoreOf)
 {
     ClearUpperVectorHalves();
     clear();
@@ -61,7 +61,7 @@ void ReadinessHistory::replay(const PoolStructure &pool, QuestionStates &states,
             variant[g] = static_cast<double>(groups[g].questions.size()) * states.parameters().guess;
     }
     auto point = [&](qint64 day) {
-        HistoryPoint p{LocalDays::date(day), {}};
+        HistoryPoint p{LocalDays::date(day), {}, {}};
         const qint64 end = std::min(LocalDays::endOf(day), present);
         for (size_t e = 0; e < elements.size(); ++e) {
             const StudyElement &element = elements[e];
@@ -81,6 +81,7 @@ void ReadinessHistory::replay(const PoolStructure &pool, QuestionStates &states,
                 probability = chanceOf(static_cast<int>(e), end);
             }
             p.percents.push_back(ReadinessPercent(probability));
+            p.scores.push_back(scoreOf(static_cast<int>(e), end));
         }
         m_points.push_back(std::move(p));
     };
@@ -123,7 +124,8 @@ void ReadinessHistory::replay(const PoolStructure &pool, QuestionStates &states,
         point(current);
 }
 
-void ReadinessHistory::moved(const PoolStructure &pool, const std::vector<int> &elements, qint64 at, const Chance &chanceOf)
+void ReadinessHistory::moved(const PoolStructure &pool, const std::vector<int> &elements, qint64 at, const Chance &chanceOf,
+                             const Score &scoreOf)
 {
     // The last point of the history always holds the readiness of now: today's point follows
     // the answers, and only the elements answered in change.
@@ -131,15 +133,18 @@ void ReadinessHistory::moved(const PoolStructure &pool, const std::vector<int> &
     const QDate day = LocalDays::date(days.dayOf(at));
     if (m_points.empty() || m_points.back().day < day) {
         std::vector<int> percents;
+        std::vector<double> scores;
         if (m_points.empty()) {
             for (size_t e = 0; e < pool.elements().size(); ++e) {
                 const int element = static_cast<int>(e);
                 percents.push_back(ReadinessPercent(chanceOf(element, pool.examMoment(element, at).value_or(at))));
+                scores.push_back(scoreOf(element, at));
             }
         } else {
             percents = m_points.back().percents;
+            scores = m_points.back().scores;
         }
-        m_points.push_back({day, std::move(percents)});
+        m_points.push_back({day, std::move(percents), std::move(scores)});
         if (m_points.size() > kHistoryPoints) {
             // Keeps the spacing even: the point between the two closest neighbours goes.
             size_t drop = 1;
@@ -161,6 +166,7 @@ void ReadinessHistory::moved(const PoolStructure &pool, const std::vector<int> &
                                   ? *m_exams[size_t(element)]
                                   : at;
         m_points.back().percents[size_t(element)] = ReadinessPercent(chanceOf(element, std::max(target, at)));
+        m_points.back().scores[size_t(element)] = scoreOf(element, at);
     }
 }
 

@@ -53,8 +53,10 @@ double StudyModel::chanceAt(int element, qint64 target) const
 void StudyModel::replay()
 {
     if (m_withHistory) {
-        m_history.replay(m_pool, m_states, m_timeline.events(), now(),
-                         [this](int element, qint64 target) { return chanceAt(element, target); });
+        m_history.replay(
+            m_pool, m_states, m_timeline.events(), now(),
+            [this](int element, qint64 target) { return chanceAt(element, target); },
+            [this](int element, qint64 at) { return expectedScoreAt(element, at).expected; });
     } else {
         m_history.clear();
         m_states.takeAll(m_timeline.events());
@@ -69,7 +71,9 @@ void StudyModel::refit()
 
 void StudyModel::historyMoved(const std::vector<int> &elements, qint64 at)
 {
-    m_history.moved(m_pool, elements, at, [this](int element, qint64 target) { return chanceAt(element, target); });
+    m_history.moved(
+        m_pool, elements, at, [this](int element, qint64 target) { return chanceAt(element, target); },
+        [this](int element, qint64 when) { return expectedScoreAt(element, when).expected; });
 }
 
 void StudyModel::advanceTo(qint64 at)
@@ -211,10 +215,9 @@ std::optional<PaceChance> StudyModel::chanceAtPace(int element) const
     return ChanceAtPace(m_pool, m_states, m_timeline, element, now());
 }
 
-ExpectedScore StudyModel::expectedScore(int element) const
+ExpectedScore StudyModel::expectedScoreAt(int element, qint64 present) const
 {
     const StudyElement &e = m_pool.elements().at(size_t(element));
-    const qint64 present = now();
     ExpectedScore score;
     score.size = static_cast<int>(e.groups.size());
     score.passMark = e.passMark;

@@ -140,8 +140,9 @@ public:
     std::optional<ReadinessForecast> forecast(int element) const;
     // ChanceAtPace() (study/forecast.h) of the element, now.
     std::optional<PaceChance> chanceAtPace(int element) const;
-    // On an exam of the element drawn now.
-    ExpectedScore expectedScore(int element) const;
+    // On an exam of the element drawn now, or at `at`.
+    ExpectedScore expectedScore(int element) const { return expectedScoreAt(element, now()); }
+    ExpectedScore expectedScoreAt(int element, qint64 at) const;
     // Why `question` is asked now: as the best next, or as the best of the missed questions.
     QuestionReason reasonFor(int question, bool missedFirst) const;
     // Answers of any mode from `from` to now (rows left out as too late excepted).

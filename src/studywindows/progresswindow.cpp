@@ -234,9 +234,24 @@ void ProgressWindow::build(const StudyModel &model)
     // The lines follow the elements.
     if (m_readiness) {
         QStringList lines;
-        for (const StudyElement &element : model.elements())
+        int most = 1;
+        QList<int> marks;
+        QStringList markNames;
+        for (const StudyElement &element : model.elements()) {
             lines << ElementHeading(element.letter);
+            most = std::max(most, static_cast<int>(element.groups.size()));
+            // One line for each pass mark, named by the elements that share it.
+            const qsizetype at = marks.indexOf(element.passMark);
+            if (at < 0) {
+                marks << element.passMark;
+                markNames << QStringLiteral("%1 pass mark (%2)").arg(ElementName(element.letter)).arg(element.passMark);
+            } else {
+                markNames[at].replace(QStringLiteral(" pass mark"),
+                                      QStringLiteral(", %1 pass mark").arg(ElementName(element.letter)));
+            }
+        }
         m_readiness->setLines(lines);
+        m_readiness->setScale(most, marks, markNames);
     }
 }
 
@@ -339,8 +354,8 @@ void ProgressWindow::plotReadiness(const std::vector<HistoryPoint> &history, con
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(days.size()));
         for (const size_t i : days) {
-            if (size_t(e) < history[i].percents.size())
-                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].percents[size_t(e)]));
+            if (size_t(e) < history[i].scores.size())
+                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].scores[size_t(e)]));
         }
         m_readiness->setPoints(e, points);
     }

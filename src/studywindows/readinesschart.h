@@ -12,7 +12,8 @@ class QWidget;
 
 namespace corvane {
 
-// The progress window's chart of readiness over time, one line per element. Qt Charts (with the
+// The progress window's chart of the right answers expected on an exam over time, one line per
+// element, with the pass marks as lines across. Qt Charts (with the
 // OpenGL libraries it needs) is large, so the chart is built by a plugin (src/chart) that the
 // progress window loads when it is first opened; the program itself links no chart library.
 // What is plotted (setLines, setPoints) and the day axis (setDays) are set apart.
@@ -26,8 +27,11 @@ public:
     // One line per name, in order, without points; replaces the lines there were.
     virtual void setLines(const QStringList &names) = 0;
     virtual int lineCount() const = 0;
-    // A line's points: x the day (QDate::toJulianDay()), y the readiness in percent.
+    // A line's points: x the day (QDate::toJulianDay()), y the right answers expected.
     virtual void setPoints(int line, const QList<QPointF> &points) = 0;
+    // The scale from 0 to `most` right answers (the largest exam's size), and a line across at
+    // each pass mark, named by `names`.
+    virtual void setScale(int most, const QList<int> &passMarks, const QStringList &names) = 0;
     // The day axis from `first` to `last`, each day of `named` labelled with its date right under
     // the day's place, where a point of that day sits. No days: the chart shows no axes and says
     // `empty` ("No answers yet.") in their place.
@@ -50,5 +54,5 @@ ReadinessChart *LoadReadinessChart(QWidget *parent, QString *why);
 } // namespace corvane
 
 // The version changes with the interface, so that a stale plugin is refused rather than called.
-#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/2"
+#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/3"
 Q_DECLARE_INTERFACE(corvane::ReadinessChartFactory, CorvaneReadinessChartFactory_iid)

@@ -7,7 +7,10 @@
 #include "study/engine.h"
 #include "studywindows/examwindow.h"
 #include "study/progresslog.h"
+#include "studywindows/learnwindow.h"
 #include "studywindows/progresswindow.h"
+#include "study/studymodel.h"
+#include "study/studysession.h"
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QCheckBox>
 #include <QTest>
 
 using namespace corvane;
@@ -161,6 +165,24 @@ void TestExamWindow::wholeExam()
         QCOMPARE(missed.first(), groupCode("T", right) + "02");
         QCOMPARE(form.Combo2->currentText(), QString("Missed"));
         QCOMPARE(form.Text1->text(), groupCode("T", right) + "02");
+    }
+
+    // Learn the Missed Questions: Learn on the element with Missed first on, asking one of them.
+    QCOMPARE(exam->learnMissedButton->isEnabled(), right < 35);
+    if (right < 35) {
+        QTest::mouseClick(exam->learnMissedButton, Qt::LeftButton);
+        LearnWindow *learn = form.Study->learnWindow();
+        QVERIFY(learn && learn->isVisible());
+        QCOMPARE(learn->letter(), QString("T"));
+        QVERIFY(learn->missedFirst->isChecked());
+        QCOMPARE(learn->missedFirst->text(), QStringLiteral("&Missed first (%1)").arg(35 - right));
+        QVERIFY(learn->shown());
+        QStringList missedNumbers;
+        for (int i = right; i < 35; ++i)
+            missedNumbers << groupCode("T", i) + "02";
+        QVERIFY2(missedNumbers.contains(learn->shown()->number), qPrintable(learn->shown()->number));
+        QCOMPARE(learn->why->text(), QStringLiteral("Missed first: %1 after this one.")
+                                         .arg(35 - right > 1 ? QString::number(34 - right) + " more" : QString("no more")));
     }
 }
 
@@ -445,11 +467,16 @@ void TestExamWindow::progressWindow()
     auto *chart = qobject_cast<QChartView *>(progress->chart);
     QVERIFY(chart);
     const QList<QAbstractSeries *> series = chart->chart()->series();
-    QCOMPARE(series.size(), 2);
+    QCOMPARE(series.size(), 3); // the two elements and their one pass mark
+    QCOMPARE(series[2]->name(), QString("Technician, Pool N pass mark (2)"));
     QList<qreal> pool;
     for (const QPointF &point : static_cast<QLineSeries *>(series[1])->points())
         pool << point.y();
-    QCOMPARE(pool, QList<qreal>({20, 64})); // day 1: N0A at 0.65, N0B at g; day 2: now
+    // Right answers expected: day 1, N0A at 0.65 and N0B at g; day 2, now, as the model says.
+    const StudyModel &model = form.Study->session()->model();
+    QCOMPARE(pool.size(), 2);
+    QVERIFY2(qAbs(pool[0] - (0.65 + 0.32)) < 0.01, qPrintable(QString::number(pool[0])));
+    QVERIFY(qAbs(pool[1] - model.expectedScore(model.elementIndex("N")).expected) < 1e-9);
 
     // An answer in the trainer updates the open window.
     form.Data1->FindFirst("GNumber", "N0A02");

@@ -12,6 +12,8 @@
 #include "study/progresslog.h"
 #include "studywindows/progresswindow.h"
 #include "study/studyguide.h"
+#include "study/studymodel.h"
+#include "study/studysession.h"
 #include "support/trainerfixture.h"
 #include "trainer/trainerstudy.h"
 
@@ -29,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <sqlite3.h>
 
@@ -337,10 +340,10 @@ void TestProgressWindow::chartDays()
     QFETCH(int, shown);
     std::vector<HistoryPoint> history;
     for (int i = 0; i < malformed; ++i)
-        history.push_back({i % 2 ? QDate() : QDate(0, 1, 1).addDays(i), {0}});
+        history.push_back({i % 2 ? QDate() : QDate(0, 1, 1).addDays(i), {0}, {0.0}});
     const QDate start(1, 1, 1);
     for (int i = 0; i < days; ++i)
-        history.push_back({start.addDays(i), {i % 101}});
+        history.push_back({start.addDays(i), {i % 101}, {double(i % 36)}});
     const std::vector<size_t> kept = ChartDays(history, ProgressWindow::kMaxChartDays);
     QCOMPARE(int(kept.size()), shown);
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -375,7 +378,7 @@ void TestProgressWindow::longLogChart()
     auto *view = qobject_cast<QChartView *>(progress->chart);
     QVERIFY(view);
     const QList<QAbstractSeries *> series = view->chart()->series();
-    QCOMPARE(series.size(), 1);
+    QCOMPARE(series.size(), 2); // the element's and its pass mark
     const QList<QPointF> points = static_cast<QLineSeries *>(series[0])->points();
     QVERIFY2(points.size() <= 400 && points.size() > 300, qPrintable(QString::number(points.size())));
     QCategoryAxis *axis = daysAxis(progress);
@@ -479,6 +482,31 @@ void TestProgressWindow::chartAxis()
     auto *series = static_cast<QLineSeries *>(chart->series().value(0));
     QVERIFY(series);
     QCOMPARE(series->count(), days.size());
+    // The right answers expected, under the scale's top, and the pass mark as a line across it.
+    auto *scale = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(scale);
+    QCOMPARE(scale->min(), 0.0);
+    QList<QLineSeries *> marks;
+    for (QAbstractSeries *shown : chart->series()) {
+        if (shown->name().contains("pass mark"))
+            marks << static_cast<QLineSeries *>(shown);
+    }
+    QVERIFY(!marks.isEmpty());
+    for (QLineSeries *mark : marks) {
+        const int passMark = QRegularExpression("\\((\\d+)\\)$").match(mark->name()).captured(1).toInt();
+        QVERIFY2(passMark > 0 && passMark <= scale->max(), qPrintable(mark->name()));
+        QCOMPARE(mark->count(), 2);
+        QCOMPARE(mark->at(0).y(), qreal(passMark));
+        QCOMPARE(mark->at(0).x(), axis->min());
+        QCOMPARE(mark->at(1).x(), axis->max());
+    }
+    for (const QPointF &point : series->points())
+        QVERIFY2(point.y() > 0 && point.y() <= scale->max(), qPrintable(QString::number(point.y())));
+    // The last day's point: the score on an exam drawn at that day's end (no answers since).
+    const StudyModel &model = t.form->Study->session()->model();
+    const QDate lastDay = QDate::currentDate().addDays(-*std::min_element(days.begin(), days.end()));
+    const qint64 dayEnd = QDateTime(lastDay.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+    QVERIFY(qAbs(series->points().back().y() - model.expectedScoreAt(model.elementIndex("T"), dayEnd).expected) < 1e-9);
     for (const QPointF &point : series->points()) {
         const QDate day = dayOf(point.x());
         QCOMPARE(point.x(), qreal(day.toJulianDay()));
