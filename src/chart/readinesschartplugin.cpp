@@ -36,7 +36,7 @@ public:
         m_percent = new QValueAxis;
         m_percent->setRange(0, 35);
         m_percent->setLabelFormat(QStringLiteral("%d"));
-        m_percent->setTitleText(QStringLiteral("Right answers"));
+        m_percent->setTitleText(QStringLiteral("Right"));
         shown->addAxis(m_days, Qt::AlignBottom);
         shown->addAxis(m_percent, Qt::AlignLeft);
         m_empty = new QGraphicsSimpleTextItem(shown);
@@ -46,7 +46,7 @@ public:
         m_empty->setBrush(palette().color(QPalette::WindowText));
         connect(shown, &QChart::plotAreaChanged, this, [this] { centreEmpty(); });
         setRenderHint(QPainter::Antialiasing);
-        setMinimumHeight(200);
+        setMinimumHeight(240);
     }
 
     QWidget *widget() override { return this; }
@@ -80,7 +80,7 @@ public:
     void setScale(int most, const QList<int> &passMarks, const QStringList &names) override
     {
         m_percent->setRange(0, std::max(1, most));
-        m_percent->setTickCount(std::min(std::max(1, most), 7) + 1);
+        m_percent->applyNiceNumbers();
         for (QLineSeries *series : m_marks) {
             chart()->removeSeries(series);
             delete series;

@@ -231,28 +231,6 @@ void ProgressWindow::build(const StudyModel &model)
         m_summaries.push_back(ElementSummary{});
     }
     m_layout->addStretch();
-    // The lines follow the elements.
-    if (m_readiness) {
-        QStringList lines;
-        int most = 1;
-        QList<int> marks;
-        QStringList markNames;
-        for (const StudyElement &element : model.elements()) {
-            lines << ElementHeading(element.letter);
-            most = std::max(most, static_cast<int>(element.groups.size()));
-            // One line for each pass mark, named by the elements that share it.
-            const qsizetype at = marks.indexOf(element.passMark);
-            if (at < 0) {
-                marks << element.passMark;
-                markNames << QStringLiteral("%1 pass mark (%2)").arg(ElementName(element.letter)).arg(element.passMark);
-            } else {
-                markNames[at].replace(QStringLiteral(" pass mark"),
-                                      QStringLiteral(", %1 pass mark").arg(ElementName(element.letter)));
-            }
-        }
-        m_readiness->setLines(lines);
-        m_readiness->setScale(most, marks, markNames);
-    }
 }
 
 void ProgressWindow::update(const StudyModel &model)
@@ -327,6 +305,41 @@ void ProgressWindow::updateChart(const StudyModel &model)
 {
     if (!m_readiness)
         return;
+    // A line for each element answered in, with its pass mark: one never studied would only lie
+    // flat at what guessing gives.
+    std::vector<int> charted;
+    for (size_t e = 0; e < model.elements().size(); ++e) {
+        bool answered = false;
+        for (const int g : model.elements()[e].groups) {
+            for (const int q : model.groups()[size_t(g)].questions)
+                answered = answered || model.states().record(q).answered;
+        }
+        if (answered)
+            charted.push_back(static_cast<int>(e));
+    }
+    if (charted != m_charted || m_readiness->lineCount() == 0) {
+        m_charted = charted;
+        QStringList lines;
+        int most = 1;
+        QList<int> marks;
+        QStringList markNames;
+        for (const int e : charted) {
+            const StudyElement &element = model.elements()[size_t(e)];
+            lines << ElementHeading(element.letter);
+            most = std::max(most, static_cast<int>(element.groups.size()));
+            // One line for each pass mark, named by the elements that share it.
+            const qsizetype at = marks.indexOf(element.passMark);
+            if (at < 0) {
+                marks << element.passMark;
+                markNames << QStringLiteral("%1 pass mark (%2)").arg(ElementName(element.letter)).arg(element.passMark);
+            } else {
+                markNames[at].replace(QStringLiteral(" pass mark"),
+                                      QStringLiteral(", %1 pass mark").arg(ElementName(element.letter)));
+            }
+        }
+        m_readiness->setLines(lines);
+        m_readiness->setScale(most, marks, markNames);
+    }
     const std::vector<HistoryPoint> &history = model.history();
     const std::vector<size_t> days = ChartDays(history, kMaxChartDays);
     plotReadiness(history, days);
@@ -350,14 +363,15 @@ void ProgressWindow::updateChart(const StudyModel &model)
 
 void ProgressWindow::plotReadiness(const std::vector<HistoryPoint> &history, const std::vector<size_t> &days)
 {
-    for (int e = 0; e < m_readiness->lineCount(); ++e) {
+    for (size_t line = 0; line < m_charted.size(); ++line) {
+        const auto e = static_cast<size_t>(m_charted[line]);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(days.size()));
         for (const size_t i : days) {
-            if (size_t(e) < history[i].scores.size())
-                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].scores[size_t(e)]));
+            if (e < history[i].scores.size())
+                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].scores[e]));
         }
-        m_readiness->setPoints(e, points);
+        m_readiness->setPoints(static_cast<int>(line), points);
     }
 }
 

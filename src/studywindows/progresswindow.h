@@ -81,6 +81,7 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
     ReadinessChart *m_readiness = nullptr; // null when the plugin could not be loaded
+    std::vector<int> m_charted; // the elements the chart's lines stand for, in order
 };
 
 } // namespace corvane

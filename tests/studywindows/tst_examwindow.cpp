@@ -467,10 +467,11 @@ void TestExamWindow::progressWindow()
     auto *chart = qobject_cast<QChartView *>(progress->chart);
     QVERIFY(chart);
     const QList<QAbstractSeries *> series = chart->chart()->series();
-    QCOMPARE(series.size(), 3); // the two elements and their one pass mark
-    QCOMPARE(series[2]->name(), QString("Technician, Pool N pass mark (2)"));
+    QCOMPARE(series.size(), 2); // N, the element answered in, and its pass mark
+    QCOMPARE(series[0]->name(), QString("Pool N (N)"));
+    QCOMPARE(series[1]->name(), QString("Pool N pass mark (2)"));
     QList<qreal> pool;
-    for (const QPointF &point : static_cast<QLineSeries *>(series[1])->points())
+    for (const QPointF &point : static_cast<QLineSeries *>(series[0])->points())
         pool << point.y();
     // Right answers expected: day 1, N0A at 0.65 and N0B at g; day 2, now, as the model says.
     const StudyModel &model = form.Study->session()->model();
