@@ -101,10 +101,17 @@ double elementDays(const PoolStructure &pool, int element, qint64 present, qint6
     return static_cast<double>(count) * static_cast<double>(sessions);
 }
 
-} // namespace
+// The exam moment of an element and the student's pace before today, with today's answers so
+// far; nothing without an exam date that applies or without a pace.
+struct PaceAhead
+{
+    qint64 exam = 0;
+    std::optional<double> perDay;
+    int answeredToday = 0;
+};
 
-std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const QuestionStates &states,
-                                          const AnswerTimeline &timeline, int element, qint64 present)
+std::optional<PaceAhead> paceAhead(const PoolStructure &pool, const AnswerTimeline &timeline, int element,
+                                   qint64 present)
 {
     if (element < 0 || static_cast<size_t>(element) >= pool.elements().size())
         return std::nullopt;
@@ -112,10 +119,23 @@ std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const Quest
     const std::optional<qint64> exam = pool.examMoment(element, present);
     if (!exam)
         return std::nullopt;
-    int answeredToday = 0;
-    const std::optional<double> perDay = timeline.pace(present, answeredToday);
-    if (!perDay || *perDay < 0.5)
+    PaceAhead ahead;
+    ahead.exam = *exam;
+    ahead.perDay = timeline.pace(present, ahead.answeredToday);
+    return ahead;
+}
+
+} // namespace
+
+std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const QuestionStates &states,
+                                          const AnswerTimeline &timeline, int element, qint64 present)
+{
+    const std::optional<PaceAhead> ahead = paceAhead(pool, timeline, element, present);
+    if (!ahead || !ahead->perDay || *ahead->perDay < 0.5)
         return std::nullopt;
+    const std::optional<qint64> exam = ahead->exam;
+    const std::optional<double> perDay = ahead->perDay;
+    const int answeredToday = ahead->answeredToday;
     if (ElementPassChance(pool, states, states.memories(), element, *exam) >= kForecastGoal)
         return std::nullopt;
     size_t count = 0;
@@ -155,23 +175,21 @@ std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const Quest
 std::optional<PaceChance> ChanceAtPace(const PoolStructure &pool, const QuestionStates &states,
                                        const AnswerTimeline &timeline, int element, qint64 present)
 {
-    if (element < 0 || static_cast<size_t>(element) >= pool.elements().size())
+    const std::optional<PaceAhead> ahead = paceAhead(pool, timeline, element, present);
+    if (!ahead)
         return std::nullopt;
-    ClearUpperVectorHalves();
-    const std::optional<qint64> exam = pool.examMoment(element, present);
-    if (!exam)
-        return std::nullopt;
-    int answeredToday = 0;
-    std::optional<double> perDay = timeline.pace(present, answeredToday);
+    const qint64 exam = ahead->exam;
+    const int answeredToday = ahead->answeredToday;
+    std::optional<double> perDay = ahead->perDay;
     if (!perDay && answeredToday > 0)
         perDay = answeredToday; // the first day of study
-    if (!perDay || elementDays(pool, element, present, *exam) > kForecastWork)
+    if (!perDay || elementDays(pool, element, present, exam) > kForecastWork)
         return std::nullopt;
     PaceChance result;
     result.pace = std::max(1, static_cast<int>(std::lround(*perDay)));
     std::vector<QuestionMemory> memories = states.memories();
     result.chance =
-        runAhead(pool, states, memories, element, result.pace, answeredToday, present, *exam, true).second;
+        runAhead(pool, states, memories, element, result.pace, answeredToday, present, exam, true).second;
     return result;
 }
 

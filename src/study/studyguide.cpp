@@ -130,33 +130,27 @@ std::optional<LearnQuestion> SessionGuide::read(int index)
 
 std::optional<LearnQuestion> SessionGuide::nextQuestion(const QString &letter, const QString &avoid)
 {
-    const StudyModel &model = m_session.model();
-    const int element = model.elementIndex(letter);
-    if (element < 0)
-        return std::nullopt;
-    const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
-    const std::optional<int> next = m_session.nextQuestion(element, avoided);
-    if (!next)
-        return std::nullopt;
-    std::optional<LearnQuestion> shown = read(*next);
-    if (shown)
-        shown->why = WhyLine(m_session.model().reasonFor(*next, false));
-    return shown;
+    return ask(letter, avoid, false);
 }
 
 std::optional<LearnQuestion> SessionGuide::nextMissed(const QString &letter, const QString &avoid)
+{
+    return ask(letter, avoid, true);
+}
+
+std::optional<LearnQuestion> SessionGuide::ask(const QString &letter, const QString &avoid, bool missed)
 {
     const StudyModel &model = m_session.model();
     const int element = model.elementIndex(letter);
     if (element < 0)
         return std::nullopt;
     const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
-    const std::optional<int> next = m_session.nextMissed(element, avoided);
+    const std::optional<int> next = missed ? m_session.nextMissed(element, avoided) : m_session.nextQuestion(element, avoided);
     if (!next)
         return std::nullopt;
     std::optional<LearnQuestion> shown = read(*next);
     if (shown)
-        shown->why = WhyLine(m_session.model().reasonFor(*next, true));
+        shown->why = WhyLine(m_session.model().reasonFor(*next, missed));
     return shown;
 }
 

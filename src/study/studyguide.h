@@ -105,6 +105,7 @@ public:
 
 private:
     std::optional<LearnQuestion> read(int question);
+    std::optional<LearnQuestion> ask(const QString &letter, const QString &avoid, bool missed);
 
     StudySession &m_session;
 };

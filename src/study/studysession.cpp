@@ -190,17 +190,18 @@ ElementReadiness StudySession::readiness(int element)
 
 std::optional<int> StudySession::nextQuestion(int element, int avoid)
 {
-    StudyModel &model = this->model();
-    const std::optional<int> next = model.nextQuestion(element, avoid);
-    if (next)
-        model.noteAsked(*next);
-    return next;
+    return ask(element, avoid, false);
 }
 
 std::optional<int> StudySession::nextMissed(int element, int avoid)
 {
+    return ask(element, avoid, true);
+}
+
+std::optional<int> StudySession::ask(int element, int avoid, bool missed)
+{
     StudyModel &model = this->model();
-    const std::optional<int> next = model.nextMissed(element, avoid);
+    const std::optional<int> next = missed ? model.nextMissed(element, avoid) : model.nextQuestion(element, avoid);
     if (next)
         model.noteAsked(*next);
     return next;

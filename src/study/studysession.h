@@ -73,6 +73,8 @@ Q_SIGNALS:
 
 private:
     void store(const std::vector<ProgressRow> &rows);
+    // The engine's next question, or its next missed one, noted as asked.
+    std::optional<int> ask(int element, int avoid, bool missed);
 
     std::shared_ptr<PoolStore> m_store;
     StudyModelOptions m_options;
