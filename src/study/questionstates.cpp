@@ -122,8 +122,10 @@ void QuestionStates::take(const AnswerEvent &event, bool prefix, bool replayed)
     } else {
         review(memory, event.at, event.right);
     }
-    if (!replayed)
+    if (!replayed) {
         ++m_reviewsSinceFit;
+        ++m_reviewsTaken;
+    }
 }
 
 void QuestionStates::takeAll(const std::vector<AnswerEvent> &events)
@@ -187,6 +189,7 @@ void QuestionStates::insertedAt(size_t position, const std::vector<AnswerEvent> 
         noteReview(event.question, event);
         rebuild(event.question, events);
         ++m_reviewsSinceFit;
+        ++m_reviewsTaken;
     }
 }
 
@@ -196,6 +199,17 @@ bool QuestionStates::refitDue() const
 }
 
 void QuestionStates::fit(const std::vector<AnswerEvent> &events)
+{
+    const FitJob job = prepareFit(events);
+    installFit(job, fitOf(job.data));
+}
+
+MemoryParameters QuestionStates::fitOf(const FitData &data)
+{
+    return FitMemory(data);
+}
+
+FitJob QuestionStates::prepareFit(const std::vector<AnswerEvent> &events)
 {
     ClearUpperVectorHalves();
     // The latest reviews, each question starting from its memory before them, which follows the
@@ -220,8 +234,10 @@ void QuestionStates::fit(const std::vector<AnswerEvent> &events)
         }
     }
     m_prefixEnd = start;
-    m_windowStart = start;
-    FitData data;
+    FitJob job;
+    job.windowStart = start;
+    job.reviewsTaken = m_reviewsTaken;
+    FitData &data = job.data;
     data.reviews.reserve(reviews);
     std::vector<int> items(m_memories.size(), -1);
     for (size_t i = start; i < events.size(); ++i) {
@@ -235,8 +251,15 @@ void QuestionStates::fit(const std::vector<AnswerEvent> &events)
         }
         data.reviews.push_back({item, event.at, event.right});
     }
-    setParameters(FitMemory(data));
-    m_reviewsSinceFit = 0;
+    return job;
+}
+
+void QuestionStates::installFit(const FitJob &job, const MemoryParameters &parameters)
+{
+    m_windowStart = job.windowStart;
+    setParameters(parameters);
+    // Reviews taken in while the fit ran count towards the next.
+    m_reviewsSinceFit = static_cast<int>(m_reviewsTaken - job.reviewsTaken);
     m_fitted = true;
 }
 

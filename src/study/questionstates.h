@@ -1,6 +1,7 @@
 #pragma once
 
 #include "study/memory.h"
+#include "study/memoryfit.h"
 #include "study/timeline.h"
 
 #include <array>
@@ -34,6 +35,15 @@ struct QuestionRecord
 inline constexpr std::array<double, 3> kGrowthWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
 // The three values mixed by those weights, in this order (a reordered sum could change a tie).
 double OverGrowth(const std::array<double, 3> &values);
+
+// A fit's reviews, copied, for a fit that may run on another thread: FitMemory(data), then
+// QuestionStates::installFit().
+struct FitJob
+{
+    FitData data;
+    size_t windowStart = 0;   // the index of the events where the fit's window starts
+    quint64 reviewsTaken = 0; // new reviews taken in when it was made
+};
 
 // The memory and the knowledge of every question, answer by answer, and the fit of the memory's
 // parameters to the latest reviews (the fit's window). A question is known when its latest quiz,
@@ -74,6 +84,12 @@ public:
 
     // Fits the parameters to the latest reviews of `events`; its window starts there.
     void fit(const std::vector<AnswerEvent> &events);
+    // The same in two steps around the fit itself: the reviews to fit, and the fit's outcome
+    // taken in (the memory is then as of the old parameters until replayed).
+    FitJob prepareFit(const std::vector<AnswerEvent> &events);
+    // The fit itself, on any thread.
+    static MemoryParameters fitOf(const FitData &data);
+    void installFit(const FitJob &job, const MemoryParameters &parameters);
     bool fitted() const { return m_fitted; }
     bool refitDue() const;
 
@@ -94,6 +110,7 @@ private:
                                         Reviewer(MemoryParameters::defaults())};
     Reviewer m_defaultReviewer{MemoryParameters::defaults()};
     int m_reviewsSinceFit = 0;
+    quint64 m_reviewsTaken = 0; // new reviews, ever
     bool m_fitted = false;
     // The fit learns from the reviews from m_windowStart (an index of the events) on, and only
     // they follow its parameters; the older ones follow the defaults, their memory at m_prefixEnd

@@ -23,6 +23,7 @@ StudyModel StudyModel::load(SqliteDb &db, const std::vector<ProgressRow> &unsave
     model.m_fixedNow = options.at;
     model.m_clock = options.clock;
     model.m_withHistory = options.history;
+    model.m_refitApart = options.refitApart;
     model.m_pool = PoolStructure::read(db);
     model.m_states = QuestionStates(model.m_pool);
     model.m_timeline.read(db, model.m_pool, unsaved, options.at ? *options.at : options.clock.now() + kGrace);
@@ -66,7 +67,28 @@ void StudyModel::replay()
 void StudyModel::refit()
 {
     m_states.fit(m_timeline.events());
+    ++m_generation;
     replay();
+}
+
+std::optional<RefitJob> StudyModel::takeRefit()
+{
+    if (!m_refitApart || m_refitOut || !m_states.refitDue())
+        return std::nullopt;
+    m_refitOut = true;
+    return RefitJob{m_states.prepareFit(m_timeline.events()), m_generation};
+}
+
+bool StudyModel::landRefit(const RefitJob &job, const MemoryParameters &parameters)
+{
+    m_refitOut = false;
+    if (job.generation != m_generation)
+        return false;
+    ClearUpperVectorHalves();
+    m_states.installFit(job.job, parameters);
+    ++m_generation;
+    replay();
+    return true;
 }
 
 void StudyModel::historyMoved(const std::vector<int> &elements, qint64 at)
@@ -89,7 +111,7 @@ void StudyModel::advanceTo(qint64 at)
         if (element >= 0)
             touched.push_back(element);
     });
-    if (m_states.refitDue()) {
+    if (m_states.refitDue() && !m_refitApart) {
         refit();
         return;
     }
@@ -110,15 +132,17 @@ void StudyModel::apply(const ProgressRow &row)
     std::vector<int> touched; // elements whose readiness may have changed
     for (const AnswerEvent &event : events) {
         const size_t position = m_timeline.insert(event);
-        if (position + 1 == m_timeline.events().size())
+        if (position + 1 == m_timeline.events().size()) {
             m_states.take(event);
-        else
+        } else {
             m_states.insertedAt(position, m_timeline.events());
+            ++m_generation;
+        }
         const int element = m_pool.elementOf(event.question);
         if (element >= 0)
             touched.push_back(element);
     }
-    if (m_states.refitDue()) {
+    if (m_states.refitDue() && !m_refitApart) {
         refit();
         return;
     }

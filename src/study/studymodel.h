@@ -70,6 +70,16 @@ struct StudyModelOptions
     bool history = true;
     // Fits the memory's parameters to the log as read; without, the defaults stay until refit().
     bool fit = true;
+    // The fit due after every 100 reviews is left to the caller, to run on another thread:
+    // takeRefit(), then landRefit(). Without, apply() makes it.
+    bool refitApart = false;
+};
+
+// A fit handed out by StudyModel::takeRefit().
+struct RefitJob
+{
+    FitJob job;
+    quint64 generation = 0; // of the model's timeline when it was made
 };
 
 // The study engine's conductor: the pool's structure (study/poolstructure.h), the answers in time
@@ -157,6 +167,12 @@ public:
     const MemoryParameters &parameters() const { return m_states.parameters(); }
     // Fits the memory's parameters to the latest 20,000 reviews and replays the log with them.
     void refit();
+    // With refitApart: the reviews of a fit that is due, once until it lands; FitMemory() of
+    // its data is the fit. landRefit() takes the outcome in and replays the log, the answers
+    // taken in meanwhile included; false, and the fit is due again, when the timeline changed
+    // under it (an answer placed among earlier ones, the log read again).
+    std::optional<RefitJob> takeRefit();
+    bool landRefit(const RefitJob &job, const MemoryParameters &parameters);
 
 private:
     void replay();
@@ -171,6 +187,9 @@ private:
     std::optional<qint64> m_fixedNow;
     Clock m_clock;
     bool m_withHistory = true;
+    bool m_refitApart = false;
+    bool m_refitOut = false;     // a fit handed out has not landed
+    quint64 m_generation = 0;    // changes when events are placed before others
     std::vector<int> m_asked; // the latest questions asked, of any element, latest last
 };
 

@@ -47,6 +47,35 @@ QString CannotSaveProgressMessage(const QString &reason, bool later)
         .arg(reason);
 }
 
+StudySession::~StudySession()
+{
+    if (m_fitThread) {
+        m_fitThread->wait();
+        delete m_fitThread;
+    }
+}
+
+void StudySession::startRefit()
+{
+    if (!m_model || m_fitThread)
+        return;
+    std::optional<RefitJob> taken = m_model->takeRefit();
+    if (!taken)
+        return;
+    const auto job = std::make_shared<const RefitJob>(std::move(*taken));
+    const auto outcome = std::make_shared<MemoryParameters>();
+    m_fitThread = QThread::create([job, outcome] { *outcome = QuestionStates::fitOf(job->job.data); });
+    const quint64 read = m_modelRead;
+    connect(m_fitThread, &QThread::finished, this, [this, job, outcome, read] {
+        m_fitThread->deleteLater();
+        m_fitThread = nullptr;
+        if (m_model && read == m_modelRead && m_model->landRefit(*job, *outcome))
+            Q_EMIT changed();
+        startRefit(); // due again, or since
+    });
+    m_fitThread->start(QThread::LowPriority);
+}
+
 void StudySession::setClock(const Clock &clock)
 {
     m_clock = clock;
@@ -83,6 +112,7 @@ void StudySession::record(const std::vector<ProgressRow> &rows)
         for (const ProgressRow &row : rows)
             m_model->apply(row);
     }
+    startRefit();
     Q_EMIT changed();
 }
 
@@ -98,6 +128,7 @@ void StudySession::keep(const std::vector<ProgressRow> &rows)
     // A pool opened read-only never takes them: nothing to try again.
     if (!m_store->isReadOnly())
         m_retry.start();
+    startRefit();
     Q_EMIT changed();
 }
 
@@ -128,6 +159,7 @@ StudyModel &StudySession::model()
         const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
         const QStringList asked = m_model ? m_model->askedNumbers() : m_asked;
         m_model = StudyModel::load(m_store->db(), m_kept, m_options);
+        ++m_modelRead;
         m_model->restoreAsked(asked);
         m_dataVersion = version;
     }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -27,6 +28,7 @@ public:
     // model afresh when another program has changed the pool since (an import, another trainer).
     explicit StudySession(std::shared_ptr<PoolStore> store, const StudyModelOptions &options = {},
                           bool followOthers = true);
+    ~StudySession() override;
 
     PoolStore &store() { return *m_store; }
     const PoolStore &store() const { return *m_store; }
@@ -73,6 +75,9 @@ Q_SIGNALS:
 
 private:
     void store(const std::vector<ProgressRow> &rows);
+    // With the options' refitApart: a fit that is due runs on a thread of its own, on copied
+    // reviews; its outcome lands in the model (if it is still the one read) and changed() follows.
+    void startRefit();
     // The engine's next question, or its next missed one, noted as asked.
     std::optional<int> ask(int element, int avoid, bool missed);
 
@@ -85,6 +90,8 @@ private:
     QStringList m_asked; // the questions asked lately, while no model is read
     std::int64_t m_dataVersion = -1; // of the pool when the model was read
     QTimer m_retry;
+    QThread *m_fitThread = nullptr; // the fit running apart, if any
+    quint64 m_modelRead = 0;        // counts the models read
 };
 
 // What the student reads when answers cannot be stored: `later` when the pool may take them

@@ -91,6 +91,8 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     m_guide.reset();
     StudyModelOptions options;
     options.clock = m_clock;
+    // An answer never waits for a refit: it runs apart and lands when done.
+    options.refitApart = true;
     m_session = std::make_unique<StudySession>(std::move(store), options);
     m_guide = std::make_unique<SessionGuide>(*m_session);
     // Every recorded answer, from any window, and a new exam date refresh what shows readiness.

@@ -12,6 +12,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <ctime>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void expectedScore();
     void reasons_data();
     void reasons();
+    void refitApart();
 };
 
 void TestEngine::initTestCase()
@@ -597,6 +599,46 @@ void TestEngine::reasons()
                     entry.section(':', 2));
     const StudyModel model = loadAt(pool.db(), "2027-01-12T20:00:00Z");
     QCOMPARE(WhyLine(model.reasonFor(model.questionOf(question).value(), missedFirst)), why);
+}
+
+void TestEngine::refitApart()
+{
+    // The fit due after 100 reviews runs on a thread of its own: the answer that makes it due
+    // returns with the old parameters; the fit lands later, as a fit of the log of then would
+    // be, and the answers given meanwhile are in the model it replays.
+    testNow = secondsOf("2027-01-05T10:00:00Z");
+    StudyPool pool;
+    pool.element("N", 10, 12);
+    for (int i = 0; i < 60; ++i)
+        pool.answer(StudyPool::numbers("N", 10, 12)[i], AnswerMode::Learn, i % 3 != 0,
+                    QStringLiteral("2027-01-0%1T09:%2:00Z").arg(1 + i / 30).arg(i % 30 + 10));
+    StudyModelOptions options = onTestClock();
+    options.refitApart = true;
+    StudySession session(PoolStore::open(pool.path()), options);
+    const MemoryParameters before = session.model().parameters();
+    QSignalSpy changed(&session, &StudySession::changed);
+    const QStringList numbers = StudyPool::numbers("N", 10, 12);
+    qint64 due = 0; // the time of the 100th answer
+    for (int i = 0; i < 100; ++i) {
+        due = testNow;
+        session.recordLearn(session.model().questionOf(numbers[(i * 7) % numbers.size()]).value(), i % 4 ? 1 : 2);
+        testNow += 30;
+    }
+    QCOMPARE(session.model().parameters().w, before.w); // not yet
+    for (int i = 0; i < 5; ++i) {
+        session.recordLearn(session.model().questionOf(numbers[110 + i]).value(), 1);
+        testNow += 30;
+    }
+    QCOMPARE(changed.count(), 105);
+    QTRY_VERIFY(changed.count() == 106);
+    // The parameters a fit of the log up to the 100th answer gives.
+    StudyModelOptions then;
+    then.at = due;
+    const StudyModel reference = StudyModel::load(pool.db(), {}, then);
+    QCOMPARE(session.model().parameters().w, reference.parameters().w);
+    QVERIFY(session.model().parameters().w != before.w);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(session.model().states().record(session.model().questionOf(numbers[110 + i]).value()).known);
 }
 
 #include "tst_engine.moc"
