@@ -36,13 +36,13 @@ constexpr double kRecallGrowthSigma = 0.5;
 // The search ends when the simplex is this small (in sigmas of the priors) or after so many
 // evaluations.
 constexpr double kTolerance = 0.01;
-constexpr int kMaxEvaluations = 1500;
+constexpr int kMaxEvaluations = 800;
 // A second search from the first one's best, on a fresh simplex: one in many dimensions can
 // collapse before the top.
-constexpr int kRestartEvaluations = 500;
+constexpr int kRestartEvaluations = 300;
 // A log longer than this is searched on a sample of its questions first, then on all of it.
 constexpr size_t kSampleReviews = 3000;
-constexpr int kRefineEvaluations = 150;
+constexpr int kRefineEvaluations = 100;
 // The steps of the differences that measure the objective's curvature, in sigmas of the priors.
 constexpr double kCurvatureStep = 0.05;
 

@@ -308,7 +308,8 @@ void TestProgressWindow::forecastAtThePace()
     const QRegularExpressionMatch match = line.match(forecast->text());
     QVERIFY2(match.hasMatch(), qPrintable(forecast->text()));
     const QDate around = QDate::fromString(match.captured(1), Qt::ISODate);
-    QVERIFY(around >= QDate::currentDate() && around < exam);
+    // The exam's morning counts: its session comes before the exam at noon.
+    QVERIFY2(around >= QDate::currentDate() && around <= exam, qPrintable(forecast->text()));
     QCOMPARE(forecast->accessibleName(), forecast->text());
     QVERIFY(!progress->forecasts[1]->isVisible()); // N has no exam date
 
