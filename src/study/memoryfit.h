@@ -37,8 +37,8 @@ struct MemoryPosterior
 // Fits g, the stability scale, the decay, the first stabilities after a wrong and a right answer
 // (w0, w2) and the growth of stability after a right answer (w8 to w10) to the reviews: the
 // chances predicted before each review (g at first sight) as likely as they can be given its
-// outcome, with priors that keep a short log's predictions near the defaults'. The spread comes from a Laplace approximation of the posterior. Deterministic;
-// PriorPosterior() for no reviews.
+// outcome, with priors that keep a short log's predictions near the defaults'. The spread comes
+// from a Laplace approximation of the posterior. Deterministic; PriorPosterior() for no reviews.
 MemoryPosterior FitMemoryPosterior(const FitData &data);
 // The best parameters of FitMemoryPosterior().
 MemoryParameters FitMemory(const FitData &data);

@@ -239,7 +239,10 @@ void TestMemory::fitFollowsGrowth()
         const double foundS = found.stability * fitted.stabilityScale;
         if (wantedS <= 30) {
             QVERIFY2(foundS <= 1.5 * wantedS && wantedS <= 1.5 * foundS,
-                     qPrintable(QStringLiteral("%1 steps: S %2 against %3").arg(history.size()).arg(foundS).arg(wantedS)));
+                     qPrintable(QStringLiteral("%1 steps: S %2 against %3")
+                                    .arg(history.size())
+                                    .arg(foundS)
+                                    .arg(wantedS)));
         }
         for (const double days : {1.0, 5.0, 10.0, 20.0}) {
             const auto when = static_cast<qint64>(wanted.last + days * kDay);
@@ -314,7 +317,8 @@ void TestMemory::shortLogStaysNearDefaults()
             const double moved = weight == 10
                                      ? std::log(fitted.w[size_t(weight)] / defaults.w[size_t(weight)])
                                      : fitted.w[size_t(weight)] - defaults.w[size_t(weight)];
-            QVERIFY2(qAbs(moved) <= 0.2 * sigma, qPrintable(QStringLiteral("w%1 %2").arg(weight).arg(fitted.w[size_t(weight)])));
+            QVERIFY2(qAbs(moved) <= 0.2 * sigma,
+                     qPrintable(QStringLiteral("w%1 %2").arg(weight).arg(fitted.w[size_t(weight)])));
         }
     }
 }
