@@ -68,10 +68,7 @@ std::pair<std::optional<QDate>, double> runAhead(const PoolStructure &pool, cons
                     answered.push_back(q);
                 }
                 QuestionMemory &memory = memories[size_t(q)];
-                // Right as often as the chance over the fit's doubt says, like readiness.
-                luck += states.variants() == 1 ? states.chance(memory, at)
-                                               : OverGrowth({states.chance(memory, at), states.chance(memory, at, 0),
-                                                             states.chance(memory, at, 1)});
+                luck += states.chance(memory, at);
                 const bool right = luck >= 0.5;
                 if (right)
                     luck -= 1;

@@ -24,6 +24,9 @@ struct MemoryParameters
     // and luck only, for what a student knew at first sight is in that question's memory now.
     double forgottenGuess = 0.25;
     double stabilityScale = 1;  // multiplies S wherever R is computed
+    // How uncertain the growth of stability after a right answer (w8) still is after the fit: the
+    // standard deviation of w8 given the log. Only answers to questions reviewed before tell it.
+    double growthSpread = 0;
 
     // FSRS-6's published defaults, g = 0.25 and no scale.
     static MemoryParameters defaults();
@@ -31,7 +34,7 @@ struct MemoryParameters
 };
 
 // How uncertain the growth of stability after a right answer (w8) is before a log tells: the
-// standard deviation of the fit's prior on it, and the doubt readiness weighs before a fit.
+// standard deviation of the fit's prior on it.
 inline constexpr double kGrowthUncertainty = 1.5;
 
 // One question's memory: nothing until its first review.

@@ -10,8 +10,7 @@ namespace {
 // Priors of the fit: g ~ Beta(8, 22), whose mode is 0.25 and which weighs as much as 28 first
 // answers; log scale ~ N(0, 1); log decay ~ N(log 0.5, 1); the first stability after a wrong
 // answer ~ logN(log 1 day, 1), after a right one ~ logN(log w2, 1); the growth of stability
-// w8 ~ N(0.6, 1.5); how it depends on the stability reached, w9 ~ N(w9, 0.3), and on the recall
-// at the review, log w10 ~ N(log w10, 0.5), spreads a short log does not cross. The decay, w0 and w8 are centred away from the defaults on purpose. A log
+// w8 ~ N(0.6, 1.5). The decay, w0 and w8 are centred away from the defaults on purpose. A log
 // often has to say how much is remembered weeks after the longest gap it holds, and there the
 // defaults' flat tail promised more than students keep: a pass of the pool seen once looked ready
 // for an exam three weeks on. With w0 at a day (a wrong answer here shows the right one, and that
@@ -31,21 +30,12 @@ constexpr double kScaleSigma = 1.0;
 constexpr double kDecaySigma = 1.0;
 constexpr double kInitialSigma = 1.0;
 constexpr double kGrowthSigma = kGrowthUncertainty;
-constexpr double kStabilityGrowthSigma = 0.3;
-constexpr double kRecallGrowthSigma = 0.5;
-// The search ends when the simplex is this small (in sigmas of the priors) or after so many
-// evaluations.
+// The search ends when the simplex is this small (in logarithms) or after so many passes.
 constexpr double kTolerance = 0.01;
-constexpr int kMaxEvaluations = 800;
-// A second search from the first one's best, on a fresh simplex: one in many dimensions can
-// collapse before the top.
-constexpr int kRestartEvaluations = 300;
+constexpr int kMaxEvaluations = 300;
 // A log longer than this is searched on a sample of its questions first, then on all of it.
 constexpr size_t kSampleReviews = 3000;
-constexpr int kRefineEvaluations = 100;
-// The steps of the differences that measure the objective's curvature, in sigmas of the priors.
-constexpr double kCurvatureStep = 0.05;
-
+constexpr int kRefineEvaluations = 40;
 // Bounds that keep a fit on a strange log within reason.
 constexpr double kMinGuess = 0.01;
 constexpr double kMaxGuess = 0.95;
@@ -62,13 +52,7 @@ struct Prepared
         bool right;
     };
     std::vector<Review> reviews;
-    // By item: the days from its latest review to a while after the log's end, where the fit's
-    // doubt is measured by what it predicts (0 for an item not reviewed).
-    std::vector<float> ahead;
 };
-
-// How far past the log's end the fit's doubt is measured: about where an exam date lies.
-constexpr double kAheadDays = 10;
 
 Prepared prepare(const FitData &data)
 {
@@ -86,16 +70,6 @@ Prepared prepare(const FitData &data)
         prepared.reviews.push_back({review.item, static_cast<float>(days), review.right});
         last[item] = seen[item] ? std::max(last[item], review.at) : review.at;
         seen[item] = true;
-    }
-    qint64 end = 0;
-    for (size_t i = 0; i < last.size(); ++i) {
-        if (seen[i])
-            end = std::max(end, last[i]);
-    }
-    prepared.ahead.assign(last.size(), 0.0F);
-    for (size_t i = 0; i < last.size(); ++i) {
-        if (seen[i])
-            prepared.ahead[i] = static_cast<float>(DaysBetween(last[i], end) + kAheadDays);
     }
     return prepared;
 }
@@ -196,36 +170,27 @@ Guesses bestGuesses(const PassResult &pass, double start, double priorWeight)
 
 } // namespace
 
-MemoryPosterior FitMemoryPosterior(const FitData &data)
+MemoryParameters FitMemory(const FitData &data)
 {
-    MemoryPosterior posterior = PriorPosterior();
+    MemoryParameters best = MemoryParameters::defaults();
     if (data.reviews.empty())
-        return posterior;
-    MemoryParameters best = posterior.best;
-    // What is fitted, g apart (it comes with each point): the scale on stability, the decay, the
-    // first stability after a wrong answer (w0) and a right one (w2), and how a right answer after
-    // a gap grows stability (w8; how much less for a stable memory, w9; how much more the further
-    // recall had fallen, w10). Positive weights that act as factors are searched in logarithms.
-    // What a lapse leaves (w11 to w14) keeps the defaults: fitted, it followed a law of the model's
-    // own form, but on simulated students of other laws readiness erred more and said 95% more
-    // often where the truth was below 85%.
+        return best;
+    // What is fitted, in logarithms but for w8: the scale on stability, the decay, the first
+    // stability after a wrong answer (w0) and after a right one (w2), and the growth of stability
+    // after a right answer (w8); g comes with each point.
     struct Dimension
     {
-        int weight; // -1: the scale, 20: the decay
-        bool logarithmic;
         double centre;
         double sigma; // of the prior
         double low;
         double high;
     };
-    const std::array<Dimension, 7> dimensions{{
-        {-1, true, 0.0, kScaleSigma, std::log(0.01), std::log(100.0)},
-        {20, true, std::log(kDecayPrior), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
-        {0, true, std::log(kFirstWrongPrior), kInitialSigma, std::log(0.005), std::log(100.0)},
-        {2, true, std::log(best.w[2]), kInitialSigma, std::log(0.05), std::log(1000.0)},
-        {8, false, kGrowthPrior, kGrowthSigma, -3.0, 4.0},
-        {9, false, best.w[9], kStabilityGrowthSigma, 0.0, 1.5},
-        {10, true, std::log(best.w[10]), kRecallGrowthSigma, std::log(0.01), std::log(6.0)},
+    const std::array<Dimension, 5> dimensions{{
+        {0.0, kScaleSigma, std::log(0.01), std::log(100.0)},
+        {std::log(kDecayPrior), kDecaySigma, std::log(kMinDecay), std::log(kMaxDecay)},
+        {std::log(kFirstWrongPrior), kInitialSigma, std::log(0.005), std::log(100.0)},
+        {std::log(best.w[2]), kInitialSigma, std::log(0.05), std::log(1000.0)},
+        {kGrowthPrior, kGrowthSigma, -3.0, 4.0},
     }};
     constexpr size_t kDimensions = dimensions.size();
     using Point = std::array<double, kDimensions>;
@@ -235,7 +200,6 @@ MemoryPosterior FitMemoryPosterior(const FitData &data)
         double value = 0;
         double g = 0;
         double forgotten = 0;
-        double ahead = 0; // the mean chance kAheadDays after the log, over the questions reviewed
     };
 
     // The data a search runs on: all of it, or for a first search on a long log the reviews of
@@ -250,56 +214,34 @@ MemoryPosterior FitMemoryPosterior(const FitData &data)
     std::vector<MemoryState> states;
     MemoryParameters trial = best;
     double guess = best.forgottenGuess;
-    auto clamped = [&](const Point &x) {
-        Point y;
-        for (size_t i = 0; i < kDimensions; ++i)
-            y[i] = std::clamp(x[i], dimensions[i].low, dimensions[i].high);
-        return y;
-    };
-    auto place = [&](MemoryParameters &parameters, const Point &y) {
-        for (size_t i = 0; i < kDimensions; ++i) {
-            const double value = dimensions[i].logarithmic ? std::exp(y[i]) : y[i];
-            if (dimensions[i].weight < 0)
-                parameters.stabilityScale = value;
-            else
-                parameters.w[size_t(dimensions[i].weight)] = value;
-        }
-    };
     auto objective = [&](const Sample &sample, const Point &x) {
         double prior = 0, outside = 0;
-        const Point y = clamped(x);
+        Point y;
         for (size_t i = 0; i < kDimensions; ++i) {
-            outside += std::abs(x[i] - y[i]) / dimensions[i].sigma;
+            y[i] = std::clamp(x[i], dimensions[i].low, dimensions[i].high);
+            outside += std::abs(x[i] - y[i]);
             const double z = (y[i] - dimensions[i].centre) / dimensions[i].sigma;
             prior -= 0.5 * z * z;
         }
-        place(trial, y);
+        trial.w[0] = std::exp(y[2]);
+        trial.w[2] = std::exp(y[3]);
+        trial.w[8] = y[4];
+        trial.stabilityScale = std::exp(y[0]);
+        trial.w[20] = std::exp(y[1]);
         runPass(*sample.data, sample.prepared, trial, pass, states);
         const Guesses guesses = bestGuesses(pass, guess, sample.priorWeight);
         guess = guesses.forgotten;
-        const Reviewer reviewer(trial);
-        double ahead = 0;
-        int reviewed = 0;
-        for (size_t i = 0; i < states.size(); ++i) {
-            if (states[i].reviews == 0)
-                continue;
-            const double r = reviewer.recall(sample.prepared.ahead[i], states[i].stability);
-            ahead += r + (1 - r) * guesses.forgotten;
-            ++reviewed;
-        }
         // Outside the bounds the objective falls, so that the search comes back.
-        return Vertex{x, guesses.value + sample.priorWeight * prior - 1e3 * outside, guesses.first, guesses.forgotten,
-                      reviewed > 0 ? ahead / reviewed : 0.0};
+        return Vertex{x, guesses.value + sample.priorWeight * prior - 1e3 * outside, guesses.first, guesses.forgotten};
     };
 
-    // Nelder and Mead's simplex, steps in units of each prior's sigma, a fixed number of
-    // evaluations at most: deterministic.
+    // Nelder and Mead's simplex, a fixed number of evaluations at most: deterministic.
     auto search = [&](const Sample &sample, const Point &start, double step, double tolerance, int limit) {
         std::array<Vertex, kDimensions + 1> simplex;
         for (size_t v = 0; v <= kDimensions; ++v) {
             Point x = start;
             if (v > 0)
-                x[v - 1] += step * dimensions[v - 1].sigma;
+                x[v - 1] += step;
             simplex[v] = objective(sample, x);
         }
         auto along = [](const Point &from, const Point &to, double t) {
@@ -315,7 +257,7 @@ MemoryPosterior FitMemoryPosterior(const FitData &data)
             double spread = 0;
             for (size_t v = 1; v <= kDimensions; ++v) {
                 for (size_t i = 0; i < kDimensions; ++i)
-                    spread = std::max(spread, std::abs(simplex[v].x[i] - simplex[0].x[i]) / dimensions[i].sigma);
+                    spread = std::max(spread, std::abs(simplex[v].x[i] - simplex[0].x[i]));
             }
             if (spread < tolerance)
                 break;
@@ -371,138 +313,29 @@ MemoryPosterior FitMemoryPosterior(const FitData &data)
         }
         const Sample sample{&part, prepare(part),
                             static_cast<double>(part.reviews.size()) / static_cast<double>(data.reviews.size())};
-        Vertex rough = search(sample, start, 0.5, 0.05, kMaxEvaluations);
-        rough = search(sample, rough.x, 0.2, 0.05, kRestartEvaluations);
+        const Vertex rough = search(sample, start, 0.5, 0.05, kMaxEvaluations);
         found = search(all, rough.x, 0.05, kTolerance, kRefineEvaluations);
     } else {
         found = search(all, start, 0.5, kTolerance, kMaxEvaluations);
-        found = search(all, found.x, 0.2, kTolerance, kRestartEvaluations);
     }
-    found.x = clamped(found.x);
-    found = objective(all, found.x);
-    place(best, found.x);
+    Point y;
+    for (size_t i = 0; i < kDimensions; ++i)
+        y[i] = std::clamp(found.x[i], dimensions[i].low, dimensions[i].high);
+    best.stabilityScale = std::exp(y[0]);
+    best.w[20] = std::exp(y[1]);
+    best.w[0] = std::exp(y[2]);
+    best.w[2] = std::exp(y[3]);
+    best.w[8] = y[4];
     best.guess = found.g;
     best.forgottenGuess = found.forgotten;
-    posterior.best = best;
-
-    // The doubt the log leaves: a Laplace approximation of the posterior (the curvature of the
-    // objective at its top, by differences), carried to readiness along the one direction that
-    // moves the mean chance ahead of the log most for its spread. Readiness follows the pass line,
-    // which a common shift of every question's chance crosses; the other directions matter little.
-    // Weights held at a bound are taken as known.
-    std::vector<size_t> free;
-    for (size_t i = 0; i < kDimensions; ++i) {
-        const double h = kCurvatureStep * dimensions[i].sigma;
-        if (found.x[i] - h > dimensions[i].low && found.x[i] + h < dimensions[i].high)
-            free.push_back(i);
-    }
-    const size_t n = free.size();
-    if (n == 0)
-        return posterior;
-    std::vector<double> step(n), up(n), down(n), slope(n);
-    std::vector<Point> upPoints(n);
-    for (size_t a = 0; a < n; ++a) {
-        step[a] = kCurvatureStep * dimensions[free[a]].sigma;
-        upPoints[a] = found.x;
-        upPoints[a][free[a]] += step[a];
-        Point low = found.x;
-        low[free[a]] -= step[a];
-        const Vertex u = objective(all, upPoints[a]);
-        const Vertex d = objective(all, low);
-        up[a] = u.value;
-        down[a] = d.value;
-        slope[a] = (u.ahead - d.ahead) / (2 * step[a]);
-    }
-    // The precision, the negative of the objective's second derivatives.
-    std::vector<double> precision(n * n);
-    for (size_t a = 0; a < n; ++a) {
-        precision[a * n + a] = -(up[a] - 2 * found.value + down[a]) / (step[a] * step[a]);
-        for (size_t b = 0; b < a; ++b) {
-            Point both = upPoints[a];
-            both[free[b]] += step[b];
-            const double value = objective(all, both).value;
-            const double cross = -(value - up[a] - up[b] + found.value) / (step[a] * step[b]);
-            precision[a * n + b] = precision[b * n + a] = cross;
-        }
-    }
-    // Cholesky's factors; where the differences leave it short of positive, the prior's own
-    // precision is added until it is not.
-    std::vector<double> factor(n * n);
-    auto decompose = [&](double ridge) {
-        std::fill(factor.begin(), factor.end(), 0.0);
-        for (size_t a = 0; a < n; ++a) {
-            for (size_t b = 0; b <= a; ++b) {
-                double sum = precision[a * n + b];
-                if (a == b)
-                    sum += ridge / (dimensions[free[a]].sigma * dimensions[free[a]].sigma);
-                for (size_t k = 0; k < b; ++k)
-                    sum -= factor[a * n + k] * factor[b * n + k];
-                if (a == b) {
-                    if (!(sum > 0))
-                        return false;
-                    factor[a * n + a] = std::sqrt(sum);
-                } else {
-                    factor[a * n + b] = sum / factor[b * n + b];
-                }
-            }
-        }
-        return true;
-    };
-    double ridge = 0;
-    while (!decompose(ridge)) {
-        ridge = ridge == 0 ? 0.01 : ridge * 4;
-        if (ridge > 1e4)
-            return posterior;
-    }
-    // The covariance times the slope: x = P^-1 s; the spread of the mean chance is sqrt(s x).
-    std::vector<double> x(slope);
-    for (size_t a = 0; a < n; ++a) {
-        for (size_t k = 0; k < a; ++k)
-            x[a] -= factor[a * n + k] * x[k];
-        x[a] /= factor[a * n + a];
-    }
-    for (size_t a = n; a-- > 0;) {
-        for (size_t k = a + 1; k < n; ++k)
-            x[a] -= factor[k * n + a] * x[k];
-        x[a] /= factor[a * n + a];
-    }
-    double variance = 0;
-    for (size_t a = 0; a < n; ++a)
-        variance += slope[a] * x[a];
-    if (!(variance > 1e-12))
-        return posterior;
-    // Gauss and Hermite's three points: the top and sqrt(3) spreads either side of it.
-    const double scale = std::sqrt(3.0 / variance);
-    for (size_t side = 0; side < 2; ++side) {
-        Point p = found.x;
-        for (size_t a = 0; a < n; ++a)
-            p[free[a]] += (side == 0 ? -1 : 1) * scale * x[a];
-        p = clamped(p);
-        const Vertex v = objective(all, p);
-        MemoryParameters &spread = posterior.spread[side];
-        spread = best;
-        place(spread, p);
-        spread.forgottenGuess = v.forgotten;
-    }
-    posterior.uncertain = true;
-    return posterior;
-}
-
-MemoryParameters FitMemory(const FitData &data)
-{
-    return FitMemoryPosterior(data).best;
-}
-
-MemoryPosterior PriorPosterior()
-{
-    MemoryPosterior prior;
-    prior.best = MemoryParameters::defaults();
-    for (size_t side = 0; side < 2; ++side) {
-        prior.spread[side] = prior.best;
-        prior.spread[side].w[8] += (side == 0 ? -1 : 1) * std::sqrt(3.0) * kGrowthUncertainty;
-    }
-    prior.uncertain = true;
-    return prior;
+    // The spread of w8 from the curvature of the objective there.
+    constexpr double h = 0.25;
+    Point up = found.x, down = found.x;
+    up[4] += h;
+    down[4] -= h;
+    const double curvature = (objective(all, up).value - 2 * found.value + objective(all, down).value) / (h * h);
+    best.growthSpread = curvature < 0 ? std::min(kGrowthSigma, 1 / std::sqrt(-curvature)) : kGrowthSigma;
+    return best;
 }
 
 } // namespace corvane

@@ -5,7 +5,6 @@
 
 #include "study/memory.h"
 
-#include <array>
 #include <vector>
 
 namespace corvane {
@@ -24,25 +23,11 @@ struct FitData
     std::vector<MemoryState> before; // by item
 };
 
-// The fit and the doubt the log leaves about it: the best parameters, and two settings either
-// side along the direction of the posterior that moves the predicted chance most, sqrt(3)
-// spreads away (the points of a three-point Gauss-Hermite rule, weighed by kGrowthWeights).
-struct MemoryPosterior
-{
-    MemoryParameters best;
-    std::array<MemoryParameters, 2> spread;
-    bool uncertain = false; // false: the spread settings are the best one
-};
-
 // Fits g, the stability scale, the decay, the first stabilities after a wrong and a right answer
-// (w0, w2) and the growth of stability after a right answer (w8 to w10) to the reviews: the
-// chances predicted before each review (g at first sight) as likely as they can be given its
-// outcome, with priors that keep a short log's predictions near the defaults'. The spread comes
-// from a Laplace approximation of the posterior. Deterministic; PriorPosterior() for no reviews.
-MemoryPosterior FitMemoryPosterior(const FitData &data);
-// The best parameters of FitMemoryPosterior().
+// (w0, w2) and the growth of stability (w8) to the reviews: the chances predicted before each
+// review (g at first sight) as likely as they can be given its outcome, with priors that keep a
+// short log's predictions over the first week near the defaults'. Deterministic; the defaults for
+// no reviews.
 MemoryParameters FitMemory(const FitData &data);
-// Before any log: the defaults, with the prior's doubt about the growth after a right answer.
-MemoryPosterior PriorPosterior();
 
 } // namespace corvane

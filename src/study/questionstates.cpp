@@ -37,21 +37,17 @@ QuestionStates::QuestionStates(const PoolStructure &pool)
     m_groupOf.reserve(pool.questions().size());
     for (const StudyQuestion &question : pool.questions())
         m_groupOf.push_back(question.group);
-    setParameters(PriorPosterior());
+    setParameters(MemoryParameters::defaults());
 }
 
-void QuestionStates::setParameters(const MemoryPosterior &posterior)
+void QuestionStates::setParameters(const MemoryParameters &parameters)
 {
-    m_parameters = posterior.best;
-    m_uncertain = posterior.uncertain;
-    m_reviewers[0] = Reviewer(posterior.best);
-    for (size_t v = 0; v < posterior.spread.size(); ++v) {
-        const MemoryParameters &spread = posterior.uncertain ? posterior.spread[v] : posterior.best;
-        m_reviewers[v + 1] = Reviewer(spread);
-        m_sameRecall[v] = spread.stabilityScale == posterior.best.stabilityScale
-                          && spread.decay() == posterior.best.decay()
-                          && spread.forgottenGuess == posterior.best.forgottenGuess
-                          && spread.guess == posterior.best.guess;
+    m_parameters = parameters;
+    m_reviewers[0] = Reviewer(parameters);
+    for (size_t v = 1; v < m_reviewers.size(); ++v) {
+        MemoryParameters spread = parameters;
+        spread.w[8] += (v == 1 ? -1 : 1) * std::sqrt(3.0) * parameters.growthSpread;
+        m_reviewers[v] = Reviewer(spread);
     }
 }
 
@@ -208,9 +204,9 @@ void QuestionStates::fit(const std::vector<AnswerEvent> &events)
     installFit(job, fitOf(job.data));
 }
 
-MemoryPosterior QuestionStates::fitOf(const FitData &data)
+MemoryParameters QuestionStates::fitOf(const FitData &data)
 {
-    return FitMemoryPosterior(data);
+    return FitMemory(data);
 }
 
 FitJob QuestionStates::prepareFit(const std::vector<AnswerEvent> &events)
@@ -258,10 +254,10 @@ FitJob QuestionStates::prepareFit(const std::vector<AnswerEvent> &events)
     return job;
 }
 
-void QuestionStates::installFit(const FitJob &job, const MemoryPosterior &posterior)
+void QuestionStates::installFit(const FitJob &job, const MemoryParameters &parameters)
 {
     m_windowStart = job.windowStart;
-    setParameters(posterior);
+    setParameters(parameters);
     // Reviews taken in while the fit ran count towards the next.
     m_reviewsSinceFit = static_cast<int>(m_reviewsTaken - job.reviewsTaken);
     m_fitted = true;

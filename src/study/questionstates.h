@@ -11,8 +11,8 @@ namespace corvane {
 
 class PoolStructure;
 
-// One question's memory under the fitted parameters and under the two settings either side that
-// carry the fit's doubt: what the forecast copies to run the engine ahead.
+// One question's memory, with the growth of stability one step less and more certain than fitted:
+// what the forecast copies to run the engine ahead.
 struct QuestionMemory
 {
     MemoryState memory; // from its quiz, exam and learn answers to it as it reads now
@@ -30,8 +30,8 @@ struct QuestionRecord
     bool missed = false; // that answer was wrong
 };
 
-// How readiness weighs the three settings of the memory's parameters: three points of Gauss and
-// Hermite's rule, at the fit and sqrt(3) spreads of its posterior either side (MemoryPosterior).
+// How readiness weighs the three settings of the growth of stability: three points of Gauss and
+// Hermite's rule, at w8 and w8 -/+ sqrt(3) spreads.
 inline constexpr std::array<double, 3> kGrowthWeights{2.0 / 3, 1.0 / 6, 1.0 / 6};
 // The three values mixed by those weights, in this order (a reordered sum could change a tie).
 double OverGrowth(const std::array<double, 3> &values);
@@ -61,14 +61,11 @@ public:
     int knownIn(int group) const { return m_groupKnown[size_t(group)]; }
     const MemoryParameters &parameters() const { return m_parameters; }
     const Reviewer &reviewer() const { return m_reviewers[0]; }
-    // The settings readiness weighs: 1 when the fit is certain, else 3.
-    size_t variants() const { return m_uncertain ? 3 : 1; }
-    // Whether spread setting `variant` (0, 1) gives the same chance as the fit's for the same
-    // memory state: then only the growth differs.
-    bool sameRecall(int variant) const { return m_sameRecall[size_t(variant)]; }
+    // The settings of the growth readiness weighs: 1 when the fit is certain of it, else 3.
+    size_t variants() const { return m_parameters.growthSpread == 0 ? 1 : 3; }
 
     // The chance of a right answer at `at` under the fitted parameters (variant -1) or one of the
-    // two spread settings (0, 1).
+    // two spread settings of the growth (0, 1).
     double chance(const QuestionMemory &memory, qint64 at, int variant = -1) const;
     // A review of a copy, as take() would make it.
     void review(QuestionMemory &memory, qint64 at, bool right) const;
@@ -91,13 +88,13 @@ public:
     // taken in (the memory is then as of the old parameters until replayed).
     FitJob prepareFit(const std::vector<AnswerEvent> &events);
     // The fit itself, on any thread.
-    static MemoryPosterior fitOf(const FitData &data);
-    void installFit(const FitJob &job, const MemoryPosterior &posterior);
+    static MemoryParameters fitOf(const FitData &data);
+    void installFit(const FitJob &job, const MemoryParameters &parameters);
     bool fitted() const { return m_fitted; }
     bool refitDue() const;
 
 private:
-    void setParameters(const MemoryPosterior &posterior);
+    void setParameters(const MemoryParameters &parameters);
     void noteLatest(int question, const AnswerEvent &event);
     void noteReview(int question, const AnswerEvent &event);
     void setKnown(int question, bool known);
@@ -108,9 +105,7 @@ private:
     std::vector<QuestionRecord> m_records;
     std::vector<int> m_groupKnown;
     MemoryParameters m_parameters = MemoryParameters::defaults();
-    bool m_uncertain = true;
-    std::array<bool, 2> m_sameRecall{true, true};
-    // Reviews under m_parameters, then under the two spread settings.
+    // Reviews under m_parameters, then with w8 lower and higher.
     std::array<Reviewer, 3> m_reviewers{Reviewer(MemoryParameters::defaults()), Reviewer(MemoryParameters::defaults()),
                                         Reviewer(MemoryParameters::defaults())};
     Reviewer m_defaultReviewer{MemoryParameters::defaults()};

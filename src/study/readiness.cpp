@@ -98,12 +98,9 @@ double ElementPassChance(const PoolStructure &pool, const QuestionStates &states
             sums[0] += main;
             for (size_t v = 1; v < variants; ++v) {
                 const MemoryState &state = memory.spread[v - 1];
-                // The same state gives the same chance where the settings differ only in the growth,
-                // and before any review under any of them.
-                const bool same = (state.reviews == 0 && memory.memory.reviews == 0)
-                                  || (states.sameRecall(static_cast<int>(v) - 1)
-                                      && state.stability == memory.memory.stability
-                                      && state.last == memory.memory.last && state.reviews == memory.memory.reviews);
+                // The settings differ only in the growth of stability: the same state, the same chance.
+                const bool same = state.stability == memory.memory.stability && state.last == memory.memory.last
+                                  && state.reviews == memory.memory.reviews;
                 sums[v] += same ? main : states.chance(memory, target, static_cast<int>(v) - 1);
             }
         }

@@ -24,7 +24,7 @@ int ReadinessPercent(double probability);
 
 // The chance of passing an exam of the element at `target`, one question drawn per group, each
 // question's chance of a right answer following its memory in `memories` (the states' own or a
-// copy run ahead), weighed over the settings of the memory's parameters the fit leaves open.
+// copy run ahead), weighed over the settings of the growth of stability the fit leaves open.
 double ElementPassChance(const PoolStructure &pool, const QuestionStates &states,
                          const std::vector<QuestionMemory> &memories, int element, qint64 target);
 

@@ -79,13 +79,13 @@ std::optional<RefitJob> StudyModel::takeRefit()
     return RefitJob{m_states.prepareFit(m_timeline.events()), m_generation};
 }
 
-bool StudyModel::landRefit(const RefitJob &job, const MemoryPosterior &posterior)
+bool StudyModel::landRefit(const RefitJob &job, const MemoryParameters &parameters)
 {
     m_refitOut = false;
     if (job.generation != m_generation)
         return false;
     ClearUpperVectorHalves();
-    m_states.installFit(job.job, posterior);
+    m_states.installFit(job.job, parameters);
     ++m_generation;
     replay();
     return true;

@@ -167,12 +167,12 @@ public:
     const MemoryParameters &parameters() const { return m_states.parameters(); }
     // Fits the memory's parameters to the latest 20,000 reviews and replays the log with them.
     void refit();
-    // With refitApart: the reviews of a fit that is due, once until it lands;
-    // QuestionStates::fitOf() of its data is the fit. landRefit() takes the outcome in and replays the log, the answers
+    // With refitApart: the reviews of a fit that is due, once until it lands; FitMemory() of
+    // its data is the fit. landRefit() takes the outcome in and replays the log, the answers
     // taken in meanwhile included; false, and the fit is due again, when the timeline changed
     // under it (an answer placed among earlier ones, the log read again).
     std::optional<RefitJob> takeRefit();
-    bool landRefit(const RefitJob &job, const MemoryPosterior &posterior);
+    bool landRefit(const RefitJob &job, const MemoryParameters &parameters);
 
 private:
     void replay();

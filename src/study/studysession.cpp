@@ -63,7 +63,7 @@ void StudySession::startRefit()
     if (!taken)
         return;
     const auto job = std::make_shared<const RefitJob>(std::move(*taken));
-    const auto outcome = std::make_shared<MemoryPosterior>();
+    const auto outcome = std::make_shared<MemoryParameters>();
     m_fitThread = QThread::create([job, outcome] { *outcome = QuestionStates::fitOf(job->job.data); });
     const quint64 read = m_modelRead;
     connect(m_fitThread, &QThread::finished, this, [this, job, outcome, read] {

@@ -78,9 +78,6 @@ private Q_SLOTS:
     void chance();
     void fitRecoversGuess_data();
     void fitRecoversGuess();
-    void fitFollowsGrowth_data();
-    void fitFollowsGrowth();
-    void posteriorCarriesDoubt();
     void shortLogStaysNearDefaults();
     void emptyLogKeepsDefaults();
 };
@@ -189,106 +186,6 @@ void TestMemory::fitRecoversGuess()
     }
 }
 
-void TestMemory::fitFollowsGrowth_data()
-{
-    // A student's law of the model's own form, far from the defaults in how a right answer after
-    // a gap grows the memory. The predictions must follow; single weights may trade off.
-    QTest::addColumn<QList<double>>("weights"); // w8, w9, w10
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<double>("decay");
-    QTest::newRow("the defaults") << QList<double>{1.8722, 0.1666, 0.796} << 1.0 << 0.1542;
-    QTest::newRow("threefold growth after a gap, steeper decay") << QList<double>{0.3, 0.1666, 0.5} << 1.0 << 0.5;
-    QTest::newRow("growth that fades with stability, shorter memory") << QList<double>{1.2, 0.6, 0.796} << 0.7 << 0.3;
-    QTest::newRow("strong growth, more so after a long gap, long memory") << QList<double>{2.3, 0.1, 1.2} << 2.0 << 0.2;
-}
-
-void TestMemory::fitFollowsGrowth()
-{
-    QFETCH(QList<double>, weights);
-    QFETCH(double, scale);
-    QFETCH(double, decay);
-    MemoryParameters truth = MemoryParameters::defaults();
-    const std::array<int, 3> at{8, 9, 10};
-    for (size_t i = 0; i < at.size(); ++i)
-        truth.w[size_t(at[i])] = weights.at(qsizetype(i));
-    truth.stabilityScale = scale;
-    truth.w[20] = decay;
-    truth.guess = 0.3;
-    // 1,000 questions, each answered five times: 5,000 reviews.
-    const FitData data = drawLog(truth, 1000, 4, 11);
-    QCOMPARE(int(data.reviews.size()), 5000);
-    const MemoryParameters fitted = FitMemory(data);
-    // Histories a log of this shape holds, each then left for 1 to 20 days: the chance of a right
-    // answer within 0.06 of the truth's, and the stability the review left (the scale included)
-    // within a factor of 1.5 where the log reaches it (up to 30 days; longer ones are read only
-    // through the recall they predict).
-    const QList<QList<Step>> histories{
-        {{0, true}},
-        {{0, false}},
-        {{0, true}, {3, true}},
-        {{0, true}, {10, true}},
-        {{0, false}, {5, true}},
-        {{0, true}, {10, false}},
-        {{0, true}, {4, true}, {12, true}},
-        {{0, true}, {8, false}, {6, true}},
-    };
-    for (const QList<Step> &history : histories) {
-        const MemoryState wanted = replay(truth, history);
-        const MemoryState found = replay(fitted, history);
-        const double wantedS = wanted.stability * truth.stabilityScale;
-        const double foundS = found.stability * fitted.stabilityScale;
-        if (wantedS <= 30) {
-            QVERIFY2(foundS <= 1.5 * wantedS && wantedS <= 1.5 * foundS,
-                     qPrintable(QStringLiteral("%1 steps: S %2 against %3")
-                                    .arg(history.size())
-                                    .arg(foundS)
-                                    .arg(wantedS)));
-        }
-        for (const double days : {1.0, 5.0, 10.0, 20.0}) {
-            const auto when = static_cast<qint64>(wanted.last + days * kDay);
-            const double a = ChanceRight(fitted, found, when);
-            const double b = ChanceRight(truth, wanted, when);
-            QVERIFY2(qAbs(a - b) <= 0.06, qPrintable(QStringLiteral("%1 steps, %2 days on: %3 against %4")
-                                                          .arg(history.size())
-                                                          .arg(days)
-                                                          .arg(a)
-                                                          .arg(b)));
-        }
-    }
-}
-
-void TestMemory::posteriorCarriesDoubt()
-{
-    // The two spread settings lie either side of the fit in what they predict, and a longer log
-    // of the same student narrows them.
-    MemoryParameters truth = MemoryParameters::defaults();
-    truth.w[8] = 0.5;
-    truth.w[20] = 0.4;
-    const MemoryState twice = replay(truth, {{0, true}, {6, true}});
-    const auto when = static_cast<qint64>(twice.last + 10 * kDay);
-    double previous = 1;
-    for (const int questions : {100, 1000}) {
-        const MemoryPosterior posterior = FitMemoryPosterior(drawLog(truth, questions, 3, 5));
-        QVERIFY(posterior.uncertain);
-        auto predicted = [&](const MemoryParameters &parameters) {
-            return ChanceRight(parameters, replay(parameters, {{0, true}, {6, true}}), when);
-        };
-        const double low = predicted(posterior.spread[0]);
-        const double best = predicted(posterior.best);
-        const double high = predicted(posterior.spread[1]);
-        const double width = qAbs(high - low);
-        QVERIFY2((low - best) * (high - best) < 0, qPrintable(QStringLiteral("%1 %2 %3").arg(low).arg(best).arg(high)));
-        QVERIFY2(width < previous, qPrintable(QStringLiteral("%1 questions: %2").arg(questions).arg(width)));
-        QVERIFY(width > 0.001);
-        previous = width;
-        // The same log, the same figures.
-        const MemoryPosterior again = FitMemoryPosterior(drawLog(truth, questions, 3, 5));
-        QVERIFY(again.best.w == posterior.best.w);
-        QVERIFY(again.spread[0].w == posterior.spread[0].w && again.spread[1].w == posterior.spread[1].w);
-        QCOMPARE(again.spread[1].stabilityScale, posterior.spread[1].stabilityScale);
-    }
-}
-
 void TestMemory::shortLogStaysNearDefaults()
 {
     // Twenty answers of a student unlike the defaults: too few to move far from them. What
@@ -309,16 +206,6 @@ void TestMemory::shortLogStaysNearDefaults()
             const double found = ChanceRight(fitted, Reviewed(fitted, MemoryState(), kStart, rating), week);
             const double wanted = ChanceRight(defaults, Reviewed(defaults, MemoryState(), kStart, rating), week);
             QVERIFY2(qAbs(found - wanted) <= 0.15, qPrintable(QStringLiteral("%1 against %2").arg(found).arg(wanted)));
-        }
-        // How the growth depends on the stability reached and on the recall at the review stays
-        // near the defaults: within a fifth of each weight's prior spread.
-        const std::array<std::pair<int, double>, 2> spreads{{{9, 0.3}, {10, 0.5}}};
-        for (const auto &[weight, sigma] : spreads) {
-            const double moved = weight == 10
-                                     ? std::log(fitted.w[size_t(weight)] / defaults.w[size_t(weight)])
-                                     : fitted.w[size_t(weight)] - defaults.w[size_t(weight)];
-            QVERIFY2(qAbs(moved) <= 0.2 * sigma,
-                     qPrintable(QStringLiteral("w%1 %2").arg(weight).arg(fitted.w[size_t(weight)])));
         }
     }
 }

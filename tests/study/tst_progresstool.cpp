@@ -84,7 +84,7 @@ void TestProgressTool::report()
         "  E2 Operating Procedures: 0 of 20 known",
         "  E3 Radio Wave Propagation: 0 of 20 known",
         "  E4 Amateur Radio Practices: 0 of 20 known",
-        "Pool N (N): 62% ready; 1 of 2 questions known; 2 of 2 needed",
+        "Pool N (N): 63% ready; 1 of 2 questions known; 2 of 2 needed",
         "  N0 RF Safety: 1 of 2 known",
     };
     QCOMPARE(run.out, expected);
@@ -112,8 +112,7 @@ void TestProgressTool::examDates_data()
     // 12:00 UTC of its date: until then the readiness is for it, after it for an exam now. T has
     // four groups of one question, three needed; T0A01 was answered right, which puts the fitted
     // g at 8 / 29 = 0.276 (G's 27%). Eight hours after the answer T0A01 is all but certain (18%);
-    // thirteen days after, weighed over the
-    // fit's doubt about the memory, 13%.
+    // thirteen days after, 0.82 (15%).
     QTest::addColumn<QString>("stored"); // T's date in ExamDates, empty for none
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("headings");
@@ -121,17 +120,17 @@ void TestProgressTool::examDates_data()
                                  << QStringList{"Technician (T): 18% ready; 1 of 4 questions known; 3 of 4 needed",
                                                 "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored for T") << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
-                                  << QStringList{"Technician (T): 13% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                  << QStringList{"Technician (T): 14% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
                                                  "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("replaced for every element")
         << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
         << QStringList{"Technician (T): 12% ready on 2027-02-01; 1 of 4 questions known; 3 of 4 needed",
                        "General (G): 27% ready on 2027-02-01; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored, the morning of the exam") << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
-                                                     << QStringList{"Technician (T): 13% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
+                                                     << QStringList{"Technician (T): 14% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed",
                                                                     "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored, passed at noon: an exam now") << "2027-01-18" << QStringList{"--at", "2027-01-18T12:00:00Z"}
-                                                         << QStringList{"Technician (T): 13% ready; 1 of 4 questions known; 3 of 4 needed",
+                                                         << QStringList{"Technician (T): 14% ready; 1 of 4 questions known; 3 of 4 needed",
                                                                         "General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed"};
 }
 

@@ -311,7 +311,7 @@ void TestProgressWindow::forecastAtThePace()
     const QRegularExpressionMatch match = line.match(forecast->text());
     QVERIFY2(match.hasMatch(), qPrintable(forecast->text()));
     const QDate around = QDate::fromString(match.captured(1), Qt::ISODate);
-    // The exam's morning counts: its session comes before the exam at noon.
+    // The runs ahead study at the time of day of now: shortly after midnight, on the exam's morning too.
     QVERIFY2(around >= QDate::currentDate() && around <= exam, qPrintable(forecast->text()));
     QCOMPARE(forecast->accessibleName(), forecast->text());
     QVERIFY(!progress->forecasts[1]->isVisible()); // N has no exam date
