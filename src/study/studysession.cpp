@@ -67,7 +67,9 @@ void StudySession::startRefit()
     m_fitThread = QThread::create([job, outcome] { *outcome = QuestionStates::fitOf(job->job.data); });
     const quint64 read = m_modelRead;
     connect(m_fitThread, &QThread::finished, this, [this, job, outcome, read] {
-        m_fitThread->deleteLater();
+        // Gone at once rather than later: a program that ends next must not leave it behind.
+        m_fitThread->wait();
+        delete m_fitThread;
         m_fitThread = nullptr;
         if (m_model && read == m_modelRead && m_model->landRefit(*job, *outcome))
             Q_EMIT changed();
