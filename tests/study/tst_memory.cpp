@@ -78,6 +78,8 @@ private Q_SLOTS:
     void chance();
     void fitRecoversGuess_data();
     void fitRecoversGuess();
+    void fitFollowsGrowth_data();
+    void fitFollowsGrowth();
     void shortLogStaysNearDefaults();
     void emptyLogKeepsDefaults();
 };
@@ -183,6 +185,75 @@ void TestMemory::fitRecoversGuess()
         const double wanted = ChanceRight(truth, once, kStart + 7 * 86400);
         const double found = ChanceRight(fitted, once, kStart + 7 * 86400);
         QVERIFY2(qAbs(found - wanted) <= 0.1, qPrintable(QStringLiteral("%1 against %2").arg(found).arg(wanted)));
+    }
+}
+
+void TestMemory::fitFollowsGrowth_data()
+{
+    // A student's law of the model's own form, far from the defaults in how much a right answer
+    // after a gap grows the memory and in how fast it fades. The predictions must follow; single
+    // weights may trade off.
+    QTest::addColumn<QList<double>>("weights"); // w8
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("decay");
+    QTest::newRow("the defaults") << QList<double>{1.8722} << 1.0 << 0.1542;
+    QTest::newRow("threefold growth after a gap, steeper decay") << QList<double>{0.3} << 1.0 << 0.5;
+    QTest::newRow("less growth, shorter memory") << QList<double>{1.2} << 0.7 << 0.3;
+    QTest::newRow("strong growth, long memory") << QList<double>{2.3} << 2.0 << 0.2;
+}
+
+void TestMemory::fitFollowsGrowth()
+{
+    QFETCH(QList<double>, weights);
+    QFETCH(double, scale);
+    QFETCH(double, decay);
+    MemoryParameters truth = MemoryParameters::defaults();
+    const std::array<int, 1> at{8};
+    for (size_t i = 0; i < at.size(); ++i)
+        truth.w[size_t(at[i])] = weights.at(qsizetype(i));
+    truth.stabilityScale = scale;
+    truth.w[20] = decay;
+    truth.guess = 0.3;
+    // 1,000 questions, each answered five times: 5,000 reviews.
+    const FitData data = drawLog(truth, 1000, 4, 11);
+    QCOMPARE(int(data.reviews.size()), 5000);
+    const MemoryParameters fitted = FitMemory(data);
+    // Histories a log of this shape holds, each then left for 1 to 20 days: the chance of a right
+    // answer within 0.06 of the truth's, and the stability the review left (the scale included)
+    // within a factor of 2 where the log reaches it (up to 30 days; longer ones are read only
+    // through the recall they predict).
+    const QList<QList<Step>> histories{
+        {{0, true}},
+        {{0, false}},
+        {{0, true}, {3, true}},
+        {{0, true}, {10, true}},
+        {{0, false}, {5, true}},
+        {{0, true}, {10, false}},
+        {{0, true}, {4, true}, {12, true}},
+        {{0, true}, {8, false}, {6, true}},
+    };
+    for (const QList<Step> &history : histories) {
+        const MemoryState wanted = replay(truth, history);
+        const MemoryState found = replay(fitted, history);
+        const double wantedS = wanted.stability * truth.stabilityScale;
+        const double foundS = found.stability * fitted.stabilityScale;
+        if (wantedS <= 30) {
+            QVERIFY2(foundS <= 2 * wantedS && wantedS <= 2 * foundS,
+                     qPrintable(QStringLiteral("%1 steps: S %2 against %3")
+                                    .arg(history.size())
+                                    .arg(foundS)
+                                    .arg(wantedS)));
+        }
+        for (const double days : {1.0, 5.0, 10.0, 20.0}) {
+            const auto when = static_cast<qint64>(wanted.last + days * kDay);
+            const double a = ChanceRight(fitted, found, when);
+            const double b = ChanceRight(truth, wanted, when);
+            QVERIFY2(qAbs(a - b) <= 0.06, qPrintable(QStringLiteral("%1 steps, %2 days on: %3 against %4")
+                                                          .arg(history.size())
+                                                          .arg(days)
+                                                          .arg(a)
+                                                          .arg(b)));
+        }
     }
 }
 
