@@ -43,7 +43,7 @@ size_t PickInTurn(const Candidates &candidates, size_t i);
 
 // How many questions of one group may be asked in a row.
 inline constexpr size_t kRunOfOneGroup = 3;
-// Choose() for a student who was just asked `recent` of the element (latest last): after
+// Choose() for a student who was lately asked `recent` of the element (latest last): after
 // kRunOfOneGroup questions of one group, the next the rule would ask of another group; among
 // questions of equal gain, the group asked longest ago (one not among `recent` first), and in it
 // the first in pool order, so that ties never count down through one group.

@@ -299,7 +299,9 @@ void StudyModel::noteAsked(int question)
 std::vector<int> StudyModel::recentAsked(int element) const
 {
     std::vector<int> recent;
-    for (auto it = m_asked.rbegin(); it != m_asked.rend() && recent.size() < kRunOfOneGroup; ++it) {
+    // All the element's kept: the run rule looks at the latest three, ties at the group asked
+    // longest ago.
+    for (auto it = m_asked.rbegin(); it != m_asked.rend(); ++it) {
         if (m_pool.elementOf(*it) == element)
             recent.insert(recent.begin(), *it);
     }

@@ -425,10 +425,12 @@ void TestEngine::groupsMix_data()
     QTest::addColumn<QString>("examDate"); // empty: none
     QTest::addColumn<QString>("rightEvery"); // "1": all right, "2": every second wrong, "0": all wrong
     QTest::addColumn<int>("answers");
-    QTest::newRow("no date, all right") << 4 << 6 << "" << "1" << 40;
-    QTest::newRow("no date, half wrong") << 3 << 8 << "" << "2" << 40;
-    QTest::newRow("exam in two weeks, all wrong") << 5 << 4 << "2027-01-19" << "0" << 40;
-    QTest::newRow("one big group, one small") << 2 << 12 << "2027-01-19" << "1" << 24;
+    QTest::addColumn<int>("spread"); // the first answers that go to as many groups
+    QTest::newRow("no date, all right") << 4 << 6 << "" << "1" << 40 << 0;
+    QTest::newRow("no date, half wrong") << 3 << 8 << "" << "2" << 40 << 0;
+    QTest::newRow("exam in two weeks, all wrong") << 5 << 4 << "2027-01-19" << "0" << 40 << 0;
+    QTest::newRow("one big group, one small") << 2 << 12 << "2027-01-19" << "1" << 24 << 0;
+    QTest::newRow("ten groups alike: one question of each first") << 10 << 3 << "2027-01-19" << "1" << 20 << 10;
 }
 
 void TestEngine::groupsMix()
@@ -438,6 +440,7 @@ void TestEngine::groupsMix()
     QFETCH(QString, examDate);
     QFETCH(QString, rightEvery);
     QFETCH(int, answers);
+    QFETCH(int, spread);
     testNow = secondsOf("2027-01-05T18:00:00Z");
     StudyPool pool;
     pool.element("N", groups, perGroup);
@@ -459,6 +462,10 @@ void TestEngine::groupsMix()
         avoid = *next;
         testNow += 60;
     }
+    QSet<QString> first;
+    for (int i = 0; i < spread; ++i)
+        first.insert(asked[i].left(3));
+    QVERIFY2(first.size() == spread, qPrintable(asked.mid(0, spread).join(' ')));
     int run = 1;
     for (int i = 1; i < asked.size(); ++i) {
         run = asked[i].left(3) == asked[i - 1].left(3) ? run + 1 : 1;
