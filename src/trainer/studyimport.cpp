@@ -122,7 +122,9 @@ void TrainerStudy::mnuStudyImport_Click()
                           toolDetails(run));
         return;
     }
-    MsgBoxWithDetails(ImportSummary(*run.report.imported), toolDetails(run));
+    const QString summary = ImportSummary(*run.report.imported);
+    qCInfo(lcTrainer, "trainer: imported: %s", qUtf8Printable(summary));
+    MsgBoxWithDetails(summary, toolDetails(run));
 }
 
 void TrainerStudy::greetFirstStart()

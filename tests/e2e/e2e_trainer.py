@@ -563,10 +563,13 @@ def run_current_pools(session, work):
         trainer.wait("the file dialog", lambda: session.windows("Import Official Pool"))
         time.sleep(0.5)  # the modal dialog takes the keyboard once it is up
         session.xdotool("type", "--delay", 20, document)
+        mark = trainer.log_mark()
         session.xdotool("key", "--clearmodifiers", "Return")
-        # The progress box is titled "Corvane" too: the summary is the one left after it.
-        trainer.wait("the import summary", lambda: session.windows("Corvane"), timeout=120)
-        time.sleep(1.0)
+        # The progress box is titled "Corvane" too: the summary comes once the log says the
+        # import is done, and is the box left after the progress box.
+        trainer.wait_log("the import to end", r"trainer: imported: ", mark, timeout=120)
+        box = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
+        time.sleep(0.5)
         box = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
         save(session.capture(box), "import-summary.png")
         session.key(box, "Return")
