@@ -241,7 +241,6 @@ void LearnWindow::choose(int choice)
     hint->setVisible(!hintText.isEmpty());
     noteButton->setVisible(hintText.isEmpty() && storeNote);
     refreshReadiness();
-    refreshMissed();
     nextButton->setEnabled(true);
     nextButton->setFocus();
     qCInfo(lcLearn, "learn: answered %s with %d: %s", qUtf8Printable(m_shown->number), choice,
@@ -271,6 +270,7 @@ void LearnWindow::addNote()
 void LearnWindow::refreshReadiness()
 {
     setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
+    refreshMissed(); // answers from other windows count too
 }
 
 void LearnWindow::keyPressEvent(QKeyEvent *event)
