@@ -2,6 +2,7 @@
 // open with nothing changed; a trigger or a view another program adds later cannot act through
 // the program's statements; a pipe or a device given as the pool is refused before it is opened.
 
+#include "support/filehash.h"
 #include "core/runtimeerror.h"
 #include "pool/poolschema.h"
 #include "pool/poolstore.h"
@@ -9,7 +10,6 @@
 #include "pool/sqlite.h"
 #include "support/poolfixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -20,14 +20,6 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 std::int64_t count(SqliteDb &db, const char *table)
 {

@@ -1,6 +1,7 @@
 // corvane-pool progress, run as a process: the report, read-only, the exam dates, "now", rows
 // the report leaves out, and its errors.
 
+#include "support/filehash.h"
 #include "pool/optionaltables.h"
 #include "pool/progresstable.h"
 #include "study/progresslog.h"
@@ -8,7 +9,6 @@
 #include "../tools/toolrun.h"
 #include "studypool.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -18,18 +18,7 @@ using namespace corvane;
 using corvane::test::Run;
 using corvane::test::runTool;
 using corvane::test::StudyPool;
-
-namespace {
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
+using corvane::test::fileHash;
 
 class TestProgressTool : public QObject
 {
