@@ -57,12 +57,11 @@ class Particles:
         self.n = n
         self.delta, self.prior = [], []
         for _ in range(n):
+            # As many draws whatever the outcome: engines on one seed keep using the same numbers.
             d = rng.gauss(0, SPREAD)
+            known, p0, s = rng.random(), rng.uniform(0.8, 0.98), rng.uniform(60, 400)
             self.delta.append(d)
-            if rng.random() < sigmoid(self.knowledge - 1.2 * d):
-                self.prior.append((rng.uniform(0.8, 0.98), rng.uniform(60, 400)))
-            else:
-                self.prior.append(None)
+            self.prior.append((p0, s) if known < sigmoid(self.knowledge - 1.2 * d) else None)
         self.memory = law(self)
         self.weights = [1.0 / n] * n
 
@@ -168,27 +167,120 @@ class KnowsParameters:
         return self.pass_chance(self.engine.group_chances(t), self.pass_mark)
 
 
+MOVED = {"exponential": ("ability", "gamma", "knowledge"), "power": ("ability", "kappa", "decay", "knowledge"),
+         "act-r": ("ability", "alpha", "c", "knowledge")}  # what each law reads of the student
+BOUNDS = {"ability": (-0.8, 0.8), "gamma": (3, 8), "kappa": (1.5, 4), "decay": (0.5, 1.0), "alpha": (0.25, 0.45),
+          "c": (0.08, 0.15), "knowledge": (-math.inf, math.inf)}  # ability as its log
+
+
+def coordinates(parameters, names):
+    return [math.log(parameters[n]) if n == "ability" else parameters[n] for n in names]
+
+
+def log_prior(x, names):
+    """Log density of the simulator's priors (up to a constant) at the coordinates x; the few abilities
+    the simulator clamps to the bounds are taken as drawn inside them."""
+    total = 0.0
+    for value, name in zip(x, names):
+        low, high = BOUNDS[name]
+        if not low <= value <= high:
+            return -math.inf
+        if name == "ability":
+            total -= 0.5 * (value / 0.35) ** 2
+        elif name == "knowledge":
+            total -= 0.5 * ((value + 1.3) / 0.5) ** 2
+    return total
+
+
 class KnowsLaw:
     """The family only: sets of parameters drawn from the simulator's priors, weighted by how likely
-    each makes the log so far."""
+    each makes the log so far. When the weights crowd onto a few sets, the sets are drawn again by
+    their weights and each moved by a Metropolis step whose likelihood is the filters' estimate over
+    the whole log replayed (particle marginal Metropolis-Hastings, as in SMC squared), so that the
+    sets follow the posterior rather than stay where the prior put them."""
     name = KNOWS_LAW
 
-    def __init__(self, family, law, groups, pass_mark, pass_chance, key, particles=100, sets=12):
-        self.pass_mark, self.pass_chance = pass_mark, pass_chance
+    def __init__(self, family, law, groups, pass_mark, pass_chance, key, particles=50, sets=16, moves=True):
+        self.family, self.law, self.groups, self.particles = family, law, groups, particles
+        self.pass_mark, self.pass_chance, self.key, self.moves = pass_mark, pass_chance, key, moves
         draws = random.Random("reference-law:parameters:%s" % key)
-        self.engines = [Engine(draw_parameters(family, draws), law, groups, particles,
-                               random.Random("reference-law:%s:%d" % (key, k))) for k in range(sets)]
+        self.rng = random.Random("reference-law:moves:%s" % key)
+        self.made = 0
+        self.log = []
+        # Each entry: [engine, its log likelihood when last drawn]; a drawn-again set shares its engine.
+        self.entries = [[self.engine(draw_parameters(family, draws)), 0.0] for _ in range(sets)]
+
+    def engine(self, parameters, replay=()):
+        self.made += 1
+        # Every set on the same random numbers, replayed or not: the likelihoods of two sets then differ
+        # by what the sets change, hardly by the particles' luck (which would stall the moves).
+        e = Engine(parameters, self.law, self.groups, self.particles, random.Random("reference-law:%s" % self.key))
+        for q, t, correct in replay:
+            e.told(q, t, correct)
+        return e
+
+    def unique(self):
+        return list({id(e): e for e, _ in self.entries}.values())
 
     def told(self, q, t, correct):
-        for engine in self.engines:
+        self.log.append((q, t, correct))
+        for engine in self.unique():
             engine.told(q, t, correct)
 
     def weights(self):
-        top = max(e.loglik for e in self.engines)
-        w = [math.exp(e.loglik - top) for e in self.engines]
+        logs = [e.loglik - base for e, base in self.entries]
+        top = max(logs)
+        w = [math.exp(x - top) for x in logs]
         total = sum(w)
         return [x / total for x in w]
 
+    def move(self):
+        w = self.weights()
+        if not self.moves or 1.0 / sum(x * x for x in w) >= len(w) / 2:
+            return
+        names = MOVED[self.family]
+        xs = [coordinates(e.parameters, names) for e, _ in self.entries]
+        scale = []
+        for j, name in enumerate(names):
+            m = sum(wi * x[j] for wi, x in zip(w, xs))
+            sd = math.sqrt(sum(wi * (x[j] - m) ** 2 for wi, x in zip(w, xs)))
+            low, high = BOUNDS[name]
+            floor = 0.02 * ((high - low) if high < math.inf else 1.0)
+            scale.append(max(0.7 * sd, floor))
+        k = len(self.entries)
+        step, u = 1.0 / k, self.rng.random() / k
+        picks, cumulative, j = [], w[0], 0
+        for _ in range(k):
+            while u > cumulative and j < k - 1:
+                j += 1
+                cumulative += w[j]
+            picks.append(j)
+            u += step
+        entries = []
+        for j in picks:
+            engine = self.entries[j][0]
+            x = xs[j]
+            y = [v + sd * self.rng.gauss(0, 1) for v, sd in zip(x, scale)]
+            prior_ratio = log_prior(y, names) - log_prior(x, names)
+            if prior_ratio > -math.inf:
+                parameters = dict(engine.parameters)
+                for name, v in zip(names, y):
+                    parameters[name] = math.exp(v) if name == "ability" else v
+                if "ability" in names:
+                    parameters["tau"] = -1.2 - 0.6 * math.log(parameters["ability"])
+                moved = self.engine(parameters, self.log)
+                if math.log(self.rng.random() + 1e-300) < moved.loglik - engine.loglik + prior_ratio:
+                    engine = moved
+            entries.append([engine, engine.loglik])
+        self.entries = entries
+
     def readiness(self, t):
-        return sum(w * self.pass_chance(e.group_chances(t), self.pass_mark)
-                   for w, e in zip(self.weights(), self.engines) if w > 1e-6)
+        self.move()
+        chances = {}
+        total = 0.0
+        for w, (e, _) in zip(self.weights(), self.entries):
+            if w > 1e-6:
+                if id(e) not in chances:
+                    chances[id(e)] = self.pass_chance(e.group_chances(t), self.pass_mark)
+                total += w * chances[id(e)]
+        return total

@@ -656,7 +656,8 @@ def make_references(pool, student, plan, settings):
                                       pass_chance, key, particles=settings["particles"])]
     if settings["sets"] > 0:
         made.append(reference.KnowsLaw(student.family, law, pool.groups, pool.pass_mark, pass_chance, key,
-                                       particles=settings["law_particles"], sets=settings["sets"]))
+                                       particles=settings["law_particles"], sets=settings["sets"],
+                                       moves=settings["moves"]))
     return made
 
 
@@ -1312,10 +1313,12 @@ def main():
                         "(bench/reference.py): the best readiness could do")
     parser.add_argument("--reference-particles", type=int, default=150,
                         help="particles a question for the reference that knows the student's parameters (150)")
-    parser.add_argument("--reference-sets", type=int, default=12,
-                        help="parameter sets of the reference that knows the law only (12; 0: not run)")
-    parser.add_argument("--reference-law-particles", type=int, default=100,
-                        help="particles a question for each of its sets (100)")
+    parser.add_argument("--reference-sets", type=int, default=16,
+                        help="parameter sets of the reference that knows the law only (16; 0: not run)")
+    parser.add_argument("--reference-law-particles", type=int, default=50,
+                        help="particles a question for each of its sets (50)")
+    parser.add_argument("--reference-static", action="store_true",
+                        help="its sets stay where the prior drew them, only weighted (no Metropolis moves)")
     parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
     args = parser.parse_args()
     if args.quick:
@@ -1377,7 +1380,7 @@ def simulate(args, plans, strategies, workdir, shared):
                "env": env, "keep": args.keep}
     if args.reference:
         options["reference"] = {"particles": args.reference_particles, "sets": args.reference_sets,
-                                "law_particles": args.reference_law_particles}
+                                "law_particles": args.reference_law_particles, "moves": not args.reference_static}
 
     started = time.monotonic()
     tasks = [(pool, seed, k, strategies_run, plans, options) for seed in args.seed_list for k in range(args.students)]
