@@ -195,7 +195,7 @@ def log_prior(x, names):
 class KnowsLaw:
     """The family only: sets of parameters drawn from the simulator's priors, weighted by how likely
     each makes the log so far. When the weights crowd onto a few sets, the sets are drawn again by
-    their weights and each moved by a Metropolis step whose likelihood is the filters' estimate over
+    their weights and each moved by a Metropolis step (and so too as the log grows) whose likelihood is the filters' estimate over
     the whole log replayed (particle marginal Metropolis-Hastings, as in SMC squared), so that the
     sets follow the posterior rather than stay where the prior put them."""
     name = KNOWS_LAW
@@ -205,7 +205,7 @@ class KnowsLaw:
         self.pass_mark, self.pass_chance, self.key, self.moves = pass_mark, pass_chance, key, moves
         draws = random.Random("reference-law:parameters:%s" % key)
         self.rng = random.Random("reference-law:moves:%s" % key)
-        self.made = 0
+        self.made = self.moved_at = 0
         self.log = []
         # Each entry: [engine, its log likelihood when last drawn]; a drawn-again set shares its engine.
         self.entries = [[self.engine(draw_parameters(family, draws)), 0.0] for _ in range(sets)]
@@ -236,8 +236,12 @@ class KnowsLaw:
 
     def move(self):
         w = self.weights()
-        if not self.moves or 1.0 / sum(x * x for x in w) >= len(w) / 2:
+        # Also when the log has grown by a quarter since the last move: the weights of a few sets can
+        # stay even while all of them sit far from what the log says.
+        grown = len(self.log) >= 1.25 * self.moved_at + 10
+        if not self.moves or (1.0 / sum(x * x for x in w) >= len(w) / 2 and not grown):
             return
+        self.moved_at = len(self.log)
         names = MOVED[self.family]
         xs = [coordinates(e.parameters, names) for e, _ in self.entries]
         scale = []
