@@ -38,6 +38,12 @@ a run gives the same figures every time.
 
 A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to check the harness.
 
+With --reference, two engines of bench/reference.py read the tutor's log as it goes (question, time,
+right or wrong; nothing of the student's memory) and give their readiness beside the tutor's: one
+knows the law and the student's parameters, the other the law only. What readiness could be at best
+from the same answers, to tell the tutor's error that no engine could avoid from the error of its
+own model.
+
 Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
 (07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
 
