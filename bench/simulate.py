@@ -874,7 +874,8 @@ REFERENCE_NOTES = {
 def report(units, strategies, plans, tutor_note, held_out, references=()):
     """The tables and the verdicts as Markdown lines, and whether every run completed."""
     lines = []
-    failures = [r["failure"] for u in units for (_, s), r in u["runs"].items() if r["failure"] and s not in references]
+    failures = [r["failure"] for u in units for (_, s), r in u["runs"].items()
+                if r["failure"] and s not in references]  # a reference fails with its tutor's run
     plan_names = [p[0] for p in plans]
     laws = [f for f in FAMILIES if any(u["family"] == f for u in units)]
     tuning = [f for f in laws if f != held_out]
