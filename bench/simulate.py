@@ -867,7 +867,8 @@ def readiness_figures(points):
 
 REFERENCE_NOTES = {
     "reference: knows law+parameters": "also the student's parameters (all but each question's own draws)",
-    "reference: knows law": "parameter sets drawn from the simulator's priors, weighted by the log's likelihood",
+    "reference: knows law": "parameter sets drawn from the simulator's priors, weighted by the log's likelihood "
+                            "and moved by Metropolis steps on the log replayed",
 }
 
 
