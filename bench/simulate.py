@@ -38,6 +38,12 @@ a run gives the same figures every time.
 
 A stand-in tutor can be run instead of corvane-pool's with --tutor-command, to check the harness.
 
+With --reference, two engines of bench/reference.py read the tutor's log as it goes (question, time,
+right or wrong; nothing of the student's memory) and give their readiness beside the tutor's: one
+knows the law and the student's parameters, the other the law only. What readiness could be at best
+from the same answers, to tell the tutor's error that no engine could avoid from the error of its
+own model.
+
 Sessions: one a day in the evening (starting 18:00 to 21:00 UTC), the exam day's in the morning
 (07:30 to 08:30 UTC), answers some seconds apart with an occasional pause of a few minutes.
 
@@ -214,6 +220,7 @@ class Student:
         self.tau = -1.2 - 0.6 * math.log(self.ability)
         self.s = 0.35
         knowledge = rng.gauss(-1.3, 0.5)        # how much they know at first sight
+        self.knowledge = knowledge
         n = len(pool.numbers)
         self.delta = []
         self.prior = []  # None, or (recall at day 0, stability in days)
@@ -643,19 +650,44 @@ STRATEGIES = {"pool order": PoolOrder, "round robin": RoundRobin, "random": Shuf
 
 # ---- One run -----------------------------------------------------------------------------------
 
+LAWS = {"exponential": ExponentialMemory, "power": PowerMemory, "act-r": ActrMemory}
+
+
+def make_references(pool, student, plan, settings):
+    """The references that read the tutor's log, from the student's family and parameters only."""
+    import reference
+    law = LAWS[student.family]
+    key = "%s:%d:%s" % (student.seed, student.index, plan)
+    made = [reference.KnowsParameters(reference.parameters_of(student), law, pool.groups, pool.pass_mark,
+                                      pass_chance, key, particles=settings["particles"])]
+    if settings["sets"] > 0:
+        made.append(reference.KnowsLaw(student.family, law, pool.groups, pool.pass_mark, pass_chance, key,
+                                       particles=settings["law_particles"], sets=settings["sets"],
+                                       moves=settings["moves"]))
+    return made
+
+
 def run(pool, student, plan, strategy, options):
     name, per_day, days = plan
     memory = student.memory()
     exam = (days - 1) * 86400 + 12 * 3600
     exam_day = exam / 86400
+    references = []
     if strategy == "tutor":
         exam_date = (START + timedelta(days=days - 1)).strftime("%Y-%m-%d")
+        options = dict(options)
+        settings = options.pop("reference", None)
         chooser = Tutor(pool, student, name, exam_date=exam_date, **options)
+        if settings:
+            references = make_references(pool, student, name, settings)
     elif strategy == "oracle":
         chooser = Oracle(pool, student, name, memory, exam_day)
     else:
         chooser = STRATEGIES[strategy](pool, student, name)
     result = {"answers": 0, "reached": None, "days": [], "failure": None, "times": None, "runs4": 0}
+    if references:
+        result["references"] = {ref.name: [] for ref in references}
+        result["reference_seconds"] = {ref.name: 0.0 for ref in references}
     seen = [0] * len(pool.numbers)
     asked = []  # the groups in the order asked, across days
     day = 0
@@ -676,6 +708,10 @@ def run(pool, student, plan, strategy, options):
                 choice = pool.right[q] if recalled else 1 + int(u_choice * 4)
                 correct = choice == pool.right[q]
                 chooser.told(q, choice, correct, answered, day)
+                for ref in references:
+                    began = time.perf_counter()
+                    ref.told(q, answered / 86400, correct)
+                    result["reference_seconds"][ref.name] += time.perf_counter() - began
                 memory.review(q, answered / 86400, recalled)
                 result["answers"] += 1
                 last = answered
@@ -685,6 +721,10 @@ def run(pool, student, plan, strategy, options):
             true_chance = truth(pool, memory, exam_day)
             said = chooser.readiness(last + 5)
             result["days"].append((true_chance, said))
+            for ref in references:
+                began = time.perf_counter()
+                result["references"][ref.name].append((true_chance, ref.readiness(exam_day)))
+                result["reference_seconds"][ref.name] += time.perf_counter() - began
         result["chance"] = result["days"][-1][0]
         result["times"] = chooser.close()
     except TutorFailure as failure:
@@ -699,7 +739,12 @@ def run_student(args):
     results = {}
     for plan in plans:
         for strategy in strategies:
-            results[(plan[0], strategy)] = run(pool, student, plan, strategy, options)
+            result = results[(plan[0], strategy)] = run(pool, student, plan, strategy, options)
+            # Each reference's readiness shows as a strategy of its own that only reports readiness.
+            for ref, days in result.pop("references", {}).items():
+                results[(plan[0], ref)] = {"failure": result["failure"], "chance": float("nan"), "reached": None,
+                                           "days": days, "times": None, "runs4": 0,
+                                           "seconds": result["reference_seconds"][ref]}
     return {"seed": seed, "index": index, "family": student.family, "label": student.label(),
             "runs": results}
 
@@ -820,10 +865,18 @@ def readiness_figures(points):
     }
 
 
-def report(units, strategies, plans, tutor_note, held_out):
+REFERENCE_NOTES = {
+    "reference: knows law+parameters": "also the student's parameters (all but each question's own draws)",
+    "reference: knows law": "parameter sets drawn from the simulator's priors, weighted by the log's likelihood "
+                            "and moved by Metropolis steps on the log replayed",
+}
+
+
+def report(units, strategies, plans, tutor_note, held_out, references=()):
     """The tables and the verdicts as Markdown lines, and whether every run completed."""
     lines = []
-    failures = [r["failure"] for u in units for r in u["runs"].values() if r["failure"]]
+    failures = [r["failure"] for u in units for (_, s), r in u["runs"].items()
+                if r["failure"] and s not in references]  # a reference fails with its tutor's run
     plan_names = [p[0] for p in plans]
     laws = [f for f in FAMILIES if any(u["family"] == f for u in units)]
     tuning = [f for f in laws if f != held_out]
@@ -932,15 +985,17 @@ def report(units, strategies, plans, tutor_note, held_out):
         lines.append("|" + " --- |" * len(head))
         rows = law_scopes + ([scopes[0]] if held_out in laws and tuning else []) + [("all laws", everyone)]
         for scope, fig in rows:
-            f = readiness_figures(fig.days())
-            if not f["days"]:
-                continue
-            row = [scope, str(f["days"]), str(f["mid_days"]), "%.1f" % f["mid"]]
-            for p in plan_names:
-                g = readiness_figures(fig.days(p))
-                row.append("%.1f" % g["mid"] if g["mid_days"] else "-")
-            row += ["%.1f" % f["all"], "%.1f" % f["worst"], str(f["rash"])]
-            lines.append("| " + " | ".join(row) + " |")
+            for who in ["tutor"] + list(references):
+                f = readiness_figures(fig.days(strategy=who))
+                if not f["days"]:
+                    continue
+                row = [scope if who == "tutor" else "%s, %s" % (scope, who), str(f["days"]), str(f["mid_days"]),
+                       "%.1f" % f["mid"]]
+                for p in plan_names:
+                    g = readiness_figures(fig.days(p, strategy=who))
+                    row.append("%.1f" % g["mid"] if g["mid_days"] else "-")
+                row += ["%.1f" % f["all"], "%.1f" % f["worst"], str(f["rash"])]
+                lines.append("| " + " | ".join(row) + " |")
 
         lines.append("")
         lines.append("**Reliability**: days by what the tutor said, in 10-point bands")
@@ -951,16 +1006,31 @@ def report(units, strategies, plans, tutor_note, held_out):
             head += ["%s: days" % scope.capitalize(), "mean said", "mean truth"]
         lines.append("| " + " | ".join(head) + " |")
         lines.append("|" + " --- |" * len(head))
-        per_scope = [readiness_figures(fig.days()) for _, fig in both]
-        for k in range(10):
-            row = ["%d-%d%%" % (10 * k, 10 * k + 10)]
-            for f in per_scope:
-                band = f["bands"][k]
-                if band:
-                    row += [str(len(band)), pct(mean(a for a, _ in band)), pct(mean(t for _, t in band))]
-                else:
-                    row += ["0", "", ""]
-            lines.append("| " + " | ".join(row) + " |")
+        for who in ["tutor"] + list(references):
+            if who != "tutor":
+                lines.append("")
+                lines.append("**Reliability, %s**: days by what it said, in 10-point bands" % who)
+                lines.append("")
+                lines.append("| " + " | ".join(head) + " |")
+                lines.append("|" + " --- |" * len(head))
+            per_scope = [readiness_figures(fig.days(strategy=who)) for _, fig in both]
+            for k in range(10):
+                row = ["%d-%d%%" % (10 * k, 10 * k + 10)]
+                for f in per_scope:
+                    band = f["bands"][k]
+                    if band:
+                        row += [str(len(band)), pct(mean(a for a, _ in band)), pct(mean(t for _, t in band))]
+                    else:
+                        row += ["0", "", ""]
+                lines.append("| " + " | ".join(row) + " |")
+        if references:
+            lines.append("")
+            lines.append("The references read the tutor's log (question, time, right or wrong) knowing the "
+                         "simulation's law: %s. Their time per student and plan, mean: %s." % (
+                             "; ".join("%s, %s" % (who, REFERENCE_NOTES.get(who, "")) for who in references),
+                             "; ".join("%s %.1f s" % (who, mean(r["seconds"] for u in units
+                                                                for (p, s), r in u["runs"].items() if s == who))
+                                       for who in references)))
 
     lines.append("")
     lines.append("**Mixing**: four questions in a row (as asked, across answers and days) from one group, "
@@ -1246,6 +1316,17 @@ def main():
                         "(one a student, plan and strategy), to pair two runs by seed and student")
     parser.add_argument("--compare", help="a file written by --save of an earlier run: the tutor's figures "
                         "against it, paired by seed and student")
+    parser.add_argument("--reference", action="store_true",
+                        help="beside the tutor, references that read its log knowing the simulation's law "
+                        "(bench/reference.py): the best readiness could do")
+    parser.add_argument("--reference-particles", type=int, default=150,
+                        help="particles a question for the reference that knows the student's parameters (150)")
+    parser.add_argument("--reference-sets", type=int, default=16,
+                        help="parameter sets of the reference that knows the law only (16; 0: not run)")
+    parser.add_argument("--reference-law-particles", type=int, default=50,
+                        help="particles a question for each of its sets (50)")
+    parser.add_argument("--reference-static", action="store_true",
+                        help="its sets stay where the prior drew them, only weighted (no Metropolis moves)")
     parser.add_argument("--verbose", action="store_true", help="a line per student, plan and strategy")
     args = parser.parse_args()
     if args.quick:
@@ -1305,6 +1386,9 @@ def simulate(args, plans, strategies, workdir, shared):
         strategies_run = strategies
     options = {"command": command, "source": pool_path, "workdir": workdir, "element": args.element,
                "env": env, "keep": args.keep}
+    if args.reference:
+        options["reference"] = {"particles": args.reference_particles, "sets": args.reference_sets,
+                                "law_particles": args.reference_law_particles, "moves": not args.reference_static}
 
     started = time.monotonic()
     tasks = [(pool, seed, k, strategies_run, plans, options) for seed in args.seed_list for k in range(args.students)]
@@ -1337,8 +1421,9 @@ def simulate(args, plans, strategies, workdir, shared):
                     print("seed %s student %s | %s | %s | exam-day %.1f%% | 95%% after %s | four in a row %d | readiness %s" % (
                         unit["seed"], unit["label"], plan, strategy, 100 * r["chance"], r["reached"], r["runs4"],
                         " ".join("%.0f/%.0f" % (100 * t, 100 * s) for t, s in r["days"] if s is not None) or "-"))
+    references = [r for r in REFERENCE_NOTES if any((p[0], r) in u["runs"] for u in units for p in plans)]
     lines, targets, complete = report(units, strategies, plans, tutor_note if "tutor" in strategies else None,
-                                      args.held_out)
+                                      args.held_out, references)
     header = ("Simulated %d students (%d seed%s, %d students each) on %d questions in %d groups (pass mark %d), "
               "%d at once, in %.0f s."
               % (len(units), len(args.seed_list), "s" if len(args.seed_list) > 1 else "", args.students, len(pool.numbers), len(pool.groups),
