@@ -164,6 +164,44 @@ class Simulate(unittest.TestCase):
         for row in rows:
             self.assertRegex(row, r"\| \+0(\.0)? \[\+0(\.0)?, \+0(\.0)?\] \|$")
 
+    def test_reference_reads_only_the_log(self):
+        # The reference that knows the student's parameters follows the truth closely on a small
+        # pool, repeats exactly, and says the same whatever each question's own draws were: it
+        # never reads them.
+        import reference
+        pool = small_pool(8, 4)
+        for index, family in enumerate(simulate.FAMILIES):
+            with self.subTest(family=family):
+                student = simulate.Student("ref", index, pool)
+                memory = student.memory()
+                answers = []
+                t = 0.0
+                for day in range(6):
+                    for k in range(12):
+                        q = (day * 12 + k) * 5 % len(pool.numbers)
+                        t = day + 0.75 + k / 2000
+                        recalled = simulate.uniforms("ref", index, q, day)[0] < memory.recall(q, t)
+                        correct = recalled or simulate.uniforms("ref", index, q, day)[1] < simulate.GUESS
+                        memory.review(q, t, recalled)
+                        answers.append((q, t, correct))
+                exam = 9.5
+
+                def said(draws_of):
+                    ref = reference.KnowsParameters(reference.parameters_of(draws_of), simulate.LAWS[family],
+                                                    pool.groups, pool.pass_mark, simulate.pass_chance,
+                                                    "ref:%d" % index, particles=60)
+                    for q, when, correct in answers:
+                        ref.told(q, when, correct)
+                    return ref.readiness(exam)
+
+                first = said(student)
+                self.assertEqual(first, said(student))
+                other = simulate.Student("ref", index, pool)
+                other.delta = [d + 1.5 for d in other.delta]
+                other.prior = [None] * len(other.prior)
+                self.assertEqual(first, said(other))
+                self.assertLess(abs(first - simulate.truth(pool, memory, exam)), 0.2)
+
 
 if __name__ == "__main__":
     unittest.main()
