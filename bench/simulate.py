@@ -239,8 +239,7 @@ class Student:
             self.index + 1, self.family, self.ability, 100 * self.known_share)
 
     def memory(self):
-        return {"exponential": ExponentialMemory, "power": PowerMemory, "act-r": ActrMemory}[
-            self.family](self)
+        return LAWS[self.family](self)
 
 
 class StabilityMemory:
