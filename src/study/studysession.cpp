@@ -218,6 +218,18 @@ ElementReadiness StudySession::readiness(int element)
     if (const std::optional<PaceChance> atPace = model.chanceAtPace(element)) {
         readiness.chanceAtPace = atPace->chance;
         readiness.pace = atPace->pace;
+        readiness.atPaces = atPace->atPaces;
+        readiness.firstDay = atPace->firstDay;
+        readiness.examToday = atPace->examToday;
+    }
+    const qint64 present = model.now();
+    const std::optional<StudyPace> pace = model.timeline().studyPace(present);
+    readiness.studiedToday = pace ? pace->studiedToday : 0;
+    readiness.unseen = model.unseenCount(element, &readiness.questions);
+    readiness.missed = model.missedCount(element);
+    if (const std::optional<qint64> exam = model.examMoment(element, present)) {
+        LocalDays days;
+        readiness.daysLeft = static_cast<int>(days.dayOf(*exam) - days.dayOf(present));
     }
     return readiness;
 }

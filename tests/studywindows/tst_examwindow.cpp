@@ -456,9 +456,9 @@ void TestExamWindow::progressWindow()
     // (no later review yet). N0A: N0A01 a day ago, N0A02 never; N0B both an hour or two ago:
     // (0.95 + 0.05 * 0.25 + 0.32) / 2 * 0.997 (R a day after a right answer about 0.95).
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): 10% ready; 0 of 4 questions known; 2 of 2 needed"));
+             QString("Technician (T): 10% likely to pass today; 0 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): 64% ready; 3 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 64% likely to pass today; 3 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->bars.size(), size_t(2));
     QCOMPARE(progress->bars[1]->accessibleName(), QString("N0 RF Safety: 3 of 4 known"));
     QCOMPARE(progress->bars[1]->value(), 3);
@@ -483,7 +483,7 @@ void TestExamWindow::progressWindow()
     form.Data1->FindFirst("GNumber", "N0A02");
     form.Label10_Click();
     QCOMPARE(form.Study->progressWindow()->summaries[1]->accessibleName(),
-             QString("Pool N (N): 97% ready; 4 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 97% likely to pass today; 4 of 4 questions known; 2 of 2 needed"));
 }
 
 QTEST_MAIN(TestExamWindow)

@@ -185,14 +185,14 @@ void TestProgressWindow::examDateByKeys()
     StudyGuide &guide = *t.form->Study->guide();
     QCOMPARE(guide.readiness("T").examDate, tomorrow);
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): %1% ready on %2; 0 of 4 questions known; 2 of 2 needed")
+             QString("Technician (T): %1% likely to pass on %2 if you stopped today; 0 of 4 questions known; 2 of 2 needed")
                  .arg(guide.readiness("T").percent)
                  .arg(iso(tomorrow)));
-    QCOMPARE(progress->meanings[0]->text(), QString("Your chance of passing an exam drawn on %1 from what you know "
+    QCOMPARE(progress->meanings[0]->text(), QString("If you stopped today: your chance of passing an exam drawn on %1 from what you know "
                                                     "now, allowing for forgetting and lucky guesses.")
                                                 .arg(iso(tomorrow)));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): %1% ready; 0 of 4 questions known; 2 of 2 needed").arg(guide.readiness("N").percent));
+             QString("Pool N (N): %1% likely to pass today; 0 of 4 questions known; 2 of 2 needed").arg(guide.readiness("N").percent));
 
     // A typed date is stored when the typing is finished.
     typeDate(date, QDate(2099, 5, 17));
@@ -307,12 +307,13 @@ void TestProgressWindow::forecastAtThePace()
     t.form->Study->guide()->setExamDate("T", exam);
     QLabel *forecast = progress->forecasts[0];
     QVERIFY(forecast->isVisible());
-    const QRegularExpression line(QStringLiteral("At 3 answers a day: 95% ready around (\\d{4}-\\d{2}-\\d{2})\\."));
+    // The same chance as the summary line's: the one figure of the window.
+    const QRegularExpression line(QStringLiteral("^At 3 answers a day: (\\d+)% likely to pass on %1[.;]")
+                                      .arg(exam.toString(Qt::ISODate)));
     const QRegularExpressionMatch match = line.match(forecast->text());
     QVERIFY2(match.hasMatch(), qPrintable(forecast->text()));
-    const QDate around = QDate::fromString(match.captured(1), Qt::ISODate);
-    // The runs ahead study at the time of day of now: shortly after midnight, on the exam's morning too.
-    QVERIFY2(around >= QDate::currentDate() && around <= exam, qPrintable(forecast->text()));
+    QVERIFY2(progress->summaries[0]->text().startsWith(match.captured(1) + "% likely to pass on "),
+             qPrintable(progress->summaries[0]->text()));
     QCOMPARE(forecast->accessibleName(), forecast->text());
     QVERIFY(!progress->forecasts[1]->isVisible()); // N has no exam date
 
