@@ -45,6 +45,9 @@ struct ElementReadiness
     int questions = 0;
     int missed = 0;
     int daysLeft = 0;
+    // Which estimate of the student's memory the figures come from: it changes when the memory's
+    // parameters are fitted again to the answers, or the log is read again.
+    quint64 estimate = 0;
 };
 
 // The outcome of one answer in the Learn window.

@@ -70,6 +70,7 @@ void StudyModel::refit()
 {
     m_states.fit(m_timeline.events());
     ++m_generation;
+    ++m_fits;
     replay();
 }
 
@@ -89,6 +90,7 @@ bool StudyModel::landRefit(const RefitJob &job, const MemoryParameters &paramete
     ClearUpperVectorHalves();
     m_states.installFit(job.job, parameters);
     ++m_generation;
+    ++m_fits;
     replay();
     return true;
 }

@@ -176,6 +176,8 @@ public:
     std::optional<int> nextToLearn(const QString &number) const;
 
     const MemoryParameters &parameters() const { return m_states.parameters(); }
+    // The fits made since the model was read: a chance that moved with one moved for it.
+    quint64 fits() const { return m_fits; }
     // Fits the memory's parameters to the latest 20,000 reviews and replays the log with them.
     void refit();
     // With refitApart: the reviews of a fit that is due, once until it lands; FitMemory() of
@@ -201,6 +203,7 @@ private:
     bool m_refitApart = false;
     bool m_refitOut = false;     // a fit handed out has not landed
     quint64 m_generation = 0;    // changes when events are placed before others
+    quint64 m_fits = 0;
     std::vector<int> m_asked; // the latest questions asked, of any element, latest last
     struct KeptPlan
     {

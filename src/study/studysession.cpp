@@ -227,6 +227,7 @@ ElementReadiness StudySession::readiness(int element)
     readiness.studiedToday = pace ? pace->studiedToday : 0;
     readiness.unseen = model.unseenCount(element, &readiness.questions);
     readiness.missed = model.missedCount(element);
+    readiness.estimate = (m_modelRead << 32) + model.fits();
     if (const std::optional<qint64> exam = model.examMoment(element, present)) {
         LocalDays days;
         readiness.daysLeft = static_cast<int>(days.dayOf(*exam) - days.dayOf(present));
