@@ -183,6 +183,9 @@ void TrainerStudy::mnuStudyExam_Click()
     const int element = chooseElement(QStringLiteral("Which exam do you want to practise?"));
     if (element < 0)
         return;
+    // The exam open before asks about its answers; its Cancel keeps it.
+    if (m_exam && !m_exam->close())
+        return;
     const StudyModel &model = m_session->model();
     Exam exam = DrawExam(m_session->store(), model, element, random);
     // The diagram of a question is found as Show Picture finds it.

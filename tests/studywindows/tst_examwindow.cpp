@@ -214,9 +214,10 @@ void TestExamWindow::unansweredAreConfirmed()
     QCOMPARE(rows[0].number, QString("N0A01"));
 }
 
-// An exam closed before Finish, by its close box, Escape or the trainer's Exit, asks what becomes
-// of its answers: kept, they are stored as Finish stores them (exam rows, which count as answers
-// of the student's own); dropped, none; Cancel leaves the exam open and the trainer running.
+// An exam closed before Finish, by its close box, Escape, the trainer's Exit or another exam, asks
+// what becomes of its answers: kept, they are stored as Finish stores them (exam rows, which count
+// as answers of the student's own); dropped, none; Cancel leaves the exam open and the trainer
+// running.
 void TestExamWindow::closedUnfinished_data()
 {
     QTest::addColumn<QString>("how");
@@ -232,6 +233,8 @@ void TestExamWindow::closedUnfinished_data()
     QTest::newRow("File > Exit, kept") << "Exit" << 2 << false << 0 << 2;
     QTest::newRow("File > Exit, dropped") << "Exit" << 2 << false << 1 << 0;
     QTest::newRow("File > Exit, cancelled") << "Exit" << 2 << false << 2 << 0;
+    QTest::newRow("another exam, kept") << "another exam" << 2 << false << 0 << 2;
+    QTest::newRow("another exam, cancelled") << "another exam" << 2 << false << 2 << 0;
     QTest::newRow("nothing answered: nothing to ask") << "close box" << 0 << false << -1 << 0;
     QTest::newRow("finished: nothing to ask") << "Escape" << 3 << true << -1 << 3;
     QTest::newRow("finished, File > Exit") << "Exit" << 3 << true << -1 << 3;
@@ -266,8 +269,10 @@ void TestExamWindow::closedUnfinished()
         // From the focused choice, as the student presses it.
         exam->choices[0]->setFocus();
         QTest::keyClick(finished ? static_cast<QWidget *>(exam->resultLine) : exam->choices[0], Qt::Key_Escape);
-    } else {
+    } else if (how == "Exit") {
         form.mnuFileExit->trigger();
+    } else {
+        form.Study->mnuStudyExam->trigger();
     }
 
     const bool asked = button >= 0;
@@ -284,8 +289,15 @@ void TestExamWindow::closedUnfinished()
         QVERIFY2(t.dialogs.questions.isEmpty(), qPrintable(t.dialogs.questions.join(" | ")));
     }
     const bool cancelled = button == 2;
-    QVERIFY(exam);
-    QCOMPARE(exam->isVisible(), cancelled);
+    if (how == "another exam") {
+        // The new exam takes the old one's place, or the old one stays as it was.
+        QCOMPARE(form.Study->examWindow() == exam, cancelled);
+        QVERIFY(form.Study->examWindow()->isVisible());
+    }
+    if (exam)
+        QCOMPARE(exam->isVisible(), cancelled);
+    else
+        QVERIFY(how == "another exam" && !cancelled);
     if (how == "Exit")
         QCOMPARE(t.ended, cancelled ? 0 : 1);
     const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
