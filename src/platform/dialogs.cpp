@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -124,10 +125,17 @@ QDate QtDialogs::dateBox(const QString &prompt, const QDate &earliest)
     auto *label = new QLabel(prompt, &dialog);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    // Wide enough for a line of some words, not only the calendar's width.
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 48);
     // A month to see and click a day in; the arrow keys move by days, Page Up and Down by months.
     auto *calendar = new QCalendarWidget(&dialog);
     calendar->setMinimumDate(earliest);
     calendar->setSelectedDate(earliest);
+    // The days before it cannot be chosen: greyed as the other months' days are.
+    QTextCharFormat before;
+    before.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+    for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+        calendar->setDateTextFormat(day, before);
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setAccessibleName(prompt);

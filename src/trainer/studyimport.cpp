@@ -144,7 +144,10 @@ void TrainerStudy::offerToStudy(const QString &letter)
         {QStringLiteral("Open &Learn"), QStringLiteral("Set &Exam Date..."), QStringLiteral("&Later")}, 2);
     if (choice == 1) {
         const QDate today = QDateTime::fromSecsSinceEpoch(m_session->now()).date();
-        const QDate date = InputDate(QStringLiteral("On which day is your %1 exam?").arg(element), today);
+        const QDate date = InputDate(QStringLiteral("On which day is your %1 exam? You can change it later in "
+                                                   "Study > Progress.")
+                                        .arg(element),
+                                    today);
         if (!date.isValid())
             return;
         m_session->setExamDate(letter, date);
@@ -165,7 +168,7 @@ void TrainerStudy::greetFirstStart()
     // Dropped first: the greeting shows once, even when the program ends while it is open.
     RemoveFirstStartMark(store.db());
     if (Offer(QStringLiteral("Welcome to Corvane. The questions in this study folder are made up, for trying the "
-                             "program; they are not an exam's questions. To study for your exam, download the "
+                             "program; they are not an exam's questions.\n\nTo study for your exam, download the "
                              "question pool of your licence class (Technician, General or Amateur Extra) as a PDF "
                              "or Word document and import it. The official US pools are published by the "
                              "Question Pool Committee of the NCVEC, on ncvec.org."),

@@ -573,7 +573,11 @@ def run_current_pools(session, work):
         box = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
         save(session.capture(box), "import-summary.png")
         session.key(box, "Return")
-        trainer.wait("the summary to close", lambda: not session.windows("Corvane"))
+        # A new element, without an exam date: Learn and the date are offered; "Later" here.
+        offer = trainer.wait("the offer of Learn and the exam date",
+                             lambda: [w for w in session.windows("Corvane") if w != box])[-1]
+        session.key(offer, "Escape")
+        trainer.wait("the offer to close", lambda: not session.windows("Corvane"))
         print("import: the Technician PDF imported through the window")
     else:
         exit_trainer(trainer)

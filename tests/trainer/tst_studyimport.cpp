@@ -361,7 +361,7 @@ void TestStudyImport::firstStart()
     // Where the pools come from, in a beginner's words.
     const QString greeting = QStringLiteral(
         "Welcome to Corvane. The questions in this study folder are made up, for trying the program; they are "
-        "not an exam's questions. To study for your exam, download the question pool of your licence class "
+        "not an exam's questions.\n\nTo study for your exam, download the question pool of your licence class "
         "(Technician, General or Amateur Extra) as a PDF or Word document and import it. The official US pools "
         "are published by the Question Pool Committee of the NCVEC, on ncvec.org.");
     int greeted = 0;
@@ -436,7 +436,7 @@ void TestStudyImport::offerAfterImport()
     }
     if (button == 1) {
         // The date box starts at today by the study clock, and allows nothing before.
-        QCOMPARE(t.dialogs.datePrompts, QStringList{"On which day is your Technician exam?"});
+        QCOMPARE(t.dialogs.datePrompts, QStringList{"On which day is your Technician exam? You can change it later in Study > Progress."});
         QCOMPARE(t.dialogs.earliestDates, QList<QDate>{QDate(2026, 12, 20)});
     } else {
         QVERIFY(t.dialogs.datePrompts.isEmpty());
