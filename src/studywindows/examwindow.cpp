@@ -364,7 +364,7 @@ bool ExamWindow::mayClose()
 {
     if (m_finished || m_settled)
         return true;
-    const auto answered = static_cast<int>(std::count_if(m_chosen.begin(), m_chosen.end(), [](int c) { return c != 0; }));
+    const auto answered = static_cast<int>(m_chosen.size() - std::count(m_chosen.begin(), m_chosen.end(), 0));
     if (answered == 0)
         return true; // nothing to keep or to lose
     // Keeping is the default: nothing goes unless the student says so.

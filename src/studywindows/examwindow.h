@@ -23,7 +23,8 @@ class QuestionArea;
 
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
 // the subelements and the missed questions, each of which can be looked at again. Closed
-// unfinished (the close box, Escape, a new exam, the trainer's Exit), it asks what becomes of the answers.
+// unfinished (the close box, Escape, a new exam, the trainer's Exit), it asks what becomes of
+// the answers.
 class ExamWindow : public QWidget
 {
     Q_OBJECT
