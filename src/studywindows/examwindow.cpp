@@ -367,6 +367,9 @@ bool ExamWindow::mayClose()
     const auto answered = static_cast<int>(m_chosen.size() - std::count(m_chosen.begin(), m_chosen.end(), 0));
     if (answered == 0)
         return true; // nothing to keep or to lose
+    // In sight while it is asked about, also when the trainer's Exit asks.
+    if (isVisible())
+        raise();
     // Keeping is the default: nothing goes unless the student says so.
     const int choice = AskAmong(
         QStringLiteral("This practice exam is not finished: you answered %1 of %2. Keep your answers as study "
