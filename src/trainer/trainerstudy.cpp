@@ -108,6 +108,9 @@ void TrainerStudy::setClock(const Clock &clock)
 
 bool TrainerStudy::mayExit()
 {
+    // An unfinished exam asks first what becomes of its answers; its Cancel keeps Corvane open.
+    if (m_exam && !m_exam->close())
+        return false;
     // A pool opened read-only was said to keep them until Corvane closes.
     if (!m_session || m_session->kept().empty() || m_session->store().isReadOnly())
         return true;
@@ -179,6 +182,9 @@ void TrainerStudy::mnuStudyExam_Click()
         return;
     const int element = chooseElement(QStringLiteral("Which exam do you want to practise?"));
     if (element < 0)
+        return;
+    // The exam open before asks about its answers; its Cancel keeps it.
+    if (m_exam && !m_exam->close())
         return;
     const StudyModel &model = m_session->model();
     Exam exam = DrawExam(m_session->store(), model, element, random);
