@@ -200,14 +200,31 @@ std::optional<LearnQuestion> SessionGuide::nextMissed(const QString &letter, con
     return ask(letter, avoid, true);
 }
 
-std::optional<LearnQuestion> SessionGuide::ask(const QString &letter, const QString &avoid, bool missed)
+std::optional<LearnQuestion> SessionGuide::nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                           const QString &avoid)
+{
+    return ask(letter, avoid, true, &numbers);
+}
+
+std::optional<LearnQuestion> SessionGuide::ask(const QString &letter, const QString &avoid, bool missed,
+                                               const QStringList *among)
 {
     const StudyModel &model = m_session.model();
     const int element = model.elementIndex(letter);
     if (element < 0)
         return std::nullopt;
     const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
-    const std::optional<int> next = missed ? m_session.nextMissed(element, avoided) : m_session.nextQuestion(element, avoided);
+    std::vector<int> questions;
+    if (among) {
+        for (const QString &number : *among) {
+            if (const std::optional<int> q = model.questionOf(number))
+                questions.push_back(*q);
+        }
+        if (questions.empty())
+            return std::nullopt;
+    }
+    const std::optional<int> next = missed ? m_session.nextMissed(element, avoided, among ? &questions : nullptr)
+                                           : m_session.nextQuestion(element, avoided);
     if (!next)
         return std::nullopt;
     std::optional<LearnQuestion> shown = read(*next);

@@ -72,6 +72,16 @@ public:
         Q_UNUSED(avoid);
         return std::nullopt;
     }
+    // The best of the element's missed questions among `numbers`, the same way; nothing when
+    // none of them is missed any more.
+    virtual std::optional<LearnQuestion> nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                         const QString &avoid)
+    {
+        Q_UNUSED(letter);
+        Q_UNUSED(numbers);
+        Q_UNUSED(avoid);
+        return std::nullopt;
+    }
     // The element's missed questions: their latest answer, to the question as it reads now, wrong.
     virtual int missedCount(const QString &letter)
     {
@@ -99,6 +109,8 @@ public:
 
     std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) override;
     std::optional<LearnQuestion> nextMissed(const QString &letter, const QString &avoid) override;
+    std::optional<LearnQuestion> nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                 const QString &avoid) override;
     int missedCount(const QString &letter) override;
     LearnAnswer recordLearn(const LearnQuestion &question, int choice) override;
     ElementReadiness readiness(const QString &letter) override;
@@ -109,7 +121,8 @@ public:
 
 private:
     std::optional<LearnQuestion> read(int question);
-    std::optional<LearnQuestion> ask(const QString &letter, const QString &avoid, bool missed);
+    std::optional<LearnQuestion> ask(const QString &letter, const QString &avoid, bool missed,
+                                     const QStringList *among = nullptr);
 
     StudySession &m_session;
 };

@@ -221,12 +221,23 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
     return next;
 }
 
-std::optional<int> StudyModel::nextMissed(int element, int avoid) const
+std::optional<int> StudyModel::nextMissed(int element, int avoid, const std::vector<int> *among) const
 {
     ClearUpperVectorHalves();
     if (element < 0 || static_cast<size_t>(element) >= m_pool.elements().size())
         return std::nullopt;
-    return ChooseMixed(FindMissed(m_pool, m_states, element, avoid, now()), m_pool, recentAsked(element));
+    Candidates found = FindMissed(m_pool, m_states, element, avoid, now());
+    if (among) {
+        const auto outside = [among](const std::pair<double, int> &gain) {
+            return std::find(among->begin(), among->end(), gain.second) == among->end();
+        };
+        found.gains.erase(std::remove_if(found.gains.begin(), found.gains.end(), outside), found.gains.end());
+        if (found.avoided && std::find(among->begin(), among->end(), *found.avoided) == among->end())
+            found.avoided.reset();
+        // In the order of their worth, not mixed: the exam's misses are what the student asked for.
+        return Choose(found);
+    }
+    return ChooseMixed(found, m_pool, recentAsked(element));
 }
 
 int StudyModel::missedCount(int element) const

@@ -144,7 +144,8 @@ public:
     // The best of the element's missed questions (their latest quiz, exam or learn answer, to
     // the question as it reads now, was wrong) by the expected gain of a review; never `avoid`
     // while another is left. Nothing when the element has none.
-    std::optional<int> nextMissed(int element, int avoid = -1) const;
+    // `among`: only these questions.
+    std::optional<int> nextMissed(int element, int avoid = -1, const std::vector<int> *among = nullptr) const;
     int missedCount(int element) const;
     // The element's questions that can be asked and have no answer yet; `questions` takes how
     // many can be asked.

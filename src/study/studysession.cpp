@@ -240,15 +240,15 @@ std::optional<int> StudySession::nextQuestion(int element, int avoid)
     return ask(element, avoid, false);
 }
 
-std::optional<int> StudySession::nextMissed(int element, int avoid)
+std::optional<int> StudySession::nextMissed(int element, int avoid, const std::vector<int> *among)
 {
-    return ask(element, avoid, true);
+    return ask(element, avoid, true, among);
 }
 
-std::optional<int> StudySession::ask(int element, int avoid, bool missed)
+std::optional<int> StudySession::ask(int element, int avoid, bool missed, const std::vector<int> *among)
 {
     StudyModel &model = this->model();
-    const std::optional<int> next = missed ? model.nextMissed(element, avoid) : model.nextQuestion(element, avoid);
+    const std::optional<int> next = missed ? model.nextMissed(element, avoid, among) : model.nextQuestion(element, avoid);
     if (next)
         model.noteAsked(*next);
     return next;

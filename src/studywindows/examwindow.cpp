@@ -322,8 +322,12 @@ void ExamWindow::studyMissed()
 
 void ExamWindow::learnMissed()
 {
-    if (onLearnMissed && m_finished)
-        onLearnMissed(m_exam.letter);
+    if (!onLearnMissed || !m_finished)
+        return;
+    QStringList numbers;
+    for (const ExamResult::Miss &miss : ScoreExam(m_exam, m_chosen).missed)
+        numbers << m_exam.questions[size_t(miss.question)].number;
+    onLearnMissed(m_exam.letter, numbers);
 }
 
 void ExamWindow::setReviewing(bool reviewing)

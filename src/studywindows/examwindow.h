@@ -38,8 +38,9 @@ public:
     Clock clock;
     // Called by "Study the Missed Questions" with their numbers, in exam order.
     std::function<void(const QStringList &)> onStudyMissed;
-    // Called by "Learn the Missed Questions" with the exam's element letter.
-    std::function<void(const QString &)> onLearnMissed;
+    // Called by "Learn the Missed Questions" with the exam's element letter and its missed
+    // questions' numbers.
+    std::function<void(const QString &, const QStringList &)> onLearnMissed;
 
     const Exam &exam() const { return m_exam; }
     int current() const { return m_current; }

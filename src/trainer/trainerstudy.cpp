@@ -200,7 +200,11 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam->clock = m_session->clock();
     m_exam->onFinished = [this](const std::vector<ProgressRow> &rows) { record(rows); };
     m_exam->onStudyMissed = [this](const QStringList &numbers) { studyMissed(numbers); };
-    m_exam->onLearnMissed = [this](const QString &letter) { openLearn(letter, true); };
+    m_exam->onLearnMissed = [this](const QString &letter, const QStringList &numbers) {
+        openLearn(letter, true);
+        if (m_learn)
+            m_learn->askFirst(numbers);
+    };
     placeBesideTrainer(m_exam);
     m_exam->show();
     m_exam->raise();

@@ -68,6 +68,7 @@ class TestExamWindow : public QObject
 private Q_SLOTS:
     void wholeExam_data();
     void wholeExam();
+    void learnMissedAsksTheExamsFirst();
     void unansweredAreConfirmed();
     void closedUnfinished_data();
     void closedUnfinished();
@@ -184,9 +185,58 @@ void TestExamWindow::wholeExam()
         for (int i = right; i < 35; ++i)
             missedNumbers << groupCode("T", i) + "02";
         QVERIFY2(missedNumbers.contains(learn->shown()->number), qPrintable(learn->shown()->number));
-        QCOMPARE(learn->why->text(), QStringLiteral("Missed first: %1 after this one.")
-                                         .arg(35 - right > 1 ? QString::number(34 - right) + " more" : QString("no more")));
+        // The exam's misses first, each said as such.
+        QCOMPARE(learn->why->text(), 35 - right > 1 ? QStringLiteral("Missed in the practice exam: %1 more after this one.")
+                                                          .arg(34 - right)
+                                                    : QStringLiteral("Missed in the practice exam: the last of them; then "
+                                                                     "Missed first."));
     }
+}
+
+void TestExamWindow::learnMissedAsksTheExamsFirst()
+{
+    // Ten older misses, then an exam with six: Learn the Missed Questions asks the six first.
+    TrainerFixture t;
+    addElement(t, "T", 35);
+    std::vector<ProgressRow> older;
+    const qint64 weekAgo = QDateTime::currentSecsSinceEpoch() - 7 * 86400;
+    for (int i = 0; i < 10; ++i) {
+        const QString number = groupCode("T", i) + "01";
+        const QString digest = QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
+                                               "C of " + number, "D of " + number, "3"});
+        older.push_back({number, weekAgo + i, AnswerMode::Learn, false, digest});
+    }
+    ProgressLog::append(t.pool.store()->db(), older);
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32 bound) { return bound - 1; }; // the second of each group
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    QStringList examMisses;
+    for (int i = 0; i < 35; ++i) {
+        const bool wrong = i % 6 == 0; // six of them
+        if (wrong)
+            examMisses << groupCode("T", i) + "02";
+        exam->choose(wrong ? 2 : 3);
+        if (i < 34)
+            QTest::mouseClick(exam->nextButton, Qt::LeftButton);
+    }
+    QTest::mouseClick(exam->finishButton, Qt::LeftButton);
+    QTest::mouseClick(exam->learnMissedButton, Qt::LeftButton);
+    LearnWindow *learn = form.Study->learnWindow();
+    QVERIFY(learn);
+    QStringList asked;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(learn->shown());
+        asked << learn->shown()->number;
+        learn->choose(3); // right: no longer missed
+        learn->next();
+    }
+    QStringList firstSix = asked.mid(0, 6);
+    std::sort(firstSix.begin(), firstSix.end());
+    QCOMPARE(firstSix, examMisses);
+    // Then Missed first goes on with the older misses.
+    QVERIFY2(asked.at(6).endsWith("01"), qPrintable(asked.join(' ')));
+    QVERIFY(learn->missedFirst->isChecked());
 }
 
 void TestExamWindow::unansweredAreConfirmed()

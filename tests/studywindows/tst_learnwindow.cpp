@@ -137,6 +137,7 @@ private Q_SLOTS:
     void whyLine();
     void missedFirstOnAndOffByItself();
     void statusFollowsAnswersAndDate();
+    void planAndExamDate();
     void poolThatCannotStore();
     void figureOpensWhole();
     void fromTheStudyMenu();
@@ -405,6 +406,37 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
              qPrintable(window.readiness->text()));
     QVERIFY2(window.readiness->text().endsWith("% \u00b7 3 answered today"), qPrintable(window.readiness->text()));
     QCOMPARE(window.readiness->accessibleDescription(), window.readiness->text());
+}
+
+void TestLearnWindow::planAndExamDate()
+{
+    // Without an exam date the plan line asks for one; the date set in Learn (Alt+E, then Up for
+    // today... a week on) is stored and the plan follows.
+    LearnSetup s;
+    ProgressLog::append(s.pool.store()->db(),
+                        {{"N0A02", At("2026-01-05T10:00:00Z"), AnswerMode::Quiz, false, digestOf("N0A02")}});
+    LearnWindow &window = s.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.plan->text(), QString("Set the date of your exam to see a plan to it."));
+    QCOMPARE(window.plan->accessibleName(), QString("Plan"));
+    QCOMPARE(window.missedFirst->accessibleName(), QString("Missed first"));
+    QCOMPARE(window.missedFirst->accessibleDescription(), QString("1 missed question"));
+    QVERIFY(!window.examDate->examDate().isValid());
+    press(&window, Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), window.examDate);
+    for (int i = 0; i < 8; ++i)
+        press(&window, Qt::Key_Up);
+    const QDate exam = window.examDate->today().addDays(7);
+    QCOMPARE(s.guide->examDate("N"), exam);
+    QVERIFY2(window.readiness->text().startsWith(QString("Pool N, exam on %1: ").arg(exam.toString(Qt::ISODate))),
+             qPrintable(window.readiness->text()));
+    // No study in the week before today: the plan counts today's answers.
+    QCOMPARE(window.plan->text(), QString("Today: 0 answered; 3 new questions left; then reviews until the exam, in 7 days."));
+    window.choose(3);
+    // The first day's pace is its answers so far.
+    QCOMPARE(window.plan->text(),
+             QString("Today: 1 answered; 2 new questions left, about 2 days at your pace; then reviews until the exam, in 7 days."));
+    QCOMPARE(window.missedFirst->accessibleDescription(), QString("1 missed question"));
 }
 
 void TestLearnWindow::poolThatCannotStore()
