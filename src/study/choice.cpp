@@ -69,7 +69,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
         // for each keeps the choice going by what an answer adds.
         const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
         for (const int q : group.questions) {
-            if (!questions[size_t(q)].askable() || ((missedOnly || missesDue) && !states.record(q).missed))
+            if (!questions[size_t(q)].askable() || (missedOnly && !states.record(q).missed))
                 continue;
             if (q == avoid) {
                 result.avoided = q;
@@ -83,7 +83,10 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
             const double expected = nowChance * reviewer.chance(reviewer(memory.memory, present, kRight), target)
                                     + (1 - nowChance) * reviewer.chance(reviewer(memory.memory, present, kWrong), target)
                                     - before;
-            result.gains.emplace_back(groupWorth * expected, q);
+            // Misses that are due go before every other question (gains are far below 1), the
+            // others after them, so that the mixing can still go round a run of one subelement.
+            const double due = missesDue && states.record(q).missed ? 1.0 : 0.0;
+            result.gains.emplace_back(due + groupWorth * expected, q);
         }
     }
     // Highest gain first; equal gains keep pool order.
