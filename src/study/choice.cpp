@@ -47,15 +47,17 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
         budget.reset();
     const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
     // Once every question is seen, the expected gain spaces the reviews; but when the answers left
-    // come down to about the questions answered wrong, those come first, so that every miss is
-    // asked again before the exam. Only for the student's own memory: a run ahead has misses of
-    // its own that the records do not know.
+    // come down to about the questions answered wrong once and not asked since, those come first,
+    // so that every miss is asked again before the exam (one missed again has come back once; the
+    // gain decides for it). Only for the student's own memory: a run ahead has misses of its own
+    // that the records do not know.
+    const auto firstMiss = [&](int q) { return states.record(q).missed && states.record(q).wrong == 1; };
     bool missesDue = false;
     if (!missedOnly && exam && budget && unseen == 0 && &memories == &states.memories()) {
         int misses = 0;
         for (const int g : e.groups) {
             for (const int q : pool.groups()[size_t(g)].questions)
-                misses += questions[size_t(q)].askable() && q != avoid && states.record(q).missed ? 1 : 0;
+                misses += questions[size_t(q)].askable() && q != avoid && firstMiss(q) ? 1 : 0;
         }
         missesDue = misses > 0 && *budget <= kMissesMargin * misses + 1;
     }
@@ -85,7 +87,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
                                     - before;
             // Misses that are due go before every other question (gains are far below 1), the
             // others after them, so that the mixing can still go round a run of one subelement.
-            const double due = missesDue && states.record(q).missed ? 1.0 : 0.0;
+            const double due = missesDue && firstMiss(q) ? 1.0 : 0.0;
             result.gains.emplace_back(due + groupWorth * expected, q);
         }
     }
