@@ -13,7 +13,6 @@ namespace {
 
 // The answers left, per question answered wrong, below which the misses come first.
 constexpr double kMissesMargin = 1.5;
-constexpr qint64 kSecondsPerDayChoice = 86400;
 
 Candidates findCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
@@ -47,24 +46,21 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
     if (!exam || missedOnly)
         budget.reset();
     const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
-    // Once every question is seen, a question missed once and not asked since comes first from the
-    // day after its miss, or as soon as the answers left come down to about such misses: every
-    // miss is asked again before the exam. One missed again has come back once; the expected gain
-    // spaces it. Only for the student's own memory: a run ahead has misses of its own that the
-    // records do not know.
-    const auto firstMiss = [&](int q) { return states.record(q).missed && states.record(q).wrong == 1; };
+    // Once every question is seen, the expected gain spaces the reviews; but when the answers left
+    // come down to about the questions answered wrong, those come first (by their gain, the others
+    // after them, so that the mixing can still go round a run of one subelement): every miss is
+    // asked again before the exam. Only for the student's own memory: a run ahead has misses of
+    // its own that the records do not know. (Asking a miss from the day after it, or only those
+    // missed once, cost answers and readiness on the simulated students: measured, not kept.)
     int misses = 0;
     const bool ownMemory = !missedOnly && exam && budget && unseen == 0 && &memories == &states.memories();
     if (ownMemory) {
         for (const int g : e.groups) {
             for (const int q : pool.groups()[size_t(g)].questions)
-                misses += questions[size_t(q)].askable() && q != avoid && firstMiss(q) ? 1 : 0;
+                misses += questions[size_t(q)].askable() && q != avoid && states.record(q).missed ? 1 : 0;
         }
     }
-    const bool answersShort = misses > 0 && *budget <= kMissesMargin * misses + 1;
-    const auto due = [&](int q) {
-        return ownMemory && firstMiss(q) && (answersShort || states.record(q).reviewedAt <= present - kSecondsPerDayChoice);
-    };
+    const bool missesDue = misses > 0 && *budget <= kMissesMargin * misses + 1;
     result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
     result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
@@ -91,7 +87,8 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
                                     - before;
             // Misses that are due go before every other question (gains are far below 1), the
             // others after them, so that the mixing can still go round a run of one subelement.
-            result.gains.emplace_back((due(q) ? 1.0 : 0.0) + groupWorth * expected, q);
+            const double due = missesDue && states.record(q).missed ? 1.0 : 0.0;
+            result.gains.emplace_back(due + groupWorth * expected, q);
         }
     }
     // Highest gain first; equal gains keep pool order.
