@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Checks of bench/simulate.py itself, on a small pool made here: the four-in-a-row count, the
-irregular plan's draws, the same luck for every strategy, the paired figures and their interval,
-the readiness figures. No tutor and no data of ../shared are needed."""
+"""Checks of bench/simulate.py itself, on a small pool made here: the students' true pass chance
+against a sum over every exam and outcome, each memory law against its formula, the four-in-a-row
+count, the irregular plan's draws, the same luck for every strategy, the paired figures and their
+interval, the pairing of two runs by seed and student, the readiness figures. No tutor and no data
+of ../shared are needed."""
 
+import itertools
 import math
 import os
+import random
 import sys
 import tempfile
 import unittest
@@ -37,7 +41,107 @@ def outcome(chance=None, reached=None, failure=None):
             "runs4": 0, "times": None}
 
 
+def no_prior(student):
+    """The student as if nothing were known at first sight."""
+    student.prior = [None] * len(student.prior)
+    return student
+
+
 class Simulate(unittest.TestCase):
+    def test_pass_chance_by_brute_force(self):
+        # Every outcome of n trials summed: an off-by-one in the pass mark or a lost trial shows.
+        rng = random.Random(3)
+        for n in range(0, 8):
+            chances = [rng.random() for _ in range(n)]
+            for mark in range(0, n + 2):
+                brute = 0.0
+                for outcome in itertools.product((0, 1), repeat=n):
+                    p = 1.0
+                    for right, c in zip(outcome, chances):
+                        p *= c if right else 1 - c
+                    brute += p if sum(outcome) >= mark else 0.0
+                with self.subTest(n=n, mark=mark):
+                    self.assertAlmostEqual(simulate.pass_chance(chances, mark), brute, places=12)
+
+    def test_truth_by_brute_force(self):
+        # The exam draws a question a group; each is right if recalled, else guessed one time in
+        # four. Summed over every draw and every outcome.
+        pool = small_pool(3, 2)
+        student = simulate.Student("truth", 0, pool)
+        memory = simulate.ExponentialMemory(no_prior(student))
+        for q, t in ((0, 0.0), (1, 1.0), (2, 0.5), (4, 2.0)):
+            memory.review(q, t, True)
+        at = 5.0
+        right = [memory.recall(q, at) + (1 - memory.recall(q, at)) * simulate.GUESS for q in range(6)]
+        brute = 0.0
+        for draw in itertools.product(*pool.groups):
+            for outcome in itertools.product((0, 1), repeat=len(draw)):
+                p = 1.0 / len(list(itertools.product(*pool.groups)))
+                for ok, q in zip(outcome, draw):
+                    p *= right[q] if ok else 1 - right[q]
+                brute += p if sum(outcome) >= pool.pass_mark else 0.0
+        self.assertAlmostEqual(simulate.truth(pool, memory, at), brute, places=12)
+
+    def test_memory_laws_by_formula(self):
+        # One first answer at day 1 and, for the stability laws, a recalled second at day 4: the
+        # recall at a few later points equals each law's formula written out here.
+        pool = small_pool(2, 2)
+        st = no_prior(simulate.Student("laws", 0, pool))
+        q, d = 1, st.delta[1]
+        exp_law = simulate.ExponentialMemory(st)
+        exp_law.review(q, 1.0, True)
+        s1 = 14 * st.ability * math.exp(-0.6 * d)
+        for later in (1.0, 2.5, 4.0):
+            self.assertAlmostEqual(exp_law.recall(q, later), math.exp(-(later - 1.0) / s1), places=12)
+        r = math.exp(-3.0 / s1)
+        exp_law.review(q, 4.0, True)
+        s2 = s1 * (1 + st.gamma * st.ability * math.exp(-0.3 * d) * (1 - r) ** 0.8)
+        self.assertAlmostEqual(exp_law.recall(q, 10.0), math.exp(-6.0 / s2), places=12)
+        exp_law.review(q, 12.0, False)
+        self.assertAlmostEqual(exp_law.S[q], max(s1, 0.4 * s2), places=9)
+
+        power = simulate.PowerMemory(st)
+        power.review(q, 1.0, True)
+        p1 = 7 * st.ability * math.exp(-0.6 * d)
+        for later in (1.0, 2.5, 4.0):
+            self.assertAlmostEqual(power.recall(q, later), (1 + (later - 1.0) / p1) ** -st.decay, places=12)
+        r = (1 + 3.0 / p1) ** -st.decay
+        power.review(q, 4.0, True)
+        p2 = p1 + st.kappa * st.ability * math.exp(-0.3 * d) * 3.0 * (1 - r) ** 0.5
+        self.assertAlmostEqual(power.recall(q, 10.0), (1 + 6.0 / p2) ** -st.decay, places=12)
+
+        actr = simulate.ActrMemory(st)
+        self.assertEqual(actr.recall(q, 1.0), 0.0)  # nothing known, no trace
+        actr.review(q, 1.0, True)  # decay c * 0 + alpha: the trace of a question never seen
+        tau = st.tau + 0.4 * d
+        for later in (1.5, 3.0, 9.0):
+            strength = (later - 1.0) ** -st.alpha
+            expected = 1 / (1 + math.exp((tau - math.log(strength)) / st.s))
+            self.assertAlmostEqual(actr.recall(q, later), expected, places=12)
+
+    def test_pairing_by_seed_and_student(self):
+        # Two runs of the same students in another order, one missing from the earlier run, and
+        # one student better by 30 points now: the pairs are by seed and student, never by place.
+        pool = small_pool(4, 3)
+        plans = [("tight", 6, 3)]
+        units = []
+        for index in range(4):
+            student = simulate.Student("pairs", index, pool)
+            run = simulate.run(pool, student, plans[0], "round robin", {})
+            units.append({"seed": "pairs", "index": index, "family": student.family, "label": "",
+                          "runs": {("tight", "round robin"): run}})
+        before = [dict(u, runs=dict(u["runs"])) for u in reversed(units[1:])]
+        now = [dict(u, runs=dict(u["runs"])) for u in units]
+        better = dict(now[2]["runs"][("tight", "round robin")])
+        better["chance"] = better["chance"] + 0.3
+        now[2]["runs"][("tight", "round robin")] = better
+        lines = simulate.compare(now, before, plans, "none", "runs.jsonl", strategy="round robin")
+        row = [line for line in lines if line.startswith("| tight, exam-day chance, all laws")]
+        self.assertEqual(len(row), 1, lines)
+        cells = [c.strip() for c in row[0].strip("|").split("|")]
+        self.assertEqual(cells[1], "3")  # the three students of both runs
+        self.assertTrue(cells[4].startswith("+10.0 "), cells)  # 30 points over three
+
     def test_four_in_a_row(self):
         # 3 groups of 4, 12 answers a day for 2 days: pool order runs through each group once a
         # pass (one fourth in a row each time), round robin never stays.
