@@ -165,12 +165,7 @@ double runChance(const PoolStructure &pool, const QuestionStates &states, const 
         for (size_t v = 0; v < variants; ++v)
             chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
-    if (variants == 1)
-        return PassProbability(chances[0], e.passMark);
-    std::array<double, 3> passes{};
-    for (size_t v = 0; v < variants; ++v)
-        passes[v] = PassProbability(chances[v], e.passMark);
-    return std::clamp(OverGrowth(passes), 0.0, 1.0);
+    return PassOverGrowth(chances, variants, e.passMark);
 }
 
 } // namespace

@@ -78,6 +78,16 @@ int ReadinessPercent(double probability)
     return static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }
 
+double PassOverGrowth(const std::array<std::vector<double>, 3> &chances, size_t variants, int passMark)
+{
+    if (variants == 1)
+        return PassProbability(chances[0], passMark);
+    std::array<double, 3> passes{};
+    for (size_t v = 0; v < variants; ++v)
+        passes[v] = PassProbability(chances[v], passMark);
+    return std::clamp(OverGrowth(passes), 0.0, 1.0);
+}
+
 double ElementPassChance(const PoolStructure &pool, const QuestionStates &states,
                          const std::vector<QuestionMemory> &memories, int element, qint64 target)
 {
@@ -107,12 +117,7 @@ double ElementPassChance(const PoolStructure &pool, const QuestionStates &states
         for (size_t v = 0; v < variants; ++v)
             chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
-    if (variants == 1)
-        return PassProbability(chances[0], e.passMark);
-    std::array<double, 3> passes{};
-    for (size_t v = 0; v < variants; ++v)
-        passes[v] = PassProbability(chances[v], e.passMark);
-    return std::clamp(OverGrowth(passes), 0.0, 1.0);
+    return PassOverGrowth(chances, variants, e.passMark);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <vector>
 
 namespace corvane {
@@ -21,6 +22,10 @@ std::vector<double> WorthOfTrials(const std::vector<double> &chances, int passMa
 // A chance as a whole percent rounded down, after a tolerance of 1e-9 so that 0.57 is 57:
 // 100 only when a pass is certain.
 int ReadinessPercent(double probability);
+
+// The pass chance weighed over the settings of the growth of stability: `chances[v]` the groups'
+// chances under setting v, of `variants` (1 or 3, QuestionStates::variants()).
+double PassOverGrowth(const std::array<std::vector<double>, 3> &chances, size_t variants, int passMark);
 
 // The chance of passing an exam of the element at `target`, one question drawn per group, each
 // question's chance of a right answer following its memory in `memories` (the states' own or a
