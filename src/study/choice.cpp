@@ -47,17 +47,19 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
         budget.reset();
     const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
     // Once every question is seen, the expected gain spaces the reviews; but when the answers left
-    // come down to about the questions answered wrong, those come first (by their gain, the others
-    // after them, so that the mixing can still go round a run of one subelement): every miss is
-    // asked again before the exam. Only for the student's own memory: a run ahead has misses of
-    // its own that the records do not know. (Asking a miss from the day after it, or only those
-    // missed once, cost answers and readiness on the simulated students: measured, not kept.)
+    // come down to about the questions answered wrong once and not asked since, those come first
+    // (by their gain, the others after them, so that the mixing can still go round a run of one
+    // subelement): every miss is asked again before the exam. A question missed again has come
+    // back once; its gain decides. Only for the student's own memory: a run ahead has misses of
+    // its own that the records do not know. (Every miss first, or a miss from the day after it,
+    // cost answers or readiness on the simulated students: measured, not kept.)
+    const auto firstMiss = [&](int q) { return states.record(q).missed && states.record(q).wrong == 1; };
     int misses = 0;
     const bool ownMemory = !missedOnly && exam && budget && unseen == 0 && &memories == &states.memories();
     if (ownMemory) {
         for (const int g : e.groups) {
             for (const int q : pool.groups()[size_t(g)].questions)
-                misses += questions[size_t(q)].askable() && q != avoid && states.record(q).missed ? 1 : 0;
+                misses += questions[size_t(q)].askable() && q != avoid && firstMiss(q) ? 1 : 0;
         }
     }
     const bool missesDue = misses > 0 && *budget <= kMissesMargin * misses + 1;
@@ -87,7 +89,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
                                     - before;
             // Misses that are due go before every other question (gains are far below 1), the
             // others after them, so that the mixing can still go round a run of one subelement.
-            const double due = missesDue && states.record(q).missed ? 1.0 : 0.0;
+            const double due = missesDue && firstMiss(q) ? 1.0 : 0.0;
             result.gains.emplace_back(due + groupWorth * expected, q);
         }
     }

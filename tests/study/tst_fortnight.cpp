@@ -229,10 +229,10 @@ void TestFortnight::fortnight()
 
 void TestFortnight::missesComeBack()
 {
-    // 60 questions, 9 Learn answers a day for 14 days: the pool twice over. Every question answered
-    // wrong comes back before the exam (a question missed again may wait again: a student who
-    // misses half the reviews has more misses than answers left at the end); only a first miss of
-    // the last two days may not have come back.
+    // 60 questions, 9 Learn answers a day for 14 days and the exam's morning, as the engine counts
+    // the answers left: the pool twice over. Every question answered wrong comes back before the
+    // exam (a question missed again may wait again: a student who misses half the reviews has
+    // more misses than answers left at the end); only a first miss of the last day may not have.
     StudyPool pool;
     pool.element("N", 10, 6);
     testNow = localAt(0, 9);
@@ -243,9 +243,9 @@ void TestFortnight::missesComeBack()
     std::map<int, int> missedOn; // question -> the day of its first wrong answer, while not asked again
     std::set<int> cameBack;
     int wrong = 0;
-    for (int day = 0; day < 14; ++day) {
+    for (int day = 0; day <= 14; ++day) {
         for (int i = 0; i < 9; ++i) {
-            testNow = localAt(day, 19) + 60 * i;
+            testNow = localAt(day, day < 14 ? 19 : 8) + 60 * i;
             const std::optional<int> next = session.nextQuestion(0);
             QVERIFY(next);
             if (missedOn.erase(*next) > 0)
@@ -263,7 +263,7 @@ void TestFortnight::missesComeBack()
     QVERIFY(wrong > 30);
     QStringList waiting;
     for (const auto &[question, day] : missedOn) {
-        if (day < 12)
+        if (day < 13)
             waiting << QStringLiteral("%1 (day %2)").arg(model.questions()[size_t(question)].number).arg(day);
     }
     QVERIFY2(waiting.isEmpty(), qPrintable(waiting.join(' ')));
