@@ -141,13 +141,25 @@ void create(SqliteDb &db)
     CreateProgressTable(db);
 }
 
-void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
+namespace {
+std::vector<ProgressRecord> recordsOf(const std::vector<ProgressRow> &rows)
 {
     std::vector<ProgressRecord> records;
     records.reserve(rows.size());
     for (const ProgressRow &row : rows)
         records.push_back({row.number, LogTimestamp(row.at), ModeName(row.mode), row.correct, row.digest});
-    AppendProgress(db, records);
+    return records;
+}
+} // namespace
+
+void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
+{
+    AppendProgress(db, recordsOf(rows));
+}
+
+std::vector<size_t> appendLeavingOut(SqliteDb &db, const std::vector<ProgressRow> &rows, QString &reason)
+{
+    return AppendProgressLeavingOut(db, recordsOf(rows), reason);
 }
 
 std::vector<ProgressRow> read(SqliteDb &db)

@@ -19,6 +19,7 @@
 #include "platform/textbox.h"
 #include "platform/twips.h"
 #include "platform/wrappingbutton.h"
+#include "study/keptfile.h"
 #include "trainer/toolprocess.h"
 #include "trainer/trainerstudy.h"
 
@@ -351,6 +352,8 @@ bool frmMarro::Start()
     }
     // Once the window shows: a study folder the launcher made with the sample greets the student.
     QTimer::singleShot(0, this, Guarded([this] { Study->greetFirstStart(); }));
+    // Work the last session could not store waits beside the pool.
+    QTimer::singleShot(0, this, Guarded([this] { Study->offerKeptWork(); }));
     return true;
 }
 
@@ -511,6 +514,19 @@ bool frmMarro::exitProgram()
     }
     EndProgram();
     return true;
+}
+
+bool frmMarro::endSession()
+{
+    std::optional<KeptText> typedHint;
+    if (Data2 && Data2->hasCurrentRecord()) {
+        try {
+            Data2->SaveEdits();
+        } catch (const RuntimeError &) {
+            typedHint = KeptText{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()};
+        }
+    }
+    return !Study || Study->endSession(typedHint);
 }
 
 void frmMarro::mnuHelpAbout_Click()

@@ -68,6 +68,11 @@ public:
     // How long converting an Access pool at start may take before it is stopped.
     std::chrono::milliseconds AccessConversionLimit{std::chrono::minutes(2)};
 
+    // Ends without asking, as when the desktop session ends or a signal asks the program to stop:
+    // a typed hint and kept answers are stored, or kept beside the pool for the next start.
+    // False when even that failed.
+    bool endSession();
+
     // Handlers, named after their control and event.
     void Form_Load();
     void Form_Unload(int &cancel);

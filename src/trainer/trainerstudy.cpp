@@ -23,6 +23,7 @@
 #include "trainer/frmmarro.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -97,6 +98,7 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     m_guide = std::make_unique<SessionGuide>(*m_session);
     // Every recorded answer, from any window, and a new exam date refresh what shows readiness.
     connect(m_session.get(), &StudySession::changed, this, &TrainerStudy::refreshStudyWindows);
+    watchSession();
 }
 
 void TrainerStudy::setClock(const Clock &clock)
@@ -109,20 +111,26 @@ void TrainerStudy::setClock(const Clock &clock)
 bool TrainerStudy::mayExit()
 {
     // A pool opened read-only was said to keep them until Corvane closes.
-    if (!m_session || m_session->kept().empty() || m_session->store().isReadOnly())
+    if (!m_session || m_session->keptWork().empty() || m_session->store().isReadOnly())
         return true;
     for (;;) {
         try {
             m_session->retryKept();
             return true;
         } catch (const RuntimeError &error) {
-            const int count = static_cast<int>(m_session->kept().size());
-            const QString answers = count == 1 ? QStringLiteral("Your last answer is")
-                                               : QStringLiteral("Your last %1 answers are").arg(count);
-            if (!AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save them? "
-                                         "No closes Corvane and loses them.")
-                              .arg(answers, error.reason())))
-                return true;
+            const KeptWork work = m_session->keptWork();
+            const int count = static_cast<int>(work.answers.size());
+            const QString answers = !work.texts.empty() ? QStringLiteral("Your %1 are").arg(KeptWorkCount(work))
+                                    : count == 1        ? QStringLiteral("Your last answer is")
+                                                        : QStringLiteral("Your last %1 answers are").arg(count);
+            if (AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save them? No closes "
+                                        "Corvane and keeps them beside the pool for its next start.")
+                             .arg(answers, error.reason())))
+                continue;
+            if (!saveKeptWork(std::nullopt))
+                MsgBox(QStringLiteral("They cannot be kept beside the pool either (\"%1\"), and are lost.")
+                           .arg(QFileInfo(KeptFilePath(m_session->store().path())).fileName()));
+            return true;
         }
     }
 }
@@ -236,7 +244,17 @@ bool TrainerStudy::storeNote(const LearnQuestion &question, const QString &note)
     if (question.index < 0 || size_t(question.index) >= questions.size())
         return false;
     // By the question's rowid: the hint takes its number exactly as the pool holds it.
-    const bool stored = AddHintWhereNone(m_session->store(), questions[size_t(question.index)].rowid, note);
+    bool stored = false;
+    try {
+        stored = AddHintWhereNone(m_session->store(), questions[size_t(question.index)].rowid, note);
+    } catch (const RuntimeError &error) {
+        // Kept like an answer, and stored with the kept answers; the window shows it meanwhile.
+        m_session->keepText({KeptText::Kind::Note, question.number, note});
+        MsgBox(QStringLiteral("Your note cannot be stored in the pool right now: %1. Corvane keeps it and stores it "
+                              "as soon as the pool takes it.")
+                   .arg(error.reason()));
+        return true;
+    }
     m_form.hintsChanged();
     return stored;
 }

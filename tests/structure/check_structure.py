@@ -299,7 +299,7 @@ def check_sql(root, problems):
 # The study engine's parts, each including only those before it; the helpers of the library
 # (its first entry) are below them all.
 STUDY_PARTS = [
-    ["answerrules", "engine", "numberindex", "progresslog", "studyrules"],
+    ["answerrules", "engine", "keptfile", "numberindex", "progresslog", "studyrules"],
     ["poolstructure"], ["timeline"], ["memory"], ["memoryfit"], ["questionstates"], ["readiness"],
     ["history"], ["choice"], ["forecast"], ["studymodel"], ["studysession"],
     ["exam", "studyguide", "tutor"],

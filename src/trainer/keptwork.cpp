@@ -1,0 +1,146 @@
+// What the pool could not take yet: rows it refuses for a reason of their own, a pool moved away
+// under the trainer, and the file beside the pool that keeps the rest when Corvane must end.
+
+#include "trainer/trainerstudy.h"
+
+#include "core/runtimeerror.h"
+#include "platform/dialogs.h"
+#include "pool/poolstore.h"
+#include "study/studysession.h"
+#include "studywindows/learnwindow.h"
+#include "studywindows/progresswindow.h"
+#include "trainer/frmmarro.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace corvane {
+
+namespace {
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString KeptStoredMessage(int answers)
+{
+    return answers == 1 ? QStringLiteral("Your kept answer is saved now.")
+                        : QStringLiteral("Your %1 kept answers are saved now.").arg(answers);
+}
+
+void TrainerStudy::watchSession()
+{
+    StudySession *session = m_session.get();
+    connect(session, &StudySession::rowsSetAside, this, [this](const QStringList &numbers, const QString &reason) {
+        // Said once: an odd pool refuses the same way every time.
+        if (m_toldSetAside || m_ending)
+            return;
+        m_toldSetAside = true;
+        MsgBox(QStringLiteral("The pool refuses to store your answers to %1: %2. They are set aside; your other "
+                              "answers are saved.")
+                   .arg(numbers.join(QStringLiteral(", ")), reason));
+    });
+    connect(session, &StudySession::poolReopened, this, [this, session] {
+        // After the click that found it: the trainer's cursors read the new file then.
+        QTimer::singleShot(0, this, [this, session] {
+            if (m_session.get() != session || m_ending)
+                return;
+            const QString shown = m_form.currentNumber();
+            m_form.reloadPool();
+            if (!shown.isEmpty())
+                m_form.showQuestion(shown);
+            MsgBox(QStringLiteral("\"%1\" was moved or replaced while Corvane ran. Corvane now uses the pool found "
+                                  "in its place.")
+                       .arg(fileNameOf(session->store().path())));
+        });
+    });
+    connect(session, &StudySession::keptStored, this, [this](int answers) {
+        if (answers <= 0)
+            return;
+        // The student heard that they were kept; now, once, that they are saved.
+        QTimer::singleShot(0, this, [this, answers] {
+            if (!m_ending)
+                MsgBox(KeptStoredMessage(answers));
+        });
+    });
+}
+
+bool TrainerStudy::saveKeptWork(const std::optional<KeptText> &typedHint)
+{
+    if (!m_session)
+        return !typedHint;
+    KeptWork work = m_session->store().isReadOnly() ? KeptWork() : m_session->keptWork();
+    if (typedHint)
+        work.texts.insert(work.texts.begin(), *typedHint);
+    if (work.empty())
+        return true;
+    try {
+        SaveKeptWork(m_session->store().path(), work);
+    } catch (const RuntimeError &error) {
+        qWarning("%s", qUtf8Printable(error.message()));
+        return false;
+    }
+    return true;
+}
+
+bool TrainerStudy::endSession(const std::optional<KeptText> &typedHint)
+{
+    m_ending = true;
+    if (m_session && !m_session->store().isReadOnly()) {
+        try {
+            m_session->retryKept();
+        } catch (const RuntimeError &) {
+            // Kept beside the pool instead.
+        }
+    }
+    if (!saveKeptWork(typedHint))
+        return false;
+    // In the file now, which the next start offers; a session manager that lets the session go
+    // on after all must not store them a second time.
+    if (m_session)
+        m_session->forgetKept();
+    return true;
+}
+
+void TrainerStudy::offerKeptWork()
+{
+    if (!m_session || m_session->store().isReadOnly())
+        return;
+    const QString pool = m_session->store().path();
+    const QString file = fileNameOf(KeptFilePath(pool));
+    std::optional<KeptWork> work;
+    try {
+        work = ReadKeptWork(pool);
+    } catch (const RuntimeError &error) {
+        MsgBox(error.message());
+        return;
+    }
+    if (!work)
+        return;
+    if (work->empty()) {
+        RemoveKeptWork(pool);
+        return;
+    }
+    const QString what = KeptWorkCount(*work);
+    // Later keeps the file: nothing is given up by a key pressed in haste.
+    if (!Offer(QStringLiteral("Corvane was closed before %1 could be saved in the pool; they are kept in \"%2\" "
+                              "beside it. Save them in the pool now?")
+                   .arg(what, file),
+               QStringLiteral("Save"), QStringLiteral("Later")))
+        return;
+    try {
+        m_session->storeKeptWork(*work);
+    } catch (const RuntimeError &error) {
+        MsgBox(QStringLiteral("The pool cannot take them now: %1. They stay in \"%2\" for the next start.")
+                   .arg(error.reason(), file));
+        return;
+    }
+    RemoveKeptWork(pool);
+    if (!work->texts.empty())
+        m_form.hintsChanged();
+}
+
+} // namespace corvane
