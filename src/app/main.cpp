@@ -1,20 +1,13 @@
 #include "platform/appstyle.h"
 #include "trainer/frmmarro.h"
+#include "trainer/sessionend.h"
 #include "trainer/windowicon.h"
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <utility>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,39 +34,6 @@ the signal's number (143, 129, 130) when a signal ended it; 2 when the student's
 work could be neither stored nor kept.
 )";
 
-// A signal only writes its number here; the event loop reads it and ends the program as the
-// student's File > Exit would, outside the signal handler.
-int signalPipe[2] = {-1, -1};
-
-void onStopSignal(int signal)
-{
-    const char number = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
-}
-
-bool catchStopSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(signal, &action, nullptr);
-    return true;
-}
-
-// The window while the event loop runs: Qt ends the program with exit() when the X connection
-// breaks, and then the student's work is stored or kept on the way out.
-corvane::frmMarro *liveForm = nullptr;
-
-void endWithoutDisplay()
-{
-    if (corvane::frmMarro *form = std::exchange(liveForm, nullptr))
-        form->endSession();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,36 +58,13 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
 
     corvane::frmMarro form;
-    int stopSignal = 0;
-    bool workKept = true;
-    std::unique_ptr<QSocketNotifier> stopNotifier;
-    if (catchStopSignals()) {
-        stopNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &app, [&] {
-            char number = 0;
-            if (::read(signalPipe[0], &number, 1) != 1 || stopSignal)
-                return;
-            stopSignal = number;
-            workKept = form.endSession();
-            liveForm = nullptr;
-            QCoreApplication::exit(0); // every event loop, an open message box's too
-        });
-    }
+    corvane::SessionEnd end(form);
     // The session manager asks before the logout: stored or kept now, as nothing may be asked.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager &) {
-        workKept = form.endSession() && workKept;
-    });
-
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&end](QSessionManager &) { end.commitData(); });
     if (!form.Start())
-        return stopSignal ? 128 + stopSignal : 1;
-    if (stopSignal)
-        return workKept ? 128 + stopSignal : 2;
+        return end.signal() ? end.exitStatus(1) : 1;
+    if (end.signal())
+        return end.exitStatus(0);
     form.show();
-    liveForm = &form;
-    std::atexit(endWithoutDisplay);
-    const int status = app.exec();
-    liveForm = nullptr;
-    if (!workKept)
-        return 2;
-    return stopSignal ? 128 + stopSignal : status;
+    return end.exitStatus(app.exec());
 }
