@@ -302,7 +302,10 @@ StudyModel &StudySession::model()
     if (!m_model || version != m_dataVersion) {
         const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
         const QStringList asked = m_model ? m_model->askedNumbers() : m_asked;
-        m_model = StudyModel::load(m_store->db(), m_kept, m_options);
+        // Rows set aside are the student's answers too, only not in the log.
+        std::vector<ProgressRow> unsaved = m_setAside;
+        unsaved.insert(unsaved.end(), m_kept.begin(), m_kept.end());
+        m_model = StudyModel::load(m_store->db(), unsaved, m_options);
         ++m_modelRead;
         m_model->restoreAsked(asked);
         m_dataVersion = version;
