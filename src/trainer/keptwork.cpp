@@ -96,13 +96,13 @@ bool TrainerStudy::endSession(const std::optional<KeptText> &typedHint)
             // Kept beside the pool instead.
         }
     }
-    if (!saveKeptWork(typedHint))
-        return false;
+    const bool kept = saveKeptWork(typedHint);
     // In the file now, which the next start offers; a session manager that lets the session go
     // on after all must not store them a second time.
-    if (m_session)
+    if (kept && m_session)
         m_session->forgetKept();
-    return true;
+    m_ending = false;
+    return kept;
 }
 
 void TrainerStudy::offerKeptWork()
