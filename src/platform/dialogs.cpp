@@ -58,6 +58,25 @@ QString QtDialogs::inputBox(const QString &prompt)
     return dialog.textValue();
 }
 
+std::unique_ptr<QInputDialog> MakeTextDialog(const QString &prompt)
+{
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog->setLabelText(prompt);
+    dialog->setOptions(QInputDialog::UsePlainTextEditForTextInput);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(QString());
+    return dialog;
+}
+
+QString QtDialogs::textBox(const QString &prompt)
+{
+    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(prompt);
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    return dialog->textValue();
+}
+
 bool QtDialogs::questionBox(const QString &prompt)
 {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), prompt,
@@ -108,6 +127,11 @@ void MsgBoxWithDetails(const QString &prompt, const QString &details)
 QString InputBox(const QString &prompt)
 {
     return Dialogs::current().inputBox(prompt);
+}
+
+QString InputText(const QString &prompt)
+{
+    return Dialogs::current().textBox(prompt);
 }
 
 bool AskYesNo(const QString &prompt)

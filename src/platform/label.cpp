@@ -3,10 +3,28 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <cmath>
 
 namespace corvane {
+
+QLabel *PlainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString PlainToolTip(const QString &text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QLabel *PlainLabel(QWidget *parent)
+{
+    return PlainLabel(QString(), parent);
+}
 
 Label::Label(const QString &caption, QWidget *parent)
     : QLabel(caption, parent)
@@ -109,7 +127,7 @@ void Label::fitText()
             m_ownDescription = accessibleDescription();
             m_showsWholeText = true;
         }
-        setToolTip(shown);
+        setToolTip(PlainToolTip(shown));
         setAccessibleDescription(shown);
     } else if (m_showsWholeText) {
         setToolTip(m_ownToolTip);

@@ -1,5 +1,7 @@
 #include "studywindows/examwindow.h"
 
+#include "platform/label.h"
+
 #include "study/answerrules.h"
 
 #include "platform/guarded.h"
@@ -69,7 +71,7 @@ void setRow(QTableWidget *widget, int row, const QStringList &cells)
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells.at(column));
         // The whole text on hover too, should a row still be cut.
-        item->setToolTip(cells.at(column));
+        item->setToolTip(PlainToolTip(cells.at(column)));
         widget->setItem(row, column, item);
     }
 }
@@ -101,9 +103,9 @@ void ExamWindow::buildQuestionPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    position = new QLabel(page);
+    position = PlainLabel(page);
     position->setObjectName(QStringLiteral("position"));
-    number = new QLabel(page);
+    number = PlainLabel(page);
     number->setObjectName(QStringLiteral("number"));
     auto *heading = new QHBoxLayout;
     heading->addWidget(position);
@@ -155,7 +157,7 @@ void ExamWindow::buildResultPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    resultLine = new QLabel(page);
+    resultLine = PlainLabel(page);
     resultLine->setObjectName(QStringLiteral("resultLine"));
     resultLine->setWordWrap(true);
     // Focused when the result comes up, so that a screen reader reads it; not selectable, so
@@ -166,7 +168,7 @@ void ExamWindow::buildResultPage(QWidget *page)
     bold.setBold(true);
     resultLine->setFont(bold);
     layout->addWidget(resultLine);
-    auto *partsLabel = new QLabel(QStringLiteral("By subelement:"), page);
+    auto *partsLabel = PlainLabel(QStringLiteral("By subelement:"), page);
     subelements = table(page, QStringLiteral("Subelements"), {QStringLiteral("Subelement"),
                                                                QStringLiteral("Right"), QStringLiteral("Asked")});
     subelements->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -175,7 +177,7 @@ void ExamWindow::buildResultPage(QWidget *page)
     partsLabel->setBuddy(subelements);
     layout->addWidget(partsLabel);
     layout->addWidget(subelements, 1);
-    auto *missedLabel = new QLabel(QStringLiteral("Missed questions (Enter or a double-click shows one again):"), page);
+    auto *missedLabel = PlainLabel(QStringLiteral("Missed questions (Enter or a double-click shows one again):"), page);
     missedLabel->setWordWrap(true);
     missed = table(page, QStringLiteral("Missed questions"),
                    {QStringLiteral("Question"), QStringLiteral("Your answer"), QStringLiteral("Right answer")});

@@ -200,7 +200,7 @@ void frmMarro::createControls()
     Text2 = place(new TextBox(c, true, true), "Text2", 8640, 840, 495, 285, false);
     Text9 = place(new TextBox(c), "Text9", 2400, 5040, 255, 375, false);
     Command7 = place(new QPushButton(c), "Command7", 240, 1440, 135, 255, false);
-    auto *richText = new QLabel(QStringLiteral("RichText"), c);
+    auto *richText = PlainLabel(QStringLiteral("RichText"), c);
     RichTextBox3 = place(richText, "RichTextBox3", 4080, 0, 1455, 375, false);
 
     // Focus order of the visible controls; the focus starts on "Search".

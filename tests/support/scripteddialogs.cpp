@@ -31,9 +31,17 @@ QString ScriptedDialogs::inputBox(const QString &prompt)
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
+QString ScriptedDialogs::textBox(const QString &prompt)
+{
+    textPrompts << prompt;
+    return inputBox(prompt);
+}
+
 bool ScriptedDialogs::questionBox(const QString &prompt)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
@@ -41,6 +49,8 @@ bool ScriptedDialogs::questionBox(const QString &prompt)
 bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, const QString &decline)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << QStringList{accept, decline};
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
