@@ -697,7 +697,9 @@ void TestEngine::refitApart()
         testNow += 30;
     }
     QCOMPARE(changed.count(), 105);
-    QTRY_VERIFY(changed.count() == 106);
+    // As long as the fit takes: a build with sanitizers may need far more than QTRY's 5 s; only
+    // the suite's time limit bounds a fit that never lands.
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() == 106, 280 * 1000);
     // The parameters a fit of the log up to the 100th answer gives.
     StudyModelOptions then;
     then.at = due;
