@@ -18,7 +18,8 @@ QLabel *PlainLabel(const QString &text, QWidget *parent)
 
 QString PlainToolTip(const QString &text)
 {
-    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    // Qt takes a tip for rich text when it looks like markup; only then is it escaped.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QLabel *PlainLabel(QWidget *parent)

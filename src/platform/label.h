@@ -14,7 +14,8 @@ inline constexpr double kMinimumLabelPoints = 7.0;
 // the pool) is drawn as the plain text it is, never as markup.
 QLabel *PlainLabel(const QString &text, QWidget *parent);
 QLabel *PlainLabel(QWidget *parent);
-// A tool tip shows markup as such: a text from the pool goes through this first.
+// A tool tip takes what looks like markup for markup: a text from the pool goes through this
+// first, and then reads as written.
 QString PlainToolTip(const QString &text);
 
 // A label: plain text, optional white box with a single border, and a Click event.

@@ -9,6 +9,7 @@
 #include "pool/poolswap.h"
 #include "pool/poolwriter.h"
 #include "pool/questionnumber.h"
+#include "pool/sqlite.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
 #include "platform/dialogs.h"
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <optional>
 
 namespace corvane {
 
@@ -518,6 +521,11 @@ bool frmMarro::exitProgram()
 
 bool frmMarro::endSession()
 {
+    // A logout waits a few seconds at most before it kills: no long wait for another program's
+    // lock, the file beside the pool takes what the pool does not.
+    std::optional<ShortBusyWait> shortWait;
+    if (m_store)
+        shortWait.emplace(m_store->db(), 500);
     std::optional<KeptText> typedHint;
     if (Data2 && Data2->hasCurrentRecord()) {
         try {

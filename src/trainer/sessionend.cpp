@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // A signal only writes its number here; the event loop reads it, outside the handler.
 int signalPipe[2] = {-1, -1};
 SessionEnd *current = nullptr;
+struct sigaction before[std::size(kStopSignals)]; // the handlers in place until SessionEnd
 
 void onStopSignal(int signal)
 {
@@ -49,8 +51,8 @@ SessionEnd::SessionEnd(frmMarro &form)
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (const int signal : kStopSignals)
-            ::sigaction(signal, &action, nullptr);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &action, &before[i]);
     }
     static const bool registered = std::atexit(endAtExitOfCurrent) == 0;
     Q_UNUSED(registered);
@@ -58,8 +60,10 @@ SessionEnd::SessionEnd(frmMarro &form)
 
 SessionEnd::~SessionEnd()
 {
-    for (const int signal : kStopSignals)
-        std::signal(signal, SIG_DFL);
+    if (m_notifier) {
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &before[i], nullptr);
+    }
     current = nullptr;
 }
 

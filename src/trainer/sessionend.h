@@ -15,7 +15,7 @@ class frmMarro;
 // SIGHUP or SIGINT, the session manager's commitDataRequest before a logout, and Qt's exit() when
 // the connection to the display breaks. The student's work is stored, or kept beside the pool
 // (frmMarro::endSession), and nothing is asked. One at a time; the signals' handlers are the
-// default ones again when it goes.
+// ones before it again when it goes.
 class SessionEnd : public QObject
 {
     Q_OBJECT
