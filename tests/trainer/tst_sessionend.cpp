@@ -70,9 +70,10 @@ private Q_SLOTS:
 
 void TestSessionEnd::stopSignals_data()
 {
-    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("signal"); // 0: Qt's exit() when the display went away
     QTest::addColumn<bool>("freeAtEnd"); // the other program is done when the signal comes
-    for (const auto &[signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGINT, "SIGINT"}}) {
+    for (const auto &[signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"},
+                                       std::pair{SIGINT, "SIGINT"}, std::pair{0, "the display gone"}}) {
         QTest::addRow("%s, the pool free again: stored", name) << signal << true;
         QTest::addRow("%s, the pool still held: kept beside it", name) << signal << false;
     }
@@ -93,10 +94,15 @@ void TestSessionEnd::stopSignals()
     if (freeAtEnd)
         other.exec("ROLLBACK");
     const int messages = int(t.dialogs.messages.size());
-    ::raise(signal);
-    QTRY_COMPARE(quits, 1);
-    QCOMPARE(end.signal(), signal);
-    QCOMPARE(end.exitStatus(0), 128 + signal);
+    if (signal) {
+        ::raise(signal);
+        QTRY_COMPARE(quits, 1);
+        QCOMPARE(end.signal(), signal);
+        QCOMPARE(end.exitStatus(0), 128 + signal);
+    } else {
+        end.endAtExit(); // what the handler given to atexit() does on the way out
+        QCOMPARE(quits, 0);
+    }
     QCOMPARE(int(t.dialogs.messages.size()), messages); // nothing asked or said on the way out
     QCOMPARE(t.dialogs.questions, QStringList());
     if (!freeAtEnd)
