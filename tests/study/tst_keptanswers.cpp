@@ -81,6 +81,8 @@ private Q_SLOTS:
     void keptFile();
     void keptFileNotOurs();
     void keptWorkStored();
+    void timestamps_data();
+    void timestamps();
 };
 
 void TestKeptAnswers::setAside_data()
@@ -317,6 +319,24 @@ void TestKeptAnswers::keptWorkStored()
         hints << store->record(HintsTable(), rowid)->join('=');
     QCOMPARE(hints, (QStringList{"T0A01=typed hint", "T0A02=my note"}));
     QCOMPARE(session.model().answeredSince(0), 2);
+}
+
+void TestKeptAnswers::timestamps_data()
+{
+    // The log's times are written by arithmetic, which also works on the way out of a program
+    // that exit() ends; they read as QDateTime writes them.
+    QTest::addColumn<qint64>("seconds");
+    for (const qint64 seconds : {qint64(0), qint64(-1), qint64(951782400), qint64(951868799), qint64(1796000000),
+                                 qint64(4102444800), qint64(253402300799), qint64(-62135596800)})
+        QTest::addRow("%lld", static_cast<long long>(seconds)) << seconds;
+}
+
+void TestKeptAnswers::timestamps()
+{
+    QFETCH(qint64, seconds);
+    const QString written = LogTimestamp(seconds);
+    QCOMPARE(written, QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString("yyyy-MM-ddTHH:mm:ss") + "Z");
+    QCOMPARE(LogSeconds(written.toLatin1()), std::optional<qint64>(seconds));
 }
 
 QTEST_MAIN(TestKeptAnswers)
