@@ -102,6 +102,12 @@ public:
         placeMarks();
     }
 
+    void setRange(int low, int high) override
+    {
+        m_percent->setRange(low, std::max(low + 1, high));
+        m_percent->setTickCount(std::min(11, std::max(2, high - low + 1)));
+    }
+
     void setDays(const QDate &first, const QDate &last, const QList<QDate> &named, const QString &empty) override
     {
         for (const QString &label : m_days->categoriesLabels())

@@ -3,9 +3,15 @@
 #include "platform/guarded.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
 
 namespace corvane {
 
@@ -103,6 +109,70 @@ bool QtDialogs::offerBox(const QString &prompt, const QString &accept, const QSt
     return box.clickedButton() == yes;
 }
 
+int QtDialogs::buttonsBox(const QString &prompt, const QStringList &buttons, int escape)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), prompt, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QPushButton *> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The roles place the buttons as the desktop does: the default as its accept button,
+        // Escape's as its reject button.
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                             : i == escape ? QMessageBox::RejectRole
+                                                           : QMessageBox::ActionRole;
+        added << box.addButton(buttons.at(i), role);
+    }
+    if (!added.isEmpty())
+        box.setDefaultButton(added.first());
+    if (escape >= 0 && escape < added.size())
+        box.setEscapeButton(added.at(escape));
+    box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    box.setAccessibleDescription(prompt);
+    box.exec();
+    const int clicked = static_cast<int>(added.indexOf(static_cast<QPushButton *>(box.clickedButton())));
+    return clicked >= 0 ? clicked : escape;
+}
+
+QDate QtDialogs::dateBox(const QString &prompt, const QDate &earliest)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog.setAccessibleName(QString::fromLatin1(kApplicationTitle));
+    dialog.setAccessibleDescription(prompt);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *label = new QLabel(prompt, &dialog);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    // Wide enough for a line of some words, not only the calendar's width.
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 48);
+    // A month to see and click a day in; the arrow keys move by days, Page Up and Down by months.
+    auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setMinimumDate(earliest);
+    calendar->setSelectedDate(earliest);
+    // The days before it cannot be chosen: greyed as the other months' days are.
+    QTextCharFormat before;
+    before.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+    for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+        calendar->setDateTextFormat(day, before);
+    calendar->setGridVisible(true);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setAccessibleName(prompt);
+    label->setBuddy(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(label);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // Enter or a double-click on a day chooses it, as OK does.
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    calendar->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return calendar->selectedDate();
+}
+
 int QtDialogs::choose(const QString &prompt, const QStringList &items, int offered)
 {
     bool ok = false;
@@ -142,6 +212,16 @@ bool AskYesNo(const QString &prompt)
 bool Offer(const QString &prompt, const QString &accept, const QString &decline)
 {
     return Dialogs::current().offerBox(prompt, accept, decline);
+}
+
+int AskAmong(const QString &prompt, const QStringList &buttons, int escape)
+{
+    return Dialogs::current().buttonsBox(prompt, buttons, escape);
+}
+
+QDate InputDate(const QString &prompt, const QDate &earliest)
+{
+    return Dialogs::current().dateBox(prompt, earliest);
 }
 
 int ChooseItem(const QString &prompt, const QStringList &items, int offered)

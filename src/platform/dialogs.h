@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,21 @@ public:
         (void)accept, (void)decline;
         return questionBox(prompt);
     }
+    // A question answered by one of several buttons, named in order: the first is the default
+    // button, and Escape (or the close box) gives the one at `escape`. The index of the button.
+    // Dialogs that do not script it give `escape`.
+    virtual int buttonsBox(const QString &prompt, const QStringList &buttons, int escape)
+    {
+        (void)prompt, (void)buttons;
+        return escape;
+    }
+    // A day, none before `earliest`, which is the day shown first; invalid on Cancel. Dialogs that
+    // do not script it cancel.
+    virtual QDate dateBox(const QString &prompt, const QDate &earliest)
+    {
+        (void)prompt, (void)earliest;
+        return {};
+    }
     // The index of the chosen item, or -1 on Cancel; `offered` is the item shown first. Dialogs
     // that do not script choices cancel them.
     virtual int choose(const QString &prompt, const QStringList &items, int offered)
@@ -57,6 +73,8 @@ public:
     QString textBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
     bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
+    int buttonsBox(const QString &prompt, const QStringList &buttons, int escape) override;
+    QDate dateBox(const QString &prompt, const QDate &earliest) override;
     int choose(const QString &prompt, const QStringList &items, int offered) override;
 };
 
@@ -71,6 +89,10 @@ QString InputText(const QString &prompt);
 bool AskYesNo(const QString &prompt);
 // A question answered by a button of its own, `accept` the default: true for `accept`.
 bool Offer(const QString &prompt, const QString &accept, const QString &decline);
+// A question answered by one of `buttons`, the first the default and `escape` Escape's: its index.
+int AskAmong(const QString &prompt, const QStringList &buttons, int escape);
+// A day from `earliest` on, or invalid for Cancel.
+QDate InputDate(const QString &prompt, const QDate &earliest);
 int ChooseItem(const QString &prompt, const QStringList &items, int offered);
 
 } // namespace corvane

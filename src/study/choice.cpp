@@ -11,6 +11,9 @@ namespace corvane {
 
 namespace {
 
+// The answers left, per question answered wrong, below which the misses come first.
+constexpr double kMissesMargin = 1.5;
+
 Candidates findCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
                           std::optional<double> budget, bool missedOnly, bool coverFirst = true)
@@ -43,6 +46,19 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
     if (!exam || missedOnly)
         budget.reset();
     const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
+    // Once every question is seen, the expected gain spaces the reviews; but when the answers left
+    // come down to about the questions answered wrong, those come first, so that every miss is
+    // asked again before the exam. Only for the student's own memory: a run ahead has misses of
+    // its own that the records do not know.
+    bool missesDue = false;
+    if (!missedOnly && exam && budget && unseen == 0 && &memories == &states.memories()) {
+        int misses = 0;
+        for (const int g : e.groups) {
+            for (const int q : pool.groups()[size_t(g)].questions)
+                misses += questions[size_t(q)].askable() && q != avoid && states.record(q).missed ? 1 : 0;
+        }
+        missesDue = misses > 0 && *budget <= kMissesMargin * misses + 1;
+    }
     result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
     result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
@@ -53,7 +69,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
         // for each keeps the choice going by what an answer adds.
         const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
         for (const int q : group.questions) {
-            if (!questions[size_t(q)].askable() || (missedOnly && !states.record(q).missed))
+            if (!questions[size_t(q)].askable() || ((missedOnly || missesDue) && !states.record(q).missed))
                 continue;
             if (q == avoid) {
                 result.avoided = q;
@@ -117,17 +133,39 @@ size_t PickInTurn(const Candidates &candidates, size_t i)
     return i;
 }
 
-int RunGroup(const PoolStructure &pool, const std::vector<int> &recent)
+int PartOf(const PoolStructure &pool, int question)
+{
+    const int g = pool.questions()[size_t(question)].group;
+    if (g < 0)
+        return -1;
+    const StudyGroup &group = pool.groups()[size_t(g)];
+    if (group.element < 0 || group.part < 0)
+        return g;
+    const std::vector<StudySubelement> &parts = pool.elements()[size_t(group.element)].subelements;
+    // An element of one subelement mixes its groups instead.
+    return parts.size() < 2 ? g : parts[size_t(group.part)].groups.front();
+}
+
+namespace {
+
+template <typename Of>
+int runOf(const std::vector<int> &recent, Of of)
 {
     if (recent.size() < kRunOfOneGroup)
         return -1;
-    const std::vector<StudyQuestion> &questions = pool.questions();
-    const int group = questions[size_t(recent.back())].group;
+    const int shared = of(recent.back());
     for (size_t i = recent.size() - kRunOfOneGroup; i < recent.size(); ++i) {
-        if (questions[size_t(recent[i])].group != group)
+        if (of(recent[i]) != shared)
             return -1;
     }
-    return group;
+    return shared;
+}
+
+} // namespace
+
+int RunGroup(const PoolStructure &pool, const std::vector<int> &recent)
+{
+    return runOf(recent, [&](int q) { return PartOf(pool, q); });
 }
 
 std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure &pool, const std::vector<int> &recent)
@@ -137,8 +175,17 @@ std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure
         return candidates.avoided;
     const std::vector<StudyQuestion> &questions = pool.questions();
     const auto groupOf = [&](int q) { return questions[size_t(q)].group; };
-    const int blocked = RunGroup(pool, recent);
-    // The rule's pick, or its next of another group after a run of one.
+    const auto partOf = [&](int q) { return PartOf(pool, q); };
+    // After a run of one subelement another; where only that one has questions left, at least
+    // another group.
+    const int runPart = RunGroup(pool, recent);
+    const int runGroup = runOf(recent, groupOf);
+    const bool otherPart =
+        runPart >= 0 && std::any_of(gains.begin(), gains.end(), [&](const auto &g) { return partOf(g.second) != runPart; });
+    const auto blocked = [&](int q) {
+        return otherPart ? partOf(q) == runPart : runGroup >= 0 && groupOf(q) == runGroup;
+    };
+    // The rule's pick, or its next that ends the run.
     size_t picked = PickInTurn(candidates, 0);
     if (candidates.leastFirst) {
         const std::optional<int> least = Choose(candidates);
@@ -147,10 +194,10 @@ std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure
                 picked = i;
         }
     }
-    if (blocked >= 0) {
+    if (blocked(gains[picked].second)) {
         for (size_t i = 0; i < gains.size(); ++i) {
             const size_t at = PickInTurn(candidates, i);
-            if (at < gains.size() && groupOf(gains[at].second) != blocked) {
+            if (at < gains.size() && !blocked(gains[at].second)) {
                 picked = at;
                 break;
             }
@@ -161,19 +208,26 @@ std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure
     const auto tied = [gain](double other) {
         return std::abs(other - gain) <= 1e-9 * std::max(std::abs(other), std::abs(gain));
     };
-    const auto lastAsked = [&](int group) {
+    // The subelement asked longest ago first, then the group: ties go round the topics.
+    const auto lastAskedOf = [&](auto same) {
         for (size_t i = recent.size(); i > 0; --i) {
-            if (groupOf(recent[i - 1]) == group)
+            if (same(recent[i - 1]))
                 return static_cast<int>(i);
         }
         return 0;
     };
+    const auto lastAsked = [&](int q) {
+        const int part = partOf(q);
+        const int group = groupOf(q);
+        return std::make_pair(lastAskedOf([&](int r) { return partOf(r) == part; }),
+                              lastAskedOf([&](int r) { return groupOf(r) == group; }));
+    };
     int best = gains[picked].second;
-    int bestAsked = lastAsked(groupOf(best));
+    std::pair<int, int> bestAsked = lastAsked(best);
     for (const auto &[other, q] : gains) {
-        if (!tied(other) || (groupOf(q) == blocked && groupOf(gains[picked].second) != blocked))
+        if (!tied(other) || (blocked(q) && !blocked(gains[picked].second)))
             continue;
-        const int asked = lastAsked(groupOf(q));
+        const std::pair<int, int> asked = lastAsked(q);
         if (asked < bestAsked || (asked == bestAsked && q < best)) {
             best = q;
             bestAsked = asked;

@@ -41,14 +41,18 @@ std::optional<int> Choose(const Candidates &candidates);
 // The candidate that the i-th of n answers in a row goes to, as Choose() would pick each in turn.
 size_t PickInTurn(const Candidates &candidates, size_t i);
 
-// How many questions of one group may be asked in a row.
+// How many questions of one subelement (the topic a student sees, "T5") may be asked in a row.
 inline constexpr size_t kRunOfOneGroup = 3;
 // Choose() for a student who was lately asked `recent` of the element (latest last): after
-// kRunOfOneGroup questions of one group, the next the rule would ask of another group; among
-// questions of equal gain, the group asked longest ago (one not among `recent` first), and in it
-// the first in pool order, so that ties never count down through one group.
-// The group of the latest kRunOfOneGroup questions of `recent` when they share one, else -1.
+// kRunOfOneGroup questions of one subelement, the next the rule would ask of another subelement;
+// among questions of equal gain, the group asked longest ago (one not among `recent` first), and
+// in it the first in pool order, so that ties never count down through one group.
+// The subelement (its first group's index stands for it) of the latest kRunOfOneGroup questions
+// of `recent` when they share one, else -1.
 int RunGroup(const PoolStructure &pool, const std::vector<int> &recent);
+// The subelement of a question as RunGroup() names it (in an element of one subelement, its
+// group); -1 for a question in no group.
+int PartOf(const PoolStructure &pool, int question);
 std::optional<int> ChooseMixed(const Candidates &candidates, const PoolStructure &pool, const std::vector<int> &recent);
 
 } // namespace corvane

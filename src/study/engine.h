@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -35,6 +37,21 @@ struct ElementReadiness
     // the engine has one (study/forecast.h, ChanceAtPace); not the readiness.
     std::optional<double> chanceAtPace;
     int pace = 0;
+    // The chance at the paces around it, slowest first: where it sits on an edge (the pool just
+    // out of reach at the pace), what a few more answers a day would bring.
+    std::vector<std::pair<double, double>> atPaces;
+    bool firstDay = false;  // the pace is today's answers so far
+    bool examToday = false; // the exam is today: the chance is what is known now
+    // The plan of the days to the exam: study answers today (practice exams apart), questions
+    // not yet seen of those that can be asked, missed questions, whole local days to the exam.
+    int studiedToday = 0;
+    int unseen = 0;
+    int questions = 0;
+    int missed = 0;
+    int daysLeft = 0;
+    // Which estimate of the student's memory the figures come from: it changes when the memory's
+    // parameters are fitted again to the answers, or the log is read again.
+    quint64 estimate = 0;
 };
 
 // The outcome of one answer in the Learn window.

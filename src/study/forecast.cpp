@@ -2,116 +2,181 @@
 
 #include "core/vectorunit.h"
 #include "study/choice.h"
-#include "study/questionstates.h"
-#include "study/readiness.h"
 #include "study/poolstructure.h"
-#include "study/timeline.h"
+#include "study/readiness.h"
+
+#include <QDateTime>
+#include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <utility>
 
 namespace corvane {
 
 namespace {
 
-// A forecast runs through at most this many question-days (a question for a day), a few tenths
-// of a second: a real pool's element up to its exam months ahead.
+// A plan runs through at most this many question-days (a question for a day), a few tenths of a
+// second: a real pool's element up to its exam months ahead.
 constexpr double kForecastWork = 250000;
-// The readiness a forecast looks for.
+// The chance the forecast's pace looks for.
 constexpr double kForecastGoal = 0.95;
-// What a search for the pace that reaches it costs, in runs ahead (a bisection up to a few
-// thousand answers a day, and the runs at many answers a day cost more), and the question-days
-// of all its runs at most: a tenth of a second or so, for the element of a real pool and its
-// exam five months ahead.
+// What a search for the pace that reaches it costs, in runs ahead, and the question-days of all
+// its runs at most.
 constexpr double kForecastSearches = 16;
 constexpr double kForecastSearchWork = 1000000;
+// The spread of paces a plan weighs, in deviations of the pace, and their weights.
+constexpr std::array<double, 5> kPaceSteps{-1.5, -0.75, 0, 0.75, 1.5};
+constexpr std::array<double, 5> kPaceWeights{1.0 / 9, 2.0 / 9, 3.0 / 9, 2.0 / 9, 1.0 / 9};
+// A planned session's local time of day: an evening's study.
+constexpr qint64 kSessionHour = 19;
+// A question's planned reviews weighed through all their outcomes, at most this many; beyond,
+// each goes the way its chance leans.
+constexpr size_t kBranchedReviews = 6;
 
-// The days to the exam at `perDay` answers (`answeredToday` of today's given already) on
-// `memories`, a copy of the states' memory, left as it was: the day readiness reaches 95%, else
-// readiness on the exam's day.
-std::pair<std::optional<QDate>, double> runAhead(const PoolStructure &pool, const QuestionStates &states,
-                                                 std::vector<QuestionMemory> &memories, int element, double perDay,
-                                                 int answeredToday, qint64 present, qint64 exam, bool toExam = false)
+// What a run ahead to the exam costs: each day a pass over the element's questions.
+double elementDays(const PoolStructure &pool, int element, qint64 from, qint64 exam)
 {
-    const qint64 sessions = (exam - present + kSecondsPerDay - 1) / kSecondsPerDay; // today's included
-    std::vector<int> answered; // each once
-    std::vector<char> isAnswered(memories.size(), 0);
-    const auto putBack = [&] {
-        for (const int q : answered)
-            memories[size_t(q)] = states.memory(q);
-    };
+    size_t count = 0;
+    for (const int g : pool.elements()[size_t(element)].groups)
+        count += pool.groups()[size_t(g)].questions.size();
+    const qint64 days = std::max<qint64>(1, (exam - from + kSecondsPerDay - 1) / kSecondsPerDay);
+    return static_cast<double>(count) * static_cast<double>(days);
+}
+
+int elementQuestions(const PoolStructure &pool, int element)
+{
+    int count = 0;
+    for (const int g : pool.elements()[size_t(element)].groups)
+        count += static_cast<int>(pool.groups()[size_t(g)].questions.size());
+    return count;
+}
+
+// The moments of the sessions after `day` up to the exam: one each local day, in the evening, on
+// the exam's day before it.
+std::vector<qint64> sessionsAfter(qint64 day, qint64 exam)
+{
+    std::vector<qint64> sessions;
     LocalDays days;
-    // Today's answers so far count towards today's pace; a fraction of an answer is carried over.
-    double owed = std::max(0.0, perDay - answeredToday);
+    const qint64 examDay = days.dayOf(exam);
+    for (qint64 d = day + 1; d <= examDay; ++d) {
+        const qint64 begin = LocalDays::endOf(d - 1);
+        const qint64 at = std::min(QDateTime(LocalDays::date(d), QTime(int(kSessionHour), 0)).toSecsSinceEpoch(),
+                                   exam - 3600);
+        if (at > begin)
+            sessions.push_back(at);
+    }
+    return sessions;
+}
+
+// The engine's choices at `perDay` answers a day from `memories` (a copy, changed), each answer
+// right as often as its chance says (spread evenly, not drawn at random).
+std::vector<PlannedReview> planRun(const PoolStructure &pool, const QuestionStates &states,
+                                   std::vector<QuestionMemory> memories, int element, double perDay,
+                                   const std::vector<qint64> &sessions, qint64 exam)
+{
+    std::vector<PlannedReview> planned;
+    double owed = 0;
     double luck = 0; // right answers owed by the chances so far: a right one comes as they add up
-    double answersLeft = owed + perDay * static_cast<double>(sessions - 1);
-    double readiness = sessions > 0 ? 0 : ElementPassChance(pool, states, memories, element, exam);
-    for (qint64 k = 0; k < sessions; ++k) {
-        const qint64 start = present + k * kSecondsPerDay;
-        if (k > 0)
-            owed += perDay;
+    double answersLeft = perDay * static_cast<double>(sessions.size());
+    for (const qint64 start : sessions) {
+        owed += perDay;
         auto answers = static_cast<size_t>(owed);
         owed -= static_cast<double>(answers);
         qint64 at = start;
         while (answers > 0) {
-            // The answers go where the engine would send them; once the questions not yet seen
-            // have all been asked, it chooses among all of them again.
+            // Once the questions not yet seen have all been asked, it chooses among all again.
             const Candidates found = FindCandidates(pool, states, memories, element, -1, start, answersLeft);
             if (found.gains.empty())
                 break;
             const size_t n = std::min(answers, found.gains.size());
             for (size_t i = 0; i < n; ++i) {
                 const int q = found.gains[PickInTurn(found, i)].second;
-                if (!isAnswered[size_t(q)]) {
-                    isAnswered[size_t(q)] = 1;
-                    answered.push_back(q);
-                }
                 QuestionMemory &memory = memories[size_t(q)];
                 luck += states.chance(memory, at);
                 const bool right = luck >= 0.5;
                 if (right)
                     luck -= 1;
                 states.review(memory, at, right);
-                at = std::min(at + 60, exam);
+                planned.push_back({q, at});
+                at = std::min(at + 60, exam - 1);
             }
             answers -= n;
             answersLeft = std::max(0.0, answersLeft - static_cast<double>(n));
         }
-        if (toExam && k + 1 < sessions)
-            continue;
-        readiness = ElementPassChance(pool, states, memories, element, exam);
-        if (!toExam && readiness >= kForecastGoal) {
-            putBack();
-            return {LocalDays::date(days.dayOf(start)), readiness};
-        }
     }
-    putBack();
-    return {std::nullopt, readiness};
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const PlannedReview &a, const PlannedReview &b) { return a.question < b.question; });
+    return planned;
 }
 
-// What a run ahead to the exam costs: each day a pass over the element's questions for the choice
-// and one for readiness.
-double elementDays(const PoolStructure &pool, int element, qint64 present, qint64 exam)
+// The chance of a right answer at `target` of `state` after reviews at `times`, each outcome
+// weighed by its chance.
+double expectedChance(const Reviewer &reviewer, const MemoryState &state, const qint64 *times, size_t count,
+                      qint64 target, size_t branched = 0)
 {
-    size_t count = 0;
-    for (const int g : pool.elements()[size_t(element)].groups)
-        count += pool.groups()[size_t(g)].questions.size();
-    const qint64 sessions = (exam - present + kSecondsPerDay - 1) / kSecondsPerDay; // today's included
-    return static_cast<double>(count) * static_cast<double>(sessions);
+    if (count == 0)
+        return reviewer.chance(state, target);
+    const qint64 at = std::max(times[0], state.last);
+    const double p = reviewer.chance(state, at);
+    if (branched >= kBranchedReviews)
+        return expectedChance(reviewer, reviewer(state, at, p >= 0.5 ? kRight : kWrong), times + 1, count - 1, target,
+                              branched);
+    return p * expectedChance(reviewer, reviewer(state, at, kRight), times + 1, count - 1, target, branched + 1)
+           + (1 - p) * expectedChance(reviewer, reviewer(state, at, kWrong), times + 1, count - 1, target, branched + 1);
 }
 
-// The exam moment of an element and the student's pace before today, with today's answers so
-// far; nothing without an exam date that applies or without a pace.
-struct PaceAhead
+const MemoryState &stateOf(const QuestionMemory &memory, size_t variant)
 {
-    qint64 exam = 0;
-    std::optional<double> perDay;
-    int answeredToday = 0;
-};
+    return variant == 0 ? memory.memory : memory.spread[variant - 1];
+}
 
-std::optional<PaceAhead> paceAhead(const PoolStructure &pool, const AnswerTimeline &timeline, int element,
-                                   qint64 present)
+// The pass chance of one run of the plan.
+double runChance(const PoolStructure &pool, const QuestionStates &states, const StudyPlan &plan,
+                 const StudyPlan::Run &run, int element)
+{
+    const StudyElement &e = pool.elements().at(size_t(element));
+    const size_t variants = states.variants();
+    const std::vector<QuestionMemory> &now = states.memories();
+    std::array<std::vector<double>, 3> chances;
+    for (size_t v = 0; v < variants; ++v)
+        chances[v].resize(e.groups.size());
+    std::vector<qint64> times;
+    for (size_t i = 0; i < e.groups.size(); ++i) {
+        const StudyGroup &group = pool.groups()[size_t(e.groups[i])];
+        std::array<double, 3> sums{};
+        for (const int q : group.questions) {
+            times.clear();
+            auto it = std::lower_bound(run.reviews.begin(), run.reviews.end(), q,
+                                       [](const PlannedReview &r, int question) { return r.question < question; });
+            for (; it != run.reviews.end() && it->question == q; ++it)
+                times.push_back(it->at);
+            const QuestionRecord &record = states.record(q);
+            const bool missedToday = record.reviewed && record.missed && record.reviewedAt >= plan.dayBegin;
+            for (size_t v = 0; v < variants; ++v) {
+                const Reviewer &reviewer = states.reviewerOf(static_cast<int>(v) - 1);
+                double c = expectedChance(reviewer, stateOf(now[size_t(q)], v), times.data(), times.size(), plan.exam);
+                if (missedToday)
+                    c = std::min(c, expectedChance(reviewer, stateOf(plan.start[size_t(q)], v), times.data(),
+                                                   times.size(), plan.exam));
+                sums[v] += c;
+            }
+        }
+        for (size_t v = 0; v < variants; ++v)
+            chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
+    }
+    if (variants == 1)
+        return PassProbability(chances[0], e.passMark);
+    std::array<double, 3> passes{};
+    for (size_t v = 0; v < variants; ++v)
+        passes[v] = PassProbability(chances[v], e.passMark);
+    return std::clamp(OverGrowth(passes), 0.0, 1.0);
+}
+
+} // namespace
+
+std::optional<StudyPlan> PlanStudy(const PoolStructure &pool, const QuestionStates &states,
+                                   const AnswerTimeline &timeline, int element, qint64 present)
 {
     if (element < 0 || static_cast<size_t>(element) >= pool.elements().size())
         return std::nullopt;
@@ -119,77 +184,103 @@ std::optional<PaceAhead> paceAhead(const PoolStructure &pool, const AnswerTimeli
     const std::optional<qint64> exam = pool.examMoment(element, present);
     if (!exam)
         return std::nullopt;
-    PaceAhead ahead;
-    ahead.exam = *exam;
-    ahead.perDay = timeline.pace(present, ahead.answeredToday);
-    return ahead;
+    const std::optional<StudyPace> pace = timeline.studyPace(present);
+    if (!pace || elementDays(pool, element, present, *exam) > kForecastWork)
+        return std::nullopt;
+    StudyPlan plan;
+    LocalDays days;
+    plan.day = days.dayOf(present);
+    plan.dayBegin = LocalDays::endOf(plan.day - 1);
+    plan.exam = *exam;
+    plan.pace = *pace;
+    plan.start = states.memoriesAt(plan.dayBegin, timeline.events());
+    const std::vector<qint64> sessions = sessionsAfter(plan.day, *exam);
+    // The student's days spread by half their own deviation, a tenth at least: a week of even
+    // days still leaves the days ahead uncertain; a quarter where one day cannot tell.
+    const double spread = pace->firstDay || pace->days < 2 ? 0.25 : std::clamp(pace->spread / 2, 0.1, 0.4);
+    for (size_t k = 0; k < kPaceSteps.size(); ++k) {
+        StudyPlan::Run run;
+        run.perDay = std::max(0.0, pace->perDay * (1 + kPaceSteps[k] * spread));
+        run.weight = kPaceWeights[k];
+        if (!sessions.empty() && run.perDay > 0)
+            run.reviews = planRun(pool, states, plan.start, element, run.perDay, sessions, *exam);
+        plan.runs.push_back(std::move(run));
+        if (sessions.empty())
+            break; // the exam is today: nothing to spread
+    }
+    if (sessions.empty())
+        plan.runs.front().weight = 1;
+    return plan;
 }
 
-} // namespace
-
-std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const QuestionStates &states,
-                                          const AnswerTimeline &timeline, int element, qint64 present)
+PaceChance ChanceOfPlan(const PoolStructure &pool, const QuestionStates &states, const StudyPlan &plan, int element)
 {
-    const std::optional<PaceAhead> ahead = paceAhead(pool, timeline, element, present);
-    if (!ahead || !ahead->perDay || *ahead->perDay < 0.5)
-        return std::nullopt;
-    const std::optional<qint64> exam = ahead->exam;
-    const std::optional<double> perDay = ahead->perDay;
-    const int answeredToday = ahead->answeredToday;
-    if (ElementPassChance(pool, states, states.memories(), element, *exam) >= kForecastGoal)
-        return std::nullopt;
-    size_t count = 0;
-    for (const int g : pool.elements()[size_t(element)].groups)
-        count += pool.groups()[size_t(g)].questions.size();
-    const double work = elementDays(pool, element, present, *exam);
-    if (work > kForecastWork)
-        return std::nullopt;
-
-    ReadinessForecast result;
-    result.pace = *perDay;
-    // One copy of the memory for all the runs: each puts back what it changed.
-    std::vector<QuestionMemory> memories = states.memories();
-    const auto runAt = [&](double answers) {
-        return runAhead(pool, states, memories, element, answers, answeredToday, present, *exam);
-    };
-    std::tie(result.reached, result.atExam) = runAt(*perDay);
-    // Short of the goal: the pace that reaches it, by bisection between the student's and a pass
-    // of the element a day, where the runs ahead are cheap enough to repeat.
-    const int most = static_cast<int>(count);
-    if (!result.reached && work * kForecastSearches <= kForecastSearchWork && std::floor(*perDay) < most
-        && runAt(most).first) {
-        int low = static_cast<int>(std::floor(*perDay)); // falls short
-        int high = most;                                  // reaches it
-        while (high - low > 1) {
-            const int middle = low + (high - low) / 2;
-            if (runAt(middle).first)
-                high = middle;
-            else
-                low = middle;
-        }
-        result.paceNeeded = high;
+    ClearUpperVectorHalves();
+    PaceChance result;
+    result.pace = std::max(1, static_cast<int>(std::lround(plan.pace.perDay)));
+    result.firstDay = plan.pace.firstDay;
+    result.examToday = plan.runs.size() == 1 && plan.runs.front().reviews.empty()
+                       && sessionsAfter(plan.day, plan.exam).empty();
+    for (const StudyPlan::Run &run : plan.runs) {
+        const double chance = runChance(pool, states, plan, run, element);
+        result.chance += run.weight * chance;
+        result.atPaces.emplace_back(run.perDay, chance);
     }
+    result.chance = std::clamp(result.chance, 0.0, 1.0);
     return result;
 }
 
 std::optional<PaceChance> ChanceAtPace(const PoolStructure &pool, const QuestionStates &states,
                                        const AnswerTimeline &timeline, int element, qint64 present)
 {
-    const std::optional<PaceAhead> ahead = paceAhead(pool, timeline, element, present);
-    if (!ahead)
+    const std::optional<StudyPlan> plan = PlanStudy(pool, states, timeline, element, present);
+    if (!plan)
         return std::nullopt;
-    const qint64 exam = ahead->exam;
-    const int answeredToday = ahead->answeredToday;
-    std::optional<double> perDay = ahead->perDay;
-    if (!perDay && answeredToday > 0)
-        perDay = answeredToday; // the first day of study
-    if (!perDay || elementDays(pool, element, present, exam) > kForecastWork)
+    return ChanceOfPlan(pool, states, *plan, element);
+}
+
+std::optional<ReadinessForecast> Forecast(const PoolStructure &pool, const QuestionStates &states,
+                                          const AnswerTimeline &timeline, int element, qint64 present,
+                                          const StudyPlan *given)
+{
+    std::optional<StudyPlan> made;
+    if (!given) {
+        made = PlanStudy(pool, states, timeline, element, present);
+        if (!made)
+            return std::nullopt;
+        given = &*made;
+    }
+    const StudyPlan &plan = *given;
+    const std::vector<qint64> sessions = sessionsAfter(plan.day, plan.exam);
+    if (sessions.empty() || ElementPassChance(pool, states, states.memories(), element, plan.exam) >= kForecastGoal)
         return std::nullopt;
-    PaceChance result;
-    result.pace = std::max(1, static_cast<int>(std::lround(*perDay)));
-    std::vector<QuestionMemory> memories = states.memories();
-    result.chance =
-        runAhead(pool, states, memories, element, result.pace, answeredToday, present, exam, true).second;
+    ReadinessForecast result;
+    result.pace = plan.pace.perDay;
+    result.atExam = ChanceOfPlan(pool, states, plan, element).chance;
+    if (result.atExam >= kForecastGoal)
+        return result;
+    // Short of the goal: the pace that reaches it, one pace planned at a time, by bisection between
+    // the student's and a pass of the element a day, where the runs are cheap enough to repeat.
+    const int most = elementQuestions(pool, element);
+    const double work = elementDays(pool, element, plan.dayBegin, plan.exam);
+    const auto reaches = [&](int perDay) {
+        StudyPlan one = plan;
+        one.runs.assign(1, StudyPlan::Run{double(perDay), 1.0,
+                                          planRun(pool, states, plan.start, element, perDay, sessions, plan.exam)});
+        return runChance(pool, states, one, one.runs.front(), element) >= kForecastGoal;
+    };
+    if (work * kForecastSearches > kForecastSearchWork || std::floor(plan.pace.perDay) >= most || !reaches(most))
+        return result;
+    int low = static_cast<int>(std::floor(plan.pace.perDay)); // taken to fall short
+    int high = most;                                         // reaches it
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (reaches(middle))
+            high = middle;
+        else
+            low = middle;
+    }
+    result.paceNeeded = high;
     return result;
 }
 

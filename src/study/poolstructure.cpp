@@ -151,6 +151,7 @@ void PoolStructure::readQuestions(SqliteDb &db)
                 element.subelements.push_back(part);
             }
             element.subelements.back().groups.push_back(g);
+            m_groups[size_t(g)].part = static_cast<int>(element.subelements.size()) - 1;
         }
         m_elements.push_back(std::move(element));
     }

@@ -34,6 +34,7 @@ struct StudyGroup
 {
     QString code; // "T1A"
     int element = -1;
+    int part = -1; // its subelement among its element's: the topic a student sees
     std::vector<int> questions;
 };
 

@@ -4,6 +4,7 @@
 #include "study/memoryfit.h"
 #include "study/poolstructure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -173,6 +174,39 @@ void QuestionStates::rebuild(int index, const std::vector<AnswerEvent> &events)
             review(memory, e.at, e.right);
         }
     }
+}
+
+std::vector<QuestionMemory> QuestionStates::memoriesAt(qint64 moment, const std::vector<AnswerEvent> &events) const
+{
+    std::vector<QuestionMemory> memories = m_memories;
+    const auto since = std::lower_bound(events.begin(), events.end(), moment,
+                                        [](const AnswerEvent &e, qint64 t) { return e.at < t; });
+    std::vector<char> retold(m_memories.size(), 0);
+    bool any = false;
+    for (auto it = since; it != events.end(); ++it) {
+        if (it->question >= 0 && it->current && !retold[size_t(it->question)]) {
+            retold[size_t(it->question)] = 1;
+            memories[size_t(it->question)] = QuestionMemory();
+            any = true;
+        }
+    }
+    if (!any)
+        return memories;
+    // As rebuild() tells one question, for all of them in one pass.
+    const auto end = static_cast<size_t>(since - events.begin());
+    for (size_t i = 0; i < end; ++i) {
+        const AnswerEvent &e = events[i];
+        if (e.question < 0 || !e.current || !retold[size_t(e.question)])
+            continue;
+        QuestionMemory &memory = memories[size_t(e.question)];
+        if (i < m_windowStart) {
+            memory.memory = m_defaultReviewer(memory.memory, e.at, ratingOf(e.right));
+            memory.spread = {memory.memory, memory.memory};
+        } else {
+            review(memory, e.at, e.right);
+        }
+    }
+    return memories;
 }
 
 void QuestionStates::insertedAt(size_t position, const std::vector<AnswerEvent> &events)

@@ -69,6 +69,11 @@ public:
     double chance(const QuestionMemory &memory, qint64 at, int variant = -1) const;
     // A review of a copy, as take() would make it.
     void review(QuestionMemory &memory, qint64 at, bool right) const;
+    // The reviews of one setting: -1 the fitted parameters, 0 and 1 the spread settings.
+    const Reviewer &reviewerOf(int variant) const { return m_reviewers[size_t(variant + 1)]; }
+    // The memories as they stood just before `moment`: those of questions answered since told
+    // again from their earlier reviews in `events` (the timeline these states follow).
+    std::vector<QuestionMemory> memoriesAt(qint64 moment, const std::vector<AnswerEvent> &events) const;
 
     // Forgets every answer; the parameters and the window stay.
     void clear();

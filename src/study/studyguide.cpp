@@ -9,29 +9,86 @@
 #include "study/studysession.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
+namespace {
+
+QString answersADay(double pace)
+{
+    const int rounded = std::max(1, qRound(pace));
+    return rounded == 1 ? QStringLiteral("1 answer a day") : QStringLiteral("%1 answers a day").arg(rounded);
+}
+
+// Where the chance sits on an edge: the slowest pace of the spread that brings 15 points more.
+std::optional<std::pair<double, double>> edgeOf(const ElementReadiness &readiness)
+{
+    if (!readiness.chanceAtPace)
+        return std::nullopt;
+    for (const auto &[pace, chance] : readiness.atPaces) {
+        if (qRound(pace) > readiness.pace && chance >= *readiness.chanceAtPace + 0.15)
+            return std::make_pair(pace, chance);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday)
 {
+    const QString answered = QStringLiteral("%1 answered today").arg(answeredToday);
+    const QString dot = QStringLiteral(" \u00b7 ");
+    if (readiness.examDate.isValid()) {
+        const QString head = QStringLiteral("%1, exam %2: ").arg(
+            ElementName(readiness.letter),
+            readiness.examToday ? QStringLiteral("today")
+                                : QStringLiteral("on ") + readiness.examDate.toString(Qt::ISODate));
+        if (readiness.examToday && readiness.chanceAtPace) {
+            return head + QStringLiteral("%1% likely to pass from what you know now").arg(ReadinessPercent(*readiness.chanceAtPace))
+                   + dot + answered;
+        }
+        if (readiness.chanceAtPace) {
+            QString line = head + QStringLiteral("%1% likely to pass at %2 a day")
+                                      .arg(ReadinessPercent(*readiness.chanceAtPace))
+                                      .arg(readiness.pace);
+            if (const auto edge = edgeOf(readiness))
+                line += QStringLiteral(" (%1 a day: %2%)").arg(qRound(edge->first)).arg(ReadinessPercent(edge->second));
+            return line + dot + QStringLiteral("if you stopped today: %1%").arg(readiness.percent) + dot + answered;
+        }
+        return head + QStringLiteral("%1% likely to pass if you stopped today").arg(readiness.percent) + dot + answered;
+    }
     const QString score = QStringLiteral("about %1 of %2 right today, %3 needed")
                               .arg(qRound(readiness.expectedScore))
                               .arg(readiness.examSize)
                               .arg(readiness.passMark);
-    const QString answered = QStringLiteral("%1 answered today").arg(answeredToday);
-    const QString dot = QStringLiteral(" \u00b7 ");
-    if (readiness.examDate.isValid()) {
-        QString line = QStringLiteral("%1, exam on %2: ")
-                           .arg(ElementName(readiness.letter), readiness.examDate.toString(Qt::ISODate));
-        if (readiness.chanceAtPace)
-            line += QStringLiteral("%1% likely to pass at %2 a day")
-                        .arg(ReadinessPercent(*readiness.chanceAtPace))
-                        .arg(readiness.pace)
-                    + dot;
-        return line + score + dot + answered;
-    }
     return QStringLiteral("%1: ").arg(ElementName(readiness.letter)) + score + dot
            + QStringLiteral("%1% likely to pass today").arg(readiness.percent) + dot + answered;
+}
+
+QString PlanLine(const ElementReadiness &readiness)
+{
+    if (!readiness.examDate.isValid())
+        return QStringLiteral("Set the date of your exam to see a plan to it.");
+    if (readiness.examToday)
+        return QStringLiteral("The exam is today: what you go over now is fresh for it; Missed first (Alt+M) takes "
+                              "your misses.");
+    QString today;
+    if (readiness.chanceAtPace && !readiness.firstDay)
+        today = QStringLiteral("Today: %1 of %2 answers").arg(readiness.studiedToday).arg(readiness.pace);
+    else
+        today = QStringLiteral("Today: %1 answered").arg(readiness.studiedToday);
+    const QString days = readiness.daysLeft == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(readiness.daysLeft);
+    if (readiness.unseen == 0)
+        return today + QStringLiteral("; every question seen: reviews until the exam, in %1.").arg(days);
+    QString line = today + QStringLiteral("; %1 new questions left").arg(readiness.unseen);
+    if (readiness.chanceAtPace && readiness.pace > 0) {
+        const int need = (readiness.unseen + readiness.pace - 1) / readiness.pace;
+        line += need == 1 ? QStringLiteral(", about 1 day at your pace") : QStringLiteral(", about %1 days at your pace").arg(need);
+        if (need >= readiness.daysLeft)
+            return line + QStringLiteral("; the exam is in %1: new questions first.").arg(days);
+    }
+    return line + QStringLiteral("; then reviews until the exam, in %1.").arg(days);
 }
 
 QString WhyLine(const QuestionReason &reason)
@@ -42,8 +99,23 @@ QString WhyLine(const QuestionReason &reason)
                            : QStringLiteral("%1 days ago").arg(days);
     };
     switch (reason.kind) {
-    case QuestionReason::Kind::New:
-        return QStringLiteral("New question: %1 of %2 not yet seen.").arg(reason.unseen).arg(reason.questions);
+    case QuestionReason::Kind::New: {
+        QString line = QStringLiteral("New question: %1 of %2 not yet seen").arg(reason.unseen).arg(reason.questions);
+        if (reason.pace >= 0.5) {
+            const int days = static_cast<int>(std::ceil(reason.unseen / std::max(1.0, std::round(reason.pace))));
+            line += days <= 1 ? QStringLiteral(", about a day at your pace")
+                              : QStringLiteral(", about %1 days at your pace").arg(days);
+        }
+        if (reason.missed == 0)
+            return line + QLatin1Char('.');
+        const QString misses = reason.missed == 1 ? QStringLiteral("your miss") : QStringLiteral("your %1 misses").arg(reason.missed);
+        if (reason.rationed)
+            return line + QStringLiteral("; before the exam new questions are worth more than %1, which Missed first "
+                                         "(Alt+M) asks now.")
+                              .arg(misses);
+        return line + QStringLiteral("; %1 %2 back after, or now with Missed first (Alt+M).")
+                          .arg(misses, reason.missed == 1 ? QStringLiteral("comes") : QStringLiteral("come"));
+    }
     case QuestionReason::Kind::ReviewWrong:
         return QStringLiteral("Review: answered wrong %1.").arg(ago(reason.daysAgo));
     case QuestionReason::Kind::ReviewRight:
@@ -63,8 +135,8 @@ QString NoMissedLeftLine()
 QString ReadinessMeaning(const QDate &examDate)
 {
     if (examDate.isValid()) {
-        return QStringLiteral("Your chance of passing an exam drawn on %1 from what you know now, allowing "
-                              "for forgetting and lucky guesses.")
+        return QStringLiteral("If you stopped today: your chance of passing an exam drawn on %1 from what you know now, "
+                              "allowing for forgetting and lucky guesses.")
             .arg(examDate.toString(Qt::ISODate));
     }
     return QStringLiteral("Your chance of passing an exam drawn today from what you know now, allowing for "
@@ -73,32 +145,22 @@ QString ReadinessMeaning(const QDate &examDate)
 
 QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate)
 {
-    const int pace = std::max(1, qRound(forecast.pace));
-    const QString atPace =
-        pace == 1 ? QStringLiteral("At 1 answer a day") : QStringLiteral("At %1 answers a day").arg(pace);
-    if (forecast.reached)
-        return QStringLiteral("%1: 95% ready around %2.").arg(atPace, forecast.reached->toString(Qt::ISODate));
-    const QString shortOf = QStringLiteral("%1: %2% ready on %3")
-                               .arg(atPace)
+    const QString atPace = QStringLiteral("At %1: %2% likely to pass on %3")
+                               .arg(answersADay(forecast.pace))
                                .arg(ReadinessPercent(forecast.atExam))
                                .arg(examDate.toString(Qt::ISODate));
     if (!forecast.paceNeeded)
-        return shortOf + QLatin1Char('.');
-    return shortOf + QStringLiteral("; %1 a day would reach 95%.").arg(*forecast.paceNeeded);
+        return atPace + QLatin1Char('.');
+    return atPace + QStringLiteral("; %1 a day would reach 95%.").arg(*forecast.paceNeeded);
 }
 
 QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate)
 {
     if (!examDate.isValid())
         return SummaryLine(summary);
-    return QStringLiteral("%1: %2% ready on %3; %4 of %5 questions known; %6 of %7 needed")
-        .arg(ElementHeading(summary.letter))
-        .arg(summary.percent)
-        .arg(examDate.toString(Qt::ISODate))
-        .arg(summary.known)
-        .arg(summary.questions)
-        .arg(summary.passMark)
-        .arg(summary.groups);
+    ElementSummary dated = summary;
+    dated.examDate = examDate;
+    return SummaryLine(dated);
 }
 
 SessionGuide::SessionGuide(StudySession &session)
@@ -138,14 +200,31 @@ std::optional<LearnQuestion> SessionGuide::nextMissed(const QString &letter, con
     return ask(letter, avoid, true);
 }
 
-std::optional<LearnQuestion> SessionGuide::ask(const QString &letter, const QString &avoid, bool missed)
+std::optional<LearnQuestion> SessionGuide::nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                           const QString &avoid)
+{
+    return ask(letter, avoid, true, &numbers);
+}
+
+std::optional<LearnQuestion> SessionGuide::ask(const QString &letter, const QString &avoid, bool missed,
+                                               const QStringList *among)
 {
     const StudyModel &model = m_session.model();
     const int element = model.elementIndex(letter);
     if (element < 0)
         return std::nullopt;
     const int avoided = avoid.isEmpty() ? -1 : model.questionOf(avoid).value_or(-1);
-    const std::optional<int> next = missed ? m_session.nextMissed(element, avoided) : m_session.nextQuestion(element, avoided);
+    std::vector<int> questions;
+    if (among) {
+        for (const QString &number : *among) {
+            if (const std::optional<int> q = model.questionOf(number))
+                questions.push_back(*q);
+        }
+        if (questions.empty())
+            return std::nullopt;
+    }
+    const std::optional<int> next = missed ? m_session.nextMissed(element, avoided, among ? &questions : nullptr)
+                                           : m_session.nextQuestion(element, avoided);
     if (!next)
         return std::nullopt;
     std::optional<LearnQuestion> shown = read(*next);

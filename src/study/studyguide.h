@@ -30,11 +30,17 @@ struct LearnQuestion
 };
 
 // Learn's line, with an exam date that applies: "Technician, exam on 2027-01-18: 64% likely to
-// pass at 26 a day · about 20 of 35 right today, 26 needed · 25 answered today" (the first part
-// where the engine has a chance at the pace); without: "Technician: about 20 of 35 right today,
-// 26 needed · 62% likely to pass today · 25 answered today".
+// pass at 26 a day · if you stopped today: 40% · 25 answered today" (with "(31 a day: 80%)" after
+// the pace where a few more a day bring much more; "... pass if you stopped today" without a
+// pace; on the exam's day "exam today: 76% likely to pass from what you know now"); without an
+// exam date: "Technician: about 20 of 35 right today, 26 needed · 62% likely to pass today · 25
+// answered today".
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday);
-// "New question: 268 of 409 not yet seen.", "Review: answered wrong 3 days ago.", "Review:
+// Learn's plan to the exam: "Today: 12 of 28 answers; 135 new questions left, about 5 days at
+// your pace; then reviews until the exam, in 12 days."
+QString PlanLine(const ElementReadiness &readiness);
+// "New question: 268 of 409 not yet seen, about 10 days at your pace; your 41 misses come back
+// after, or now with Missed first (Alt+M).", "Review: answered wrong 3 days ago.", "Review:
 // answered right yesterday.", "Missed first: 11 more after this one."
 QString WhyLine(const QuestionReason &reason);
 // What Learn says when Missed first finds none left.
@@ -42,12 +48,10 @@ QString NoMissedLeftLine();
 // What the readiness means, for an exam on that date (valid) or today.
 QString ReadinessMeaning(const QDate &examDate);
 // What running the engine ahead at the student's pace shows, for an exam on `examDate`:
-// "At 40 answers a day: 95% ready around 2027-01-12." when it reaches 95% before the exam, else
-// "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%." (the second part when
-// some pace does).
+// "At 20 answers a day: 81% likely to pass on 2027-01-18; 35 a day would reach 95%." (the second
+// part when some pace does and this one does not).
 QString ForecastLine(const ReadinessForecast &forecast, const QDate &examDate);
-// The summary line of an element with the exam date it is ready for (valid): "Technician (T):
-// 37% ready on 2027-01-18; 120 of 409 questions known; 26 of 35 needed"; else as SummaryLine.
+// The summary line of an element with the exam date it is for (valid), as SummaryLine.
 QString DatedSummaryLine(const ElementSummary &summary, const QDate &examDate);
 
 
@@ -65,6 +69,16 @@ public:
     virtual std::optional<LearnQuestion> nextMissed(const QString &letter, const QString &avoid)
     {
         Q_UNUSED(letter);
+        Q_UNUSED(avoid);
+        return std::nullopt;
+    }
+    // The best of the element's missed questions among `numbers`, the same way; nothing when
+    // none of them is missed any more.
+    virtual std::optional<LearnQuestion> nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                         const QString &avoid)
+    {
+        Q_UNUSED(letter);
+        Q_UNUSED(numbers);
         Q_UNUSED(avoid);
         return std::nullopt;
     }
@@ -95,6 +109,8 @@ public:
 
     std::optional<LearnQuestion> nextQuestion(const QString &letter, const QString &avoid) override;
     std::optional<LearnQuestion> nextMissed(const QString &letter, const QString &avoid) override;
+    std::optional<LearnQuestion> nextMissedAmong(const QString &letter, const QStringList &numbers,
+                                                 const QString &avoid) override;
     int missedCount(const QString &letter) override;
     LearnAnswer recordLearn(const LearnQuestion &question, int choice) override;
     ElementReadiness readiness(const QString &letter) override;
@@ -105,7 +121,8 @@ public:
 
 private:
     std::optional<LearnQuestion> read(int question);
-    std::optional<LearnQuestion> ask(const QString &letter, const QString &avoid, bool missed);
+    std::optional<LearnQuestion> ask(const QString &letter, const QString &avoid, bool missed,
+                                     const QStringList *among = nullptr);
 
     StudySession &m_session;
 };

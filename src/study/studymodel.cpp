@@ -5,6 +5,8 @@
 #include "study/readiness.h"
 #include "study/studyrules.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -68,6 +70,7 @@ void StudyModel::refit()
 {
     m_states.fit(m_timeline.events());
     ++m_generation;
+    ++m_fits;
     replay();
 }
 
@@ -87,6 +90,7 @@ bool StudyModel::landRefit(const RefitJob &job, const MemoryParameters &paramete
     ClearUpperVectorHalves();
     m_states.installFit(job.job, parameters);
     ++m_generation;
+    ++m_fits;
     replay();
     return true;
 }
@@ -181,6 +185,7 @@ ElementSummary StudyModel::summary(int element) const
     summary.percent = ReadinessPercent(summary.probability);
     summary.passMark = e.passMark;
     summary.groups = static_cast<int>(e.groups.size());
+    summary.atPace = chanceAtPace(element);
     for (const StudySubelement &sub : e.subelements) {
         ElementSummary::Part part{sub.code, sub.title, 0, 0};
         for (const int g : sub.groups) {
@@ -206,22 +211,33 @@ std::optional<int> StudyModel::nextQuestion(int element, int avoid) const
     std::optional<int> next =
         ChooseMixed(FindCandidates(m_pool, m_states, m_states.memories(), element, avoid, present, budget), m_pool,
                     recent);
-    // After a run of one group, when only that group has questions not yet seen, a review of
-    // another group comes between.
+    // After a run of one subelement, when only it has questions not yet seen, a review of another
+    // comes between.
     const int run = RunGroup(m_pool, recent);
-    if (next && run >= 0 && m_pool.questions()[size_t(*next)].group == run) {
+    if (next && run >= 0 && PartOf(m_pool, *next) == run) {
         next = ChooseMixed(FindCandidates(m_pool, m_states, m_states.memories(), element, avoid, present, budget, false),
                            m_pool, recent);
     }
     return next;
 }
 
-std::optional<int> StudyModel::nextMissed(int element, int avoid) const
+std::optional<int> StudyModel::nextMissed(int element, int avoid, const std::vector<int> *among) const
 {
     ClearUpperVectorHalves();
     if (element < 0 || static_cast<size_t>(element) >= m_pool.elements().size())
         return std::nullopt;
-    return ChooseMixed(FindMissed(m_pool, m_states, element, avoid, now()), m_pool, recentAsked(element));
+    Candidates found = FindMissed(m_pool, m_states, element, avoid, now());
+    if (among) {
+        const auto outside = [among](const std::pair<double, int> &gain) {
+            return std::find(among->begin(), among->end(), gain.second) == among->end();
+        };
+        found.gains.erase(std::remove_if(found.gains.begin(), found.gains.end(), outside), found.gains.end());
+        if (found.avoided && std::find(among->begin(), among->end(), *found.avoided) == among->end())
+            found.avoided.reset();
+        // In the order of their worth, not mixed: the exam's misses are what the student asked for.
+        return Choose(found);
+    }
+    return ChooseMixed(found, m_pool, recentAsked(element));
 }
 
 int StudyModel::missedCount(int element) const
@@ -234,9 +250,55 @@ int StudyModel::missedCount(int element) const
     return count;
 }
 
+const StudyPlan *StudyModel::plan(int element) const
+{
+    if (element < 0 || static_cast<size_t>(element) >= m_pool.elements().size())
+        return nullptr;
+    const qint64 present = now();
+    const std::optional<qint64> exam = examMoment(element, present);
+    const std::optional<StudyPace> pace = m_timeline.studyPace(present);
+    if (!exam || !pace)
+        return nullptr;
+    LocalDays days;
+    const qint64 day = days.dayOf(present);
+    const qint64 begin = LocalDays::endOf(day - 1);
+    const auto &events = m_timeline.events();
+    const auto before = static_cast<size_t>(
+        std::lower_bound(events.begin(), events.end(), begin, [](const AnswerEvent &e, qint64 t) { return e.at < t; })
+        - events.begin());
+    m_plans.resize(m_pool.elements().size());
+    std::optional<KeptPlan> &kept = m_plans[size_t(element)];
+    if (!kept || kept->day != day || kept->exam != *exam || kept->generation != m_generation || kept->before != before
+        || kept->perDay != pace->perDay || kept->firstDay != pace->firstDay) {
+        kept = KeptPlan{day, *exam, m_generation, before, pace->perDay, pace->firstDay,
+                        PlanStudy(m_pool, m_states, m_timeline, element, present)};
+    }
+    return kept->plan ? &*kept->plan : nullptr;
+}
+
+int StudyModel::unseenCount(int element, int *questions) const
+{
+    int unseen = 0;
+    int askable = 0;
+    for (const int g : m_pool.elements().at(size_t(element)).groups) {
+        for (const int q : m_pool.groups()[size_t(g)].questions) {
+            if (!m_pool.questions()[size_t(q)].askable())
+                continue;
+            ++askable;
+            unseen += m_states.memory(q).memory.reviews == 0 ? 1 : 0;
+        }
+    }
+    if (questions)
+        *questions = askable;
+    return unseen;
+}
+
 std::optional<PaceChance> StudyModel::chanceAtPace(int element) const
 {
-    return ChanceAtPace(m_pool, m_states, m_timeline, element, now());
+    const StudyPlan *made = plan(element);
+    if (!made)
+        return std::nullopt;
+    return ChanceOfPlan(m_pool, m_states, *made, element);
 }
 
 ExpectedScore StudyModel::expectedScoreAt(int element, qint64 present) const
@@ -268,13 +330,16 @@ QuestionReason StudyModel::reasonFor(int question, bool missedFirst) const
     if (m_states.memory(question).memory.reviews == 0) {
         reason.kind = QuestionReason::Kind::New;
         if (element >= 0) {
-            for (const int g : m_pool.elements()[size_t(element)].groups) {
-                for (const int q : m_pool.groups()[size_t(g)].questions) {
-                    if (!m_pool.questions()[size_t(q)].askable())
-                        continue;
-                    ++reason.questions;
-                    reason.unseen += m_states.memory(q).memory.reviews == 0 ? 1 : 0;
-                }
+            reason.unseen = unseenCount(element, &reason.questions);
+            reason.missed = missedCount(element);
+            const qint64 present = now();
+            int today = 0;
+            if (const std::optional<double> pace = m_timeline.pace(present, today))
+                reason.pace = *pace;
+            // New questions before misses when the answers left do not reach every question.
+            if (const std::optional<qint64> exam = examMoment(element, present)) {
+                const std::optional<double> budget = m_timeline.answersBefore(present, *exam);
+                reason.rationed = budget && *budget < reason.unseen;
             }
         }
         return reason;
@@ -327,7 +392,10 @@ void StudyModel::restoreAsked(const QStringList &numbers)
 
 std::optional<ReadinessForecast> StudyModel::forecast(int element) const
 {
-    return Forecast(m_pool, m_states, m_timeline, element, now());
+    const StudyPlan *made = plan(element);
+    if (!made)
+        return std::nullopt;
+    return Forecast(m_pool, m_states, m_timeline, element, now(), made);
 }
 
 std::optional<int> StudyModel::questionOf(const QString &number) const
@@ -352,9 +420,23 @@ std::optional<int> StudyModel::nextToLearn(const QString &number) const
 
 QString SummaryLine(const ElementSummary &summary)
 {
-    const QString ready = summary.examDate.isValid()
-                              ? QStringLiteral("%1% ready on %2").arg(summary.percent).arg(summary.examDate.toString(Qt::ISODate))
-                              : QStringLiteral("%1% ready").arg(summary.percent);
+    QString ready;
+    if (summary.examDate.isValid() && summary.atPace && summary.atPace->examToday)
+        ready = QStringLiteral("%1% likely to pass on %2, today")
+                    .arg(ReadinessPercent(summary.atPace->chance))
+                    .arg(summary.examDate.toString(Qt::ISODate));
+    else if (summary.examDate.isValid() && summary.atPace)
+        ready = QStringLiteral("%1% likely to pass on %2 at %3 a day (if you stopped today: %4%)")
+                    .arg(ReadinessPercent(summary.atPace->chance))
+                    .arg(summary.examDate.toString(Qt::ISODate))
+                    .arg(summary.atPace->pace)
+                    .arg(summary.percent);
+    else if (summary.examDate.isValid())
+        ready = QStringLiteral("%1% likely to pass on %2 if you stopped today")
+                    .arg(summary.percent)
+                    .arg(summary.examDate.toString(Qt::ISODate));
+    else
+        ready = QStringLiteral("%1% likely to pass today").arg(summary.percent);
     return QStringLiteral("%1: %2; %3 of %4 questions known; %5 of %6 needed")
         .arg(ElementHeading(summary.letter), ready)
         .arg(summary.known)

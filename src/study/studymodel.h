@@ -37,6 +37,9 @@ struct ElementSummary
     int passMark = 0;
     int groups = 0;
     std::vector<Part> parts;
+    // The headline: the chance of passing on the exam's day at the student's pace (ChanceAtPace);
+    // `probability` is then what is known now, "if you stopped today".
+    std::optional<PaceChance> atPace;
 };
 
 // The right answers expected on an exam of an element drawn at some moment: per group the mean
@@ -57,6 +60,9 @@ struct QuestionReason
     int questions = 0; // New: the element's questions that can be asked
     int daysAgo = 0;  // Review: local calendar days since its latest answer
     int missedLeft = 0; // Missed: the element's missed questions besides this one
+    int missed = 0;     // New: the element's missed questions, waiting
+    double pace = 0;    // New: study answers a day, 0 before a day of study
+    bool rationed = false; // New: the answers left before the exam do not reach every question
 };
 
 // How a model reads the log.
@@ -138,8 +144,12 @@ public:
     // The best of the element's missed questions (their latest quiz, exam or learn answer, to
     // the question as it reads now, was wrong) by the expected gain of a review; never `avoid`
     // while another is left. Nothing when the element has none.
-    std::optional<int> nextMissed(int element, int avoid = -1) const;
+    // `among`: only these questions.
+    std::optional<int> nextMissed(int element, int avoid = -1, const std::vector<int> *among = nullptr) const;
     int missedCount(int element) const;
+    // The element's questions that can be asked and have no answer yet; `questions` takes how
+    // many can be asked.
+    int unseenCount(int element, int *questions = nullptr) const;
     // Notes that `question` was put to the student (what follows it may be its answer, or not):
     // the choice mixes the groups of each element's latest questions asked (study/choice.h).
     void noteAsked(int question);
@@ -148,8 +158,10 @@ public:
     void restoreAsked(const QStringList &numbers);
     // Forecast() (study/forecast.h) of the element, now.
     std::optional<ReadinessForecast> forecast(int element) const;
-    // ChanceAtPace() (study/forecast.h) of the element, now.
+    // ChanceAtPace() (study/forecast.h) of the element, now: the plan of the day is made once and
+    // kept until the day, the exam, the pace or the memory's parameters change.
     std::optional<PaceChance> chanceAtPace(int element) const;
+    const StudyPlan *plan(int element) const;
     // On an exam of the element drawn now, or at `at`.
     ExpectedScore expectedScore(int element) const { return expectedScoreAt(element, now()); }
     ExpectedScore expectedScoreAt(int element, qint64 at) const;
@@ -165,6 +177,8 @@ public:
     std::optional<int> nextToLearn(const QString &number) const;
 
     const MemoryParameters &parameters() const { return m_states.parameters(); }
+    // The fits made since the model was read: a chance that moved with one moved for it.
+    quint64 fits() const { return m_fits; }
     // Fits the memory's parameters to the latest 20,000 reviews and replays the log with them.
     void refit();
     // With refitApart: the reviews of a fit that is due, once until it lands; FitMemory() of
@@ -190,7 +204,19 @@ private:
     bool m_refitApart = false;
     bool m_refitOut = false;     // a fit handed out has not landed
     quint64 m_generation = 0;    // changes when events are placed before others
+    quint64 m_fits = 0;
     std::vector<int> m_asked; // the latest questions asked, of any element, latest last
+    struct KeptPlan
+    {
+        qint64 day = 0;
+        qint64 exam = 0;
+        quint64 generation = 0;
+        size_t before = 0; // events before the day's start
+        double perDay = 0;
+        bool firstDay = false;
+        std::optional<StudyPlan> plan;
+    };
+    mutable std::vector<std::optional<KeptPlan>> m_plans; // by element
 };
 
 // The progress report: per element a heading line, then an indented line per subelement.

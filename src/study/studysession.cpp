@@ -363,6 +363,19 @@ ElementReadiness StudySession::readiness(int element)
     if (const std::optional<PaceChance> atPace = model.chanceAtPace(element)) {
         readiness.chanceAtPace = atPace->chance;
         readiness.pace = atPace->pace;
+        readiness.atPaces = atPace->atPaces;
+        readiness.firstDay = atPace->firstDay;
+        readiness.examToday = atPace->examToday;
+    }
+    const qint64 present = model.now();
+    const std::optional<StudyPace> pace = model.timeline().studyPace(present);
+    readiness.studiedToday = pace ? pace->studiedToday : 0;
+    readiness.unseen = model.unseenCount(element, &readiness.questions);
+    readiness.missed = model.missedCount(element);
+    readiness.estimate = (m_modelRead << 32) + model.fits();
+    if (const std::optional<qint64> exam = model.examMoment(element, present)) {
+        LocalDays days;
+        readiness.daysLeft = static_cast<int>(days.dayOf(*exam) - days.dayOf(present));
     }
     return readiness;
 }
@@ -372,15 +385,15 @@ std::optional<int> StudySession::nextQuestion(int element, int avoid)
     return ask(element, avoid, false);
 }
 
-std::optional<int> StudySession::nextMissed(int element, int avoid)
+std::optional<int> StudySession::nextMissed(int element, int avoid, const std::vector<int> *among)
 {
-    return ask(element, avoid, true);
+    return ask(element, avoid, true, among);
 }
 
-std::optional<int> StudySession::ask(int element, int avoid, bool missed)
+std::optional<int> StudySession::ask(int element, int avoid, bool missed, const std::vector<int> *among)
 {
     StudyModel &model = this->model();
-    const std::optional<int> next = missed ? model.nextMissed(element, avoid) : model.nextQuestion(element, avoid);
+    const std::optional<int> next = missed ? model.nextMissed(element, avoid, among) : model.nextQuestion(element, avoid);
     if (next)
         model.noteAsked(*next);
     return next;

@@ -77,7 +77,7 @@ public:
     void setExamDate(const QString &letter, const QDate &date);
     ElementReadiness readiness(int element);
     std::optional<int> nextQuestion(int element, int avoid = -1);
-    std::optional<int> nextMissed(int element, int avoid = -1);
+    std::optional<int> nextMissed(int element, int avoid = -1, const std::vector<int> *among = nullptr);
     int answeredToday();
     // Judges the choice and records a learn row now; the row is kept when the pool refuses it,
     // and the answer says so.
@@ -110,7 +110,7 @@ private:
     // reviews; its outcome lands in the model (if it is still the one read) and changed() follows.
     void startRefit();
     // The engine's next question, or its next missed one, noted as asked.
-    std::optional<int> ask(int element, int avoid, bool missed);
+    std::optional<int> ask(int element, int avoid, bool missed, const std::vector<int> *among = nullptr);
 
     std::shared_ptr<PoolStore> m_store;
     StudyModelOptions m_options;

@@ -8,6 +8,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace corvane {
@@ -61,14 +63,14 @@ void AnswerTimeline::eventsOf(const PoolStructure &pool, std::vector<AnswerEvent
     const int first = CountsAsKnowledge(mode) ? pool.firstOf(number) : -1;
     if (first < 0) {
         // Still an answer on its day.
-        events.push_back({at, -1, false, false, true});
+        events.push_back({at, -1, false, false, true, mode == AnswerMode::Exam});
         return;
     }
     const std::vector<StudyQuestion> &questions = pool.questions();
     for (int q = first; q >= 0; q = questions[size_t(q)].nextSame) {
         const StudyQuestion &question = questions[size_t(q)];
         const bool current = digest.size() == 40 && std::memcmp(digest.data(), question.digest.data(), 40) == 0;
-        events.push_back({at, q, correct, current, q == first});
+        events.push_back({at, q, correct, current, q == first, mode == AnswerMode::Exam});
     }
 }
 
@@ -156,43 +158,65 @@ int AnswerTimeline::answeredSince(qint64 from) const
     return static_cast<int>(std::count_if(first, m_events.end(), [](const AnswerEvent &e) { return e.row; }));
 }
 
-std::optional<double> AnswerTimeline::pace(qint64 present, int &answeredToday) const
+std::optional<StudyPace> AnswerTimeline::studyPace(qint64 present) const
 {
     LocalDays days;
     const qint64 today = days.dayOf(present);
-    answeredToday = 0;
-    // The week ends on the latest day with answers before today, so that a day without answers
-    // leaves the pace as it was; it starts no earlier than the first day with answers. Days
-    // without answers in it count: the pace is what a calendar day brings, for a student who
-    // skips days too.
-    std::optional<qint64> last;
-    qint64 from = 0;
-    int answers = 0;
+    // The window is the calendar week before today, not the latest week with answers: a day
+    // skipped then counts as a day without answers and can only lower the pace.
+    constexpr qint64 kWeek = 7;
+    std::array<int, kWeek> perDay{};
+    StudyPace pace;
+    std::optional<qint64> first; // the first day with study
+    for (const AnswerEvent &event : m_events) {
+        if (event.row && !event.exam && event.at <= present) {
+            first = days.dayOf(event.at);
+            break;
+        }
+    }
+    if (!first)
+        return std::nullopt;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
-        if (!it->row || it->at > present)
+        if (!it->row || it->exam || it->at > present)
             continue;
         const qint64 day = days.dayOf(it->at);
         if (day >= today) {
-            ++answeredToday;
+            ++pace.studiedToday;
             continue;
         }
-        if (!last) {
-            last = day;
-            from = day - 6;
-        }
-        if (day < from)
+        if (day < today - kWeek)
             break;
-        ++answers;
+        ++perDay[size_t(day - (today - kWeek))];
     }
-    if (!last)
+    const qint64 from = std::max(today - kWeek, *first);
+    const auto counted = static_cast<size_t>(std::max<qint64>(0, today - from));
+    double sum = 0;
+    for (size_t i = kWeek - counted; i < kWeek; ++i)
+        sum += perDay[i];
+    if (sum == 0) {
+        // The first day of study, or the first after a week without: today's answers so far.
+        pace.firstDay = true;
+        pace.perDay = pace.studiedToday;
+        return pace.studiedToday > 0 ? std::optional<StudyPace>(pace) : std::nullopt;
+    }
+    pace.perDay = sum / static_cast<double>(counted);
+    pace.days = static_cast<int>(counted);
+    if (pace.perDay > 0 && counted > 1) {
+        double squares = 0;
+        for (size_t i = kWeek - counted; i < kWeek; ++i)
+            squares += (perDay[i] - pace.perDay) * (perDay[i] - pace.perDay);
+        pace.spread = std::sqrt(squares / static_cast<double>(counted - 1)) / pace.perDay;
+    }
+    return pace;
+}
+
+std::optional<double> AnswerTimeline::pace(qint64 present, int &answeredToday) const
+{
+    const std::optional<StudyPace> pace = studyPace(present);
+    answeredToday = pace ? pace->studiedToday : 0;
+    if (!pace || pace->firstDay)
         return std::nullopt;
-    for (const AnswerEvent &event : m_events) {
-        if (event.row) {
-            from = std::max(from, days.dayOf(event.at));
-            break;
-        }
-    }
-    return static_cast<double>(answers) / static_cast<double>(*last - from + 1);
+    return pace->perDay;
 }
 
 std::optional<double> AnswerTimeline::answersBefore(qint64 present, qint64 exam) const

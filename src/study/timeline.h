@@ -25,6 +25,17 @@ struct AnswerEvent
     bool right = false;
     bool current = false; // given to the question as it reads now
     bool row = true;      // the first event of its row (a number may stand for several questions)
+    bool exam = false;    // given in a practice exam: knowledge, not study at the student's pace
+};
+
+// The student's pace as a day's figure uses it: fixed from the day's start.
+struct StudyPace
+{
+    double perDay = 0;   // study answers a calendar day over the latest week before today
+    double spread = 0;   // how much the days of that week differ: their deviation over their mean
+    int days = 0;        // the days of that week counted (from the first day of study)
+    int studiedToday = 0; // study answers since local midnight
+    bool firstDay = false; // no study in the week before today: perDay is today's answers so far
 };
 
 // The local calendar day of a moment as a day number (0 is 1970-01-01), keeping the offset from
@@ -76,9 +87,13 @@ public:
 
     // Answers of any mode from `from` on.
     int answeredSince(qint64 from) const;
-    // The answers a calendar day of the latest week with answers before the day of `present`
-    // (from the first day with answers, when that is later), and the answers of that day so far.
+    // The study answers (practice exams apart) a calendar day of the seven days before the day of
+    // `present` (from the first day with study, when that is later; days without answers count),
+    // and the study answers of that day so far. A skipped day never raises it.
     std::optional<double> pace(qint64 present, int &answeredToday) const;
+    // The same with the spread of those days; on the first day of study (or the first after a
+    // week without), today's answers so far.
+    std::optional<StudyPace> studyPace(qint64 present) const;
     // The answers the student is likely to give from `present` to the exam at that pace.
     std::optional<double> answersBefore(qint64 present, qint64 exam) const;
 

@@ -102,6 +102,7 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
     const char *form = command == "next"        ? "next TIME\" or \"next TIME missed"
                        : command == "answer"    ? "answer TIME NUMBER CHOICE"
                        : command == "readiness" ? "readiness TIME"
+                       : command == "chance"    ? "chance TIME"
                                                 : nullptr;
     if (!form)
         return error(QStringLiteral("unknown command \"%1\"").arg(QString::fromUtf8(command)));
@@ -129,6 +130,12 @@ std::optional<QByteArray> Tutor::reply(QByteArrayView line)
         moveTo(*at);
         m_latest = *at;
         return "readiness " + QByteArray::number(model.probabilityAt(m_element, *at), 'f', 4);
+    }
+    if (command == "chance") {
+        moveTo(*at);
+        m_latest = *at;
+        const std::optional<PaceChance> chance = model.chanceAtPace(m_element);
+        return chance ? "chance " + QByteArray::number(chance->chance, 'f', 4) : QByteArray("chance none");
     }
     const QString number = QString::fromUtf8(words.at(2)).toUpper();
     const auto found = m_byNumber.constFind(number);

@@ -4,6 +4,7 @@
 
 #include "study/answerrules.h"
 
+#include "core/text.h"
 #include "platform/guarded.h"
 #include "studywindows/answerkeys.h"
 #include "studywindows/choiceradio.h"
@@ -16,6 +17,7 @@
 #include "studywindows/windowplacement.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QLoggingCategory>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -322,8 +324,12 @@ void ExamWindow::studyMissed()
 
 void ExamWindow::learnMissed()
 {
-    if (onLearnMissed && m_finished)
-        onLearnMissed(m_exam.letter);
+    if (!onLearnMissed || !m_finished)
+        return;
+    QStringList numbers;
+    for (const ExamResult::Miss &miss : ScoreExam(m_exam, m_chosen).missed)
+        numbers << m_exam.questions[size_t(miss.question)].number;
+    onLearnMissed(m_exam.letter, numbers);
 }
 
 void ExamWindow::setReviewing(bool reviewing)
@@ -360,6 +366,46 @@ void ExamWindow::backToResults()
     missed->setFocus();
 }
 
+bool ExamWindow::mayClose()
+{
+    if (m_finished || m_settled)
+        return true;
+    const auto answered = static_cast<int>(m_chosen.size() - std::count(m_chosen.begin(), m_chosen.end(), 0));
+    if (answered == 0)
+        return true; // nothing to keep or to lose
+    // In sight while it is asked about, also when the trainer's Exit asks.
+    if (isVisible())
+        raise();
+    // Keeping is the default: nothing goes unless the student says so.
+    const int choice = AskAmong(
+        QStringLiteral("This practice exam is not finished: you answered %1 of %2. Keep your answers as study "
+                       "answers? They count in your progress, without an exam result. Or drop them, and "
+                       "nothing of this exam is saved.")
+            .arg(answered)
+            .arg(Plural(static_cast<int>(m_exam.questions.size()), "question")),
+        {QStringLiteral("&Keep Answers"), QStringLiteral("&Drop Answers"), QStringLiteral("&Cancel")}, 2);
+    if (choice == 2)
+        return false;
+    m_settled = true;
+    if (choice == 0) {
+        qCInfo(lcExam, "exam: closed unfinished, %d answers kept", answered);
+        if (onFinished)
+            onFinished(ExamRows(m_exam, m_chosen, clock.now()));
+    } else {
+        qCInfo(lcExam, "exam: closed unfinished, %d answers dropped", answered);
+    }
+    return true;
+}
+
+void ExamWindow::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == missed && event->type() == QEvent::KeyPress) {
@@ -374,8 +420,12 @@ bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ExamWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (m_reviewing && event->key() == Qt::Key_Escape) {
-        backToResults();
+    if (event->key() == Qt::Key_Escape) {
+        // Back from a question looked at again; else Escape closes, as in a dialog.
+        if (m_reviewing)
+            backToResults();
+        else
+            close();
         return;
     }
     const int choice = ChoiceOfKeyPress(*event);

@@ -22,21 +22,25 @@ namespace corvane {
 class QuestionArea;
 
 // A practice exam: one question at a time, nothing judged until Finish, then the result with
-// the subelements and the missed questions, each of which can be looked at again.
+// the subelements and the missed questions, each of which can be looked at again. Closed
+// unfinished (the close box, Escape, a new exam, the trainer's Exit), it asks what becomes of
+// the answers.
 class ExamWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit ExamWindow(Exam exam, QWidget *parent = nullptr);
 
-    // Called once at Finish with the log rows of the answered questions.
+    // Called once with the log rows of the answered questions: at Finish, or when the student
+    // keeps the answers of an exam closed unfinished.
     std::function<void(const std::vector<ProgressRow> &)> onFinished;
     // When the exam's answers were given: the study engine's clock.
     Clock clock;
     // Called by "Study the Missed Questions" with their numbers, in exam order.
     std::function<void(const QStringList &)> onStudyMissed;
-    // Called by "Learn the Missed Questions" with the exam's element letter.
-    std::function<void(const QString &)> onLearnMissed;
+    // Called by "Learn the Missed Questions" with the exam's element letter and its missed
+    // questions' numbers.
+    std::function<void(const QString &, const QStringList &)> onLearnMissed;
 
     const Exam &exam() const { return m_exam; }
     int current() const { return m_current; }
@@ -56,6 +60,9 @@ public:
     // marked; backToResults() returns.
     void review(int missedRow);
     void backToResults();
+    // Whether the window may close now: an unfinished exam with answers asks to keep them as
+    // study answers (handed to onFinished, as Finish does), to drop them, or to stay open.
+    bool mayClose();
 
     // Controls, for the keyboard and the tests.
     QLabel *position = nullptr; // "Question 3 of 35"
@@ -72,6 +79,7 @@ public:
     InstantButton *learnMissedButton = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -85,6 +93,7 @@ private:
     std::vector<int> m_chosen;
     int m_current = 0;
     bool m_finished = false;
+    bool m_settled = false; // the answers of an unfinished exam were kept or dropped
     bool m_reviewing = false;
     std::vector<int> m_missedQuestions; // exam index of each row of the missed table
     QStackedWidget *m_pages = nullptr;

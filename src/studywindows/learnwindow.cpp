@@ -1,7 +1,7 @@
 #include "studywindows/learnwindow.h"
 
+#include "core/runtimeerror.h"
 #include "platform/label.h"
-
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "studywindows/answerkeys.h"
@@ -10,6 +10,7 @@
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
 #include "studywindows/questionarea.h"
+#include "study/readiness.h"
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -95,6 +97,25 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
 
     readiness = namedLine(QStringLiteral("Readiness"), this);
     outer->addWidget(readiness);
+    plan = namedLine(QStringLiteral("Plan"), this);
+    outer->addWidget(plan);
+    notice = namedLine(QStringLiteral("Notice"), this);
+    notice->hide();
+    outer->addWidget(notice);
+    auto *dateRow = new QHBoxLayout;
+    auto *dateLabel = PlainLabel(QStringLiteral("&Exam date:"), this);
+    examDate = new ExamDateEdit(this);
+    examDate->setObjectName(QStringLiteral("examDate"));
+    examDate->setAccessibleName(QStringLiteral("Exam date"));
+    examDate->setClock(Clock([&guide] { return guide.now(); }));
+    examDate->setExamDate(m_guide.examDate(letter));
+    dateLabel->setBuddy(examDate);
+    dateRow->addWidget(dateLabel);
+    dateRow->addWidget(examDate);
+    dateRow->addStretch();
+    outer->addLayout(dateRow);
+    connect(examDate, &ExamDateEdit::examDateChanged, this,
+            Guarded([this](const QDate &chosen) { examDateChosen(chosen); }));
     auto *buttons = new QHBoxLayout;
     nextButton =
         new InstantButton(QStringLiteral("&Next"), QStringLiteral("next"), QStringLiteral("Next question"), this);
@@ -123,9 +144,27 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     refreshReadiness();
 }
 
+void LearnWindow::askFirst(const QStringList &numbers)
+{
+    m_first = numbers;
+    if (!isAnswered())
+        next();
+}
+
 void LearnWindow::next()
 {
     const QString after = m_shown ? m_shown->number : QString();
+    if (!m_first.isEmpty()) {
+        if (std::optional<LearnQuestion> missed = m_guide.nextMissedAmong(m_letter, m_first, after)) {
+            m_first.removeAll(missed->number);
+            missed->why = m_first.isEmpty()
+                              ? QStringLiteral("Missed in the practice exam: the last of them; then Missed first.")
+                              : QStringLiteral("Missed in the practice exam: %1 more after this one.").arg(m_first.size());
+            showQuestion(*missed);
+            return;
+        }
+        m_first.clear();
+    }
     if (missedFirst->isChecked()) {
         if (std::optional<LearnQuestion> missed = m_guide.nextMissed(m_letter, after)) {
             showQuestion(*missed);
@@ -162,7 +201,29 @@ void LearnWindow::setMissedFirst(bool on)
 
 void LearnWindow::refreshMissed()
 {
-    missedFirst->setText(QStringLiteral("&Missed first (%1)").arg(m_guide.missedCount(m_letter)));
+    const int count = m_guide.missedCount(m_letter);
+    missedFirst->setText(QStringLiteral("&Missed first (%1)").arg(count));
+    // The name stays "Missed first"; the count reaches a screen reader as its description.
+    missedFirst->setAccessibleDescription(count == 1 ? QStringLiteral("1 missed question")
+                                                     : QStringLiteral("%1 missed questions").arg(count));
+}
+
+void LearnWindow::examDateChosen(const QDate &date)
+{
+    if (date.isValid() && date < examDate->today()) {
+        examDate->setExamDate(m_guide.examDate(m_letter));
+        MsgBox(QStringLiteral("The exam date %1 is before today. Choose today or a later day, or \"No exam date\".")
+                   .arg(date.toString(Qt::ISODate)));
+        return;
+    }
+    try {
+        m_guide.setExamDate(m_letter, date);
+    } catch (const RuntimeError &error) {
+        examDate->setExamDate(m_guide.examDate(m_letter));
+        MsgBox(error.message());
+        return;
+    }
+    refreshReadiness();
 }
 
 void LearnWindow::showNothing()
@@ -271,7 +332,25 @@ void LearnWindow::addNote()
 
 void LearnWindow::refreshReadiness()
 {
-    setLine(readiness, ReadinessLine(m_guide.readiness(m_letter), m_guide.answeredToday()));
+    const ElementReadiness now = m_guide.readiness(m_letter);
+    setLine(readiness, ReadinessLine(now, m_guide.answeredToday()));
+    setLine(plan, PlanLine(now));
+    // A new estimate of the memory that moves the chance by more than 5 points is said once.
+    if (m_chance && now.chanceAtPace && now.estimate != m_estimate
+        && std::abs(*now.chanceAtPace - *m_chance) > 0.05) {
+        setLine(notice, QStringLiteral("Your answers so far changed the estimate of how well you remember: %1% "
+                                       "became %2%.")
+                            .arg(ReadinessPercent(*m_chance))
+                            .arg(ReadinessPercent(*now.chanceAtPace)));
+        notice->show();
+        qCInfo(lcLearn, "learn: notice %s", qUtf8Printable(notice->text()));
+    } else if (m_chance && now.chanceAtPace) {
+        notice->hide();
+    }
+    m_chance = now.chanceAtPace;
+    m_estimate = now.estimate;
+    if (!examDate->hasFocus())
+        examDate->setExamDate(m_guide.examDate(m_letter));
     refreshMissed(); // answers from other windows count too
 }
 

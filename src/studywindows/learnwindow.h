@@ -1,6 +1,7 @@
 #pragma once
 
 #include "studywindows/choicebutton.h"
+#include "studywindows/examdateedit.h"
 #include "studywindows/figureview.h"
 #include "studywindows/instantbutton.h"
 #include "study/studyguide.h"
@@ -41,6 +42,9 @@ public:
     // Turns Missed first on or off, as its check box does: on, an unanswered question gives way
     // to the best missed one.
     void setMissedFirst(bool on);
+    // Asks these questions first (a practice exam's misses), the best first while they are still
+    // missed, then goes on with Missed first on.
+    void askFirst(const QStringList &numbers);
     // Asks for the student's note on the question answered, which has no hint, and stores it
     // through storeNote; the note then shows as its hint.
     void addNote();
@@ -59,6 +63,9 @@ public:
     QLabel *feedback = nullptr;
     QLabel *hint = nullptr;
     QLabel *readiness = nullptr;
+    QLabel *plan = nullptr;   // the plan to the exam (PlanLine)
+    QLabel *notice = nullptr; // once, when a new estimate of the memory moved the chance
+    ExamDateEdit *examDate = nullptr;
     InstantButton *nextButton = nullptr;
     InstantButton *noteButton = nullptr; // "Add a note...", after an answer to a question without a hint
     QPushButton *closeButton = nullptr;
@@ -69,10 +76,14 @@ protected:
 private:
     void showNothing();
     void refreshMissed();
+    void examDateChosen(const QDate &date);
 
     StudyGuide &m_guide;
     QString m_letter;
     std::optional<LearnQuestion> m_shown;
+    QStringList m_first; // asked first, while missed
+    std::optional<double> m_chance; // the chance last shown, and of which estimate
+    quint64 m_estimate = 0;
     int m_chosen = 0;
     QuestionArea *m_area = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "study/studyrules.h"
 #include "studywindows/windowplacement.h"
 
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -117,6 +119,11 @@ ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     chart->setObjectName(QStringLiteral("readinessChart"));
     chart->setAccessibleName(QStringLiteral("Readiness over time"));
     outer->addWidget(chart, 2);
+    chartNote = PlainLabel(this);
+    chartNote->setObjectName(QStringLiteral("chartNote"));
+    chartNote->setWordWrap(true);
+    chartNote->hide();
+    outer->addWidget(chartNote);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -341,6 +348,8 @@ void ProgressWindow::updateChart(const StudyModel &model)
         }
         m_readiness->setLines(lines);
         m_readiness->setScale(most, marks, markNames);
+        m_most = most;
+        m_passMarks = marks;
     }
     const std::vector<HistoryPoint> &history = model.history();
     const std::vector<size_t> days = ChartDays(history, kMaxChartDays);
@@ -365,16 +374,45 @@ void ProgressWindow::updateChart(const StudyModel &model)
 
 void ProgressWindow::plotReadiness(const std::vector<HistoryPoint> &history, const std::vector<size_t> &days)
 {
+    const QDate today = m_guide ? QDateTime::fromSecsSinceEpoch(m_guide->now()).date() : QDate::currentDate();
+    bool redrawn = false;
+    double low = m_most;
+    double high = 0;
     for (size_t line = 0; line < m_charted.size(); ++line) {
         const auto e = static_cast<size_t>(m_charted[line]);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(days.size()));
         for (const size_t i : days) {
-            if (e < history[i].scores.size())
-                points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), history[i].scores[e]));
+            if (e >= history[i].scores.size())
+                continue;
+            double score = history[i].scores[e];
+            // A day gone keeps the point it was drawn at; a new estimate of the memory would move
+            // it, which the note under the chart says.
+            if (history[i].day < today) {
+                const auto [drawn, first] = m_drawn.try_emplace({e, history[i].day.toJulianDay()}, score);
+                redrawn = redrawn || std::abs(drawn->second - score) >= 0.5;
+                score = drawn->second;
+            }
+            low = std::min(low, score);
+            high = std::max(high, score);
+            points.append(QPointF(static_cast<qreal>(history[i].day.toJulianDay()), score));
         }
         m_readiness->setPoints(static_cast<int>(line), points);
     }
+    // The scale fits the points and the pass marks, a couple of answers either side.
+    for (const int mark : m_passMarks) {
+        low = std::min(low, double(mark));
+        high = std::max(high, double(mark));
+    }
+    if (high >= low) {
+        const int from = std::max(0, static_cast<int>(std::floor(low)) - 2);
+        const int to = std::min(m_most, static_cast<int>(std::ceil(high)) + 2);
+        m_readiness->setRange(from, std::max(to, std::min(m_most, from + 5)));
+    }
+    chartNote->setVisible(redrawn);
+    if (redrawn)
+        chartNote->setText(QStringLiteral("Days gone are drawn as they stood; what your answers tell of your memory "
+                                          "now would draw some of them otherwise."));
 }
 
 } // namespace corvane

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
+
 #include <optional>
 #include <vector>
 
@@ -60,6 +62,9 @@ public:
     std::vector<QProgressBar *> bars;     // one per subelement, elements in order
     // The chart (a QChartView of the chart plugin), or a label saying it is unavailable.
     QWidget *chart = nullptr;
+    // Under the chart, while the days before today are drawn as they stood and the engine would
+    // now draw them otherwise.
+    QLabel *chartNote = nullptr;
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -82,6 +87,10 @@ private:
     QVBoxLayout *m_layout = nullptr;
     ReadinessChart *m_readiness = nullptr; // null when the plugin could not be loaded
     std::vector<int> m_charted; // the elements the chart's lines stand for, in order
+    // What the chart drew for each element and day before today: kept as drawn.
+    std::map<std::pair<size_t, qint64>, double> m_drawn;
+    int m_most = 1; // the largest exam's size
+    QList<int> m_passMarks;
 };
 
 } // namespace corvane

@@ -32,6 +32,9 @@ public:
     // The scale from 0 to `most` right answers (the largest exam's size), and a line across at
     // each pass mark, named by `names`.
     virtual void setScale(int most, const QList<int> &passMarks, const QStringList &names) = 0;
+    // The part of the scale shown, from `low` to `high` right answers: where the points and the
+    // pass marks lie.
+    virtual void setRange(int low, int high) = 0;
     // The day axis from `first` to `last`, each day of `named` labelled with its date right under
     // the day's place, where a point of that day sits. No days: the chart shows no axes and says
     // `empty` ("No answers yet.") in their place.
@@ -54,5 +57,5 @@ ReadinessChart *LoadReadinessChart(QWidget *parent, QString *why);
 } // namespace corvane
 
 // The version changes with the interface, so that a stale plugin is refused rather than called.
-#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/3"
+#define CorvaneReadinessChartFactory_iid "org.corvane.Corvane.ReadinessChartFactory/4"
 Q_DECLARE_INTERFACE(corvane::ReadinessChartFactory, CorvaneReadinessChartFactory_iid)

@@ -15,6 +15,7 @@
 #include "trainer/frmmarro.h"
 #include "trainer/toolprocess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -125,6 +126,35 @@ void TrainerStudy::mnuStudyImport_Click()
     const QString summary = ImportSummary(*run.report.imported);
     qCInfo(lcTrainer, "trainer: imported: %s", qUtf8Printable(summary));
     MsgBoxWithDetails(summary, toolDetails(run));
+    offerToStudy(QString(run.report.imported->element));
+}
+
+void TrainerStudy::offerToStudy(const QString &letter)
+{
+    // A pool that is new to the student, not the errata of one studied for a set day.
+    if (m_session->store().isReadOnly() || m_session->examDate(letter).isValid()
+        || m_session->model().elementIndex(letter) < 0)
+        return;
+    const QString element = ElementName(letter);
+    const int choice = AskAmong(
+        QStringLiteral("The %1 pool is ready to study. Learn asks you its questions one at a time, each chosen "
+                       "by what you already know. With the day of your exam, it also tells you how likely you "
+                       "are to pass on that day.")
+            .arg(element),
+        {QStringLiteral("Open &Learn"), QStringLiteral("Set &Exam Date..."), QStringLiteral("&Later")}, 2);
+    if (choice == 1) {
+        const QDate today = QDateTime::fromSecsSinceEpoch(m_session->now()).date();
+        const QDate date = InputDate(QStringLiteral("On which day is your %1 exam? You can change it later in "
+                                                   "Study > Progress.")
+                                        .arg(element),
+                                    today);
+        if (!date.isValid())
+            return;
+        m_session->setExamDate(letter, date);
+    }
+    // With its date set, Learn is where studying starts.
+    if (choice == 0 || choice == 1)
+        openLearn(letter, false);
 }
 
 void TrainerStudy::greetFirstStart()
@@ -138,8 +168,10 @@ void TrainerStudy::greetFirstStart()
     // Dropped first: the greeting shows once, even when the program ends while it is open.
     RemoveFirstStartMark(store.db());
     if (Offer(QStringLiteral("Welcome to Corvane. The questions in this study folder are made up, for trying the "
-                             "program; they are not an exam's questions. To study for your exam, download the "
-                             "official question pool of your element (its PDF or Word document) and import it."),
+                             "program; they are not an exam's questions.\n\nTo study for your exam, download the "
+                             "question pool of your licence class (Technician, General or Amateur Extra) as a PDF "
+                             "or Word document and import it. The official US pools are published by the "
+                             "Question Pool Committee of the NCVEC, on ncvec.org."),
               QStringLiteral("&Import Official Pool..."), QStringLiteral("&Later")))
         mnuStudyImport_Click();
 }

@@ -110,6 +110,9 @@ void TrainerStudy::setClock(const Clock &clock)
 
 bool TrainerStudy::mayExit()
 {
+    // An unfinished exam asks first what becomes of its answers; its Cancel keeps Corvane open.
+    if (m_exam && !m_exam->close())
+        return false;
     // A pool opened read-only was said to keep them until Corvane closes.
     if (!m_session || m_session->keptWork().empty() || m_session->store().isReadOnly())
         return true;
@@ -188,6 +191,9 @@ void TrainerStudy::mnuStudyExam_Click()
     const int element = chooseElement(QStringLiteral("Which exam do you want to practise?"));
     if (element < 0)
         return;
+    // The exam open before asks about its answers; its Cancel keeps it.
+    if (m_exam && !m_exam->close())
+        return;
     const StudyModel &model = m_session->model();
     Exam exam = DrawExam(m_session->store(), model, element, random);
     // The diagram of a question is found as Show Picture finds it.
@@ -202,7 +208,11 @@ void TrainerStudy::mnuStudyExam_Click()
     m_exam->clock = m_session->clock();
     m_exam->onFinished = [this](const std::vector<ProgressRow> &rows) { record(rows); };
     m_exam->onStudyMissed = [this](const QStringList &numbers) { studyMissed(numbers); };
-    m_exam->onLearnMissed = [this](const QString &letter) { openLearn(letter, true); };
+    m_exam->onLearnMissed = [this](const QString &letter, const QStringList &numbers) {
+        openLearn(letter, true);
+        if (m_learn)
+            m_learn->askFirst(numbers);
+    };
     placeBesideTrainer(m_exam);
     m_exam->show();
     m_exam->raise();

@@ -43,8 +43,9 @@ public:
     void Answered(ProgressRow answer);
     // Where the study engine's "now" comes from; the system's clock unless a test sets one.
     void setClock(const Clock &clock);
-    // Before the trainer closes: answers kept from failed writes are tried once more, and when the
-    // pool still refuses them the student chooses between trying again and losing them.
+    // Before the trainer closes: an unfinished exam asks about its answers, answers kept from
+    // failed writes are tried once more, and when the pool still refuses them the student chooses
+    // between trying again and losing them.
     bool mayExit();
     // When Corvane must end without asking (a logout, a signal): what the pool still refuses, and
     // `typedHint` when the trainer's hint box could not store it, goes into the file beside the pool
@@ -85,6 +86,8 @@ private:
     // first; -1 when the student cancels or there is none.
     int chooseElement(const QString &prompt);
     void studyMissed(const QStringList &numbers);
+    // After an import: offers Learn and the exam date of the element, when it has no date yet.
+    void offerToStudy(const QString &letter);
     // Opens Learn on the element, or brings it to the front; `missedFirst` turns Missed first on.
     void openLearn(const QString &letter, bool missedFirst);
     // Learn's note on a question without a hint, stored as its hint, or kept until the pool takes

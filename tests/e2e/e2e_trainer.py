@@ -573,7 +573,11 @@ def run_current_pools(session, work):
         box = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
         save(session.capture(box), "import-summary.png")
         session.key(box, "Return")
-        trainer.wait("the summary to close", lambda: not session.windows("Corvane"))
+        # A new element, without an exam date: Learn and the date are offered; "Later" here.
+        offer = trainer.wait("the offer of Learn and the exam date",
+                             lambda: [w for w in session.windows("Corvane") if w != box])[-1]
+        session.key(offer, "Escape")
+        trainer.wait("the offer to close", lambda: not session.windows("Corvane"))
         print("import: the Technician PDF imported through the window")
     else:
         exit_trainer(trainer)
@@ -597,6 +601,63 @@ def run_current_pools(session, work):
     trainer.wait("the picture window to close", lambda: not session.windows("Use This Picture"))
     exit_trainer(trainer)
     print("current pools: G1B06 and figure T-1 shown")
+
+
+def run_first_start(session, work):
+    """The first start in a study folder the launcher made: the greeting, the import it offers,
+    and the box after the import that offers Learn and the exam date."""
+    if not (ARGS.tool and os.path.exists(ARGS.tool)):
+        print("first start: skipped, no --tool")
+        return
+    folder = os.path.join(work, "first-start")
+    copy_sample(folder)
+    marked = subprocess.run([ARGS.tool, "mark-first-start", "--db", "tolvin2.mdb"], cwd=folder,
+                            capture_output=True, text=True)
+    check(marked.returncode == 0, "mark-first-start failed: %s" % marked.stderr)
+    # A small Technician pool in the official text layout: what the boxes say does not depend
+    # on its size, and it imports in a moment.
+    document = os.path.join(work, "technician-pool.txt")
+    with open(document, "w") as text:
+        text.write("Question pool\n\n")
+        for number in ("T1A01", "T1A02", "T1A03"):
+            text.write("%s (B)\nQuestion of %s?\nA. one\nB. two\nC. three\nD. four\n~~\n\n"
+                       % (number, number))
+    trainer = Trainer(session, folder, "trainer-first-start.log", CORVANE_POOL_TOOL=ARGS.tool)
+    greeting = trainer.dialog()
+    time.sleep(0.5)  # drawn whole
+    save(session.capture(greeting), "first-start-greeting.png")
+    session.key(greeting, "Return")  # "Import Official Pool...", the default
+    trainer.wait("the file dialog", lambda: session.windows("Import Official Pool"))
+    time.sleep(0.5)
+    session.xdotool("type", "--delay", 20, document)
+    mark = trainer.log_mark()
+    session.xdotool("key", "--clearmodifiers", "Return")
+    replace = trainer.dialog()  # "Replace them with the official Technician pool?"
+    time.sleep(0.3)
+    session.key(replace, "Return")
+    trainer.wait_log("the import to end", r"trainer: imported: ", mark, timeout=60)
+    summary = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
+    time.sleep(0.5)
+    summary = trainer.wait("the import summary", lambda: session.windows("Corvane"))[-1]
+    session.key(summary, "Return")
+    offer = trainer.wait("the offer of Learn and the exam date",
+                         lambda: [w for w in session.windows("Corvane") if w != summary])[-1]
+    check_dialog(session, offer)
+    time.sleep(0.5)
+    save(session.capture(offer), "first-start-offer.png")
+    session.key(offer, "alt+e")  # "Set Exam Date..."
+    day = trainer.wait("the exam date box",
+                       lambda: [w for w in session.windows("Corvane") if w != offer])[-1]
+    check_dialog(session, day)
+    time.sleep(0.5)
+    save(session.capture(day), "first-start-exam-date.png")
+    session.key(day, "Return")
+    trainer.wait("Learn to open", lambda: session.windows("Learn - Technician"))
+    with sqlite3.connect(os.path.join(folder, "tolvin2.mdb")) as pool:
+        dates = pool.execute("SELECT Element, ExamDate FROM ExamDates").fetchall()
+    check(len(dates) == 1 and dates[0][0] == "T", "the exam date was not stored: %s" % dates)
+    exit_trainer(trainer)
+    print("first start: greeting, import, offer and exam date (%s)" % dates[0][1])
 
 
 def import_pool(work, name):
@@ -682,6 +743,7 @@ def main():
             with pictures_on_failure():
                 run_main_session(session, work)
                 run_missing_pool(session, work)
+                run_first_start(session, work)
                 run_current_pools(session, work)
         with XSession(2560, 2048, work) as session:
             with pictures_on_failure():

@@ -383,7 +383,7 @@ void TestEngine::forecast_data()
     QTest::addColumn<int>("today");
     QTest::addColumn<QString>("expected"); // none, reached or short
     QTest::newRow("no exam date") << "" << 10 << 0 << "none";
-    QTest::newRow("no answers before today") << "2027-01-19" << 0 << 10 << "none";
+    QTest::newRow("no answers yet") << "2027-01-19" << 0 << 0 << "none";
     QTest::newRow("two weeks at 10 a day") << "2027-01-19" << 10 << 0 << "reached";
     QTest::newRow("two weeks at 10 a day, 4 of today's given") << "2027-01-19" << 10 << 4 << "reached";
     QTest::newRow("tomorrow at 2 a day") << "2027-01-06" << 2 << 0 << "short";
@@ -423,23 +423,18 @@ void TestEngine::forecast()
     QCOMPARE(forecast->pace, double(perDay));
     const QDate exam = QDate::fromString(examDate, Qt::ISODate);
     if (expected == "reached") {
-        QVERIFY(forecast->reached);
-        QVERIFY2(*forecast->reached >= QDate(2027, 1, 5) && *forecast->reached < exam,
-                 qPrintable(forecast->reached->toString(Qt::ISODate)));
-        QVERIFY(forecast->atExam >= 0.95);
+        QVERIFY2(forecast->atExam >= 0.95, qPrintable(QString::number(forecast->atExam)));
         QVERIFY(!forecast->paceNeeded);
     } else {
-        QVERIFY(!forecast->reached);
         QVERIFY(forecast->atExam < 0.95);
         QVERIFY(forecast->atExam >= model.probability(0));
-        // A pass of the forty questions today reaches it; fewer than the student's two do not.
+        // A pass of the forty questions a day reaches it; fewer than the student's two do not.
         QVERIFY(forecast->paceNeeded);
         QVERIFY2(*forecast->paceNeeded > perDay && *forecast->paceNeeded <= int(numbers.size()),
                  qPrintable(QString::number(*forecast->paceNeeded)));
     }
     // The same model, the same forecast: nothing is drawn at random, nothing of the model changes.
     const std::optional<ReadinessForecast> again = model.forecast(0);
-    QCOMPARE(again->reached, forecast->reached);
     QCOMPARE(again->atExam, forecast->atExam);
     QCOMPARE(again->paceNeeded, forecast->paceNeeded);
 }
@@ -447,28 +442,23 @@ void TestEngine::forecast()
 void TestEngine::forecastLine_data()
 {
     QTest::addColumn<double>("pace");
-    QTest::addColumn<QString>("reached");
     QTest::addColumn<double>("atExam");
     QTest::addColumn<int>("needed"); // 0: none
     QTest::addColumn<QString>("line");
-    QTest::newRow("reached") << 39.6 << "2027-01-12" << 0.97 << 0
-                             << "At 40 answers a day: 95% ready around 2027-01-12.";
+    QTest::newRow("reaches it") << 39.6 << 0.97 << 0 << "At 40 answers a day: 97% likely to pass on 2027-01-18.";
     QTest::newRow("short, a pace that reaches it")
-        << 20.0 << "" << 0.819 << 35 << "At 20 answers a day: 81% ready on 2027-01-18; 35 a day would reach 95%.";
-    QTest::newRow("short, none does") << 0.6 << "" << 0.1 << 0 << "At 1 answer a day: 10% ready on 2027-01-18.";
+        << 20.0 << 0.819 << 35 << "At 20 answers a day: 81% likely to pass on 2027-01-18; 35 a day would reach 95%.";
+    QTest::newRow("short, none does") << 0.6 << 0.1 << 0 << "At 1 answer a day: 10% likely to pass on 2027-01-18.";
 }
 
 void TestEngine::forecastLine()
 {
     QFETCH(double, pace);
-    QFETCH(QString, reached);
     QFETCH(double, atExam);
     QFETCH(int, needed);
     QFETCH(QString, line);
     ReadinessForecast forecast;
     forecast.pace = pace;
-    if (!reached.isEmpty())
-        forecast.reached = QDate::fromString(reached, Qt::ISODate);
     forecast.atExam = atExam;
     if (needed > 0)
         forecast.paceNeeded = needed;
@@ -557,8 +547,12 @@ void TestEngine::chanceAtPace_data()
         << QStringList{"2027-01-12:7"} << "2027-01-19" << 7;
     QTest::newRow("a week with a day skipped: answers a calendar day")
         << QStringList{"2027-01-09:10", "2027-01-11:11"} << "2027-01-19" << 7;
-    QTest::newRow("the latest week with answers, a week back: its seven days")
-        << QStringList{"2026-12-20:30", "2027-01-02:10", "2027-01-03:11"} << "2027-01-19" << 3;
+    QTest::newRow("exam answers are not study")
+        << QStringList{"2027-01-09:10", "2027-01-11:11", "2027-01-11:35:exam"} << "2027-01-19" << 7;
+    QTest::newRow("the calendar week before today: its seven days")
+        << QStringList{"2027-01-02:10", "2027-01-05:11", "2027-01-10:10"} << "2027-01-19" << 3;
+    QTest::newRow("nothing in the week before today, nothing today: no pace")
+        << QStringList{"2026-12-20:30", "2027-01-02:10", "2027-01-03:11"} << "2027-01-19" << 0;
     QTest::newRow("rounded to at least one") << QStringList{"2027-01-05:1", "2027-01-11:1"} << "2027-01-19" << 1;
 }
 
@@ -572,9 +566,10 @@ void TestEngine::chanceAtPace()
     const QStringList numbers = StudyPool::numbers("N", 4, 5);
     int next = 0;
     for (const QString &day : days) {
-        const int count = day.section(':', 1).toInt();
+        const int count = day.section(':', 1, 1).toInt();
+        const AnswerMode mode = day.section(':', 2) == "exam" ? AnswerMode::Exam : AnswerMode::Learn;
         for (int i = 0; i < count; ++i, ++next) {
-            pool.answer(numbers[next % numbers.size()], AnswerMode::Learn, true,
+            pool.answer(numbers[next % numbers.size()], mode, true,
                         QStringLiteral("%1T19:%2:00Z").arg(day.section(':', 0, 0)).arg(i % 60, 2, 10, QLatin1Char('0')));
         }
     }
@@ -591,13 +586,11 @@ void TestEngine::chanceAtPace()
     // Studying on at that pace beats stopping now.
     QVERIFY2(*today.chanceAtPace >= today.probability - 1e-9,
              qPrintable(QStringLiteral("%1 %2").arg(*today.chanceAtPace).arg(today.probability)));
-    // A day without answers leaves the pace and never raises the chance.
+    // A day without answers never raises the pace nor the chance.
     testNow += kSecondsPerDay;
     const ElementReadiness later = StudySession(PoolStore::open(pool.path()), onTestClock()).readiness(0);
-    if (days.size() > 1 || !days.front().startsWith("2027-01-12")) {
-        QVERIFY(later.chanceAtPace);
-        QCOMPARE(later.pace, pace);
-    }
+    QVERIFY(later.chanceAtPace);
+    QVERIFY2(later.pace <= pace, qPrintable(QStringLiteral("%1 %2").arg(later.pace).arg(pace)));
     if (later.chanceAtPace)
         QVERIFY2(*later.chanceAtPace <= *today.chanceAtPace + 1e-9,
                  qPrintable(QStringLiteral("%1 %2").arg(*later.chanceAtPace).arg(*today.chanceAtPace)));
@@ -635,7 +628,8 @@ void TestEngine::reasons_data()
     QTest::newRow("new, none seen") << QStringList{} << "N0A01" << false << "New question: 6 of 6 not yet seen.";
     QTest::newRow("new, two seen")
         << QStringList{"N0A01:right:2027-01-10T10:00:00Z", "N0B01:wrong:2027-01-11T10:00:00Z"} << "N0C01" << false
-        << "New question: 4 of 6 not yet seen.";
+        << "New question: 4 of 6 not yet seen, about 4 days at your pace; your miss comes back after, or now with "
+           "Missed first (Alt+M).";
     QTest::newRow("wrong three calendar days ago")
         << QStringList{"N0A01:wrong:2027-01-09T23:59:00Z"} << "N0A01" << false << "Review: answered wrong 3 days ago.";
     QTest::newRow("right yesterday, late")

@@ -60,20 +60,20 @@ void TestProgressTool::report()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QStringList());
     QStringList expected{
-        "Technician (T): 99% ready; 26 of 35 questions known; 26 of 35 needed",
+        "Technician (T): 99% likely to pass today; 26 of 35 questions known; 26 of 35 needed",
         "  T0 RF Safety: 10 of 10 known",
         "  T1 Commission's Rules: 10 of 10 known",
         "  T2 Operating Procedures: 6 of 10 known",
         "  T3 Radio Wave Propagation: 0 of 5 known",
-        "General (G): 63% ready; 0 of 1 questions known; 1 of 1 needed",
+        "General (G): 63% likely to pass today; 0 of 1 questions known; 1 of 1 needed",
         "  G0 RF Safety: 0 of 1 known",
-        "Amateur Extra (E): 8% ready; 2 of 100 questions known; 37 of 50 needed",
+        "Amateur Extra (E): 8% likely to pass today; 2 of 100 questions known; 37 of 50 needed",
         "  E0 Rules of the Extra class: 2 of 20 known",
         "  E1 Commission's Rules: 0 of 20 known",
         "  E2 Operating Procedures: 0 of 20 known",
         "  E3 Radio Wave Propagation: 0 of 20 known",
         "  E4 Amateur Radio Practices: 0 of 20 known",
-        "Pool N (N): 63% ready; 1 of 2 questions known; 2 of 2 needed",
+        "Pool N (N): 63% likely to pass today; 1 of 2 questions known; 2 of 2 needed",
         "  N0 RF Safety: 1 of 2 known",
     };
     QCOMPARE(run.out, expected);
@@ -90,7 +90,7 @@ void TestProgressTool::noLogYet()
     const Run run = runTool({"progress"}, pool.folder());
     QCOMPARE(run.exitCode, 0);
     // Two groups of one question, both needed, each at g = 0.25.
-    QCOMPARE(run.out, QStringList({"Pool A (A): 6% ready; 0 of 2 questions known; 2 of 2 needed",
+    QCOMPARE(run.out, QStringList({"Pool A (A): 6% likely to pass today; 0 of 2 questions known; 2 of 2 needed",
                                    "  A1 Commission's Rules: 0 of 2 known"}));
     QCOMPARE(fileHash(pool.path()), before); // no log table created
 }
@@ -101,32 +101,36 @@ void TestProgressTool::examDates_data()
     // through its local day (the zone of the machine): until its end the readiness is for it, after
     // it for an exam now. T has four groups of one question, three needed; T0A01 was answered
     // right, which puts the fitted g at 8 / 29 = 0.276 (G's 27%). Eight hours after the answer
-    // T0A01 is all but certain (18%); thirteen days after, 0.82 (15%).
+    // T0A01 is all but certain (18%); thirteen days after, 0.82 (15%). Answered on the day of the
+    // report, that answer is the pace of the first day of study: one a day to the exam.
     QTest::addColumn<QString>("zone");
     QTest::addColumn<QString>("stored"); // T's date in ExamDates, empty for none
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("headings");
-    const QString none = QStringLiteral("General (G): 27% ready; 0 of 1 questions known; 1 of 1 needed");
-    const QString forDate = QStringLiteral("Technician (T): 14% ready on 2027-01-18; 1 of 4 questions known; 3 of 4 needed");
-    const QString now = QStringLiteral("Technician (T): 14% ready; 1 of 4 questions known; 3 of 4 needed");
+    const QString none = QStringLiteral("General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed");
+    const QString onTheDay = QStringLiteral(
+        "Technician (T): 14% likely to pass on 2027-01-18 if you stopped today; 1 of 4 questions known; 3 of 4 needed");
+    const QString now = QStringLiteral("Technician (T): 14% likely to pass today; 1 of 4 questions known; 3 of 4 needed");
     QTest::newRow("none stored") << "UTC" << "" << QStringList{"--at", "2027-01-05T18:30:00Z"}
-                                 << QStringList{"Technician (T): 18% ready; 1 of 4 questions known; 3 of 4 needed", none};
+                                 << QStringList{"Technician (T): 18% likely to pass today; 1 of 4 questions known; 3 of 4 needed",
+                                                none};
     QTest::newRow("stored for T") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
-                                  << QStringList{forDate, none};
+                                  << QStringList{"Technician (T): 98% likely to pass on 2027-01-18 at 1 a day (if you stopped today: 14%); 1 of 4 questions known; 3 of 4 needed",
+                                                 none};
     QTest::newRow("replaced for every element")
         << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
-        << QStringList{"Technician (T): 12% ready on 2027-02-01; 1 of 4 questions known; 3 of 4 needed",
-                       "General (G): 27% ready on 2027-02-01; 0 of 1 questions known; 1 of 1 needed"};
+        << QStringList{"Technician (T): 98% likely to pass on 2027-02-01 at 1 a day (if you stopped today: 12%); 1 of 4 questions known; 3 of 4 needed",
+                       "General (G): 99% likely to pass on 2027-02-01 at 1 a day (if you stopped today: 27%); 0 of 1 questions known; 1 of 1 needed"};
     QTest::newRow("stored, the morning of the exam") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
-                                                     << QStringList{forDate, none};
+                                                     << QStringList{onTheDay, none};
     QTest::newRow("stored, the afternoon of the exam: still its day") << "UTC" << "2027-01-18"
                                                                       << QStringList{"--at", "2027-01-18T23:59:59Z"}
-                                                                      << QStringList{forDate, none};
+                                                                      << QStringList{onTheDay, none};
     QTest::newRow("stored, the day after: an exam now") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-19T00:00:00Z"}
                                                         << QStringList{now, none};
     QTest::newRow("Los Angeles, 04:00 on the exam morning") << "America/Los_Angeles" << "2027-01-18"
                                                             << QStringList{"--at", "2027-01-18T12:00:00Z"}
-                                                            << QStringList{forDate, none};
+                                                            << QStringList{onTheDay, none};
     QTest::newRow("Auckland, 01:00 the day after") << "Pacific/Auckland" << "2027-01-18"
                                                    << QStringList{"--at", "2027-01-18T12:00:00Z"}
                                                    << QStringList{now, none};
@@ -168,13 +172,13 @@ void TestProgressTool::rowsLeftOut_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("heading");
     QTest::newRow("a wrong answer dated 9999-12-31 after two right ones")
-        << QStringList{"--at", "2026-12-01T11:00:00Z"} << "Pool N (N): 100% ready; 1 of 1 questions known; 1 of 1 needed";
+        << QStringList{"--at", "2026-12-01T11:00:00Z"} << "Pool N (N): 100% likely to pass today; 1 of 1 questions known; 1 of 1 needed";
     QTest::newRow("by the wall clock (forgetting since: the percent not compared)")
-        << QStringList{} << "Pool N (N): 100% ready; 1 of 1 questions known; 1 of 1 needed";
+        << QStringList{} << "Pool N (N): 100% likely to pass today; 1 of 1 questions known; 1 of 1 needed";
     QTest::newRow("--at before the second right answer: only the first counts")
-        << QStringList{"--at", "2026-12-01T10:30:00Z"} << "Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed";
+        << QStringList{"--at", "2026-12-01T10:30:00Z"} << "Pool N (N): 99% likely to pass today; 1 of 1 questions known; 1 of 1 needed";
     QTest::newRow("--at before every answer") << QStringList{"--at", "2026-12-01T09:00:00Z"}
-                                              << "Pool N (N): 25% ready; 0 of 1 questions known; 1 of 1 needed";
+                                              << "Pool N (N): 25% likely to pass today; 0 of 1 questions known; 1 of 1 needed";
 }
 
 void TestProgressTool::rowsLeftOut()
@@ -210,7 +214,7 @@ void TestProgressTool::hugeRowid()
     const Run run = runTool({"progress", "--at", "2026-12-01T11:00:00Z"}, pool.folder());
     QCOMPARE(run.err, QStringList());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out.value(0), QStringLiteral("Pool N (N): 99% ready; 1 of 1 questions known; 1 of 1 needed"));
+    QCOMPARE(run.out.value(0), QStringLiteral("Pool N (N): 99% likely to pass today; 1 of 1 questions known; 1 of 1 needed"));
 }
 
 void TestProgressTool::rowsAtMost_data()
@@ -314,8 +318,8 @@ void TestProgressTool::titleOnOneLine_data()
     // A title comes from the pool: it cannot add a line a script would read as a report of its own.
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a line break") << "Rules\nGeneral (G): 100% ready; 35 of 35 questions known"
-                                  << "Rules\\nGeneral (G): 100% ready; 35 of 35 questions known";
+    QTest::newRow("a line break") << "Rules\nGeneral (G): 100% likely to pass today; 35 of 35 questions known"
+                                  << "Rules\\nGeneral (G): 100% likely to pass today; 35 of 35 questions known";
     QTest::newRow("a carriage return") << "Rules\rGeneral (G): 100% ready" << "Rules\\rGeneral (G): 100% ready";
     QTest::newRow("an escape sequence and a tab") << "Rules\x1b[1A\t!" << "Rules\\u001b[1A\\t!";
     QTest::newRow("a line separator") << QString("Rules") + QChar(0x2028) + "G" << "Rules\\u2028G";
@@ -331,7 +335,7 @@ void TestProgressTool::titleOnOneLine()
     pool.question("E0A01").syllabus("E0", title);
     const Run run = runTool({"progress", "--at", "2026-12-01T11:00:00Z"}, pool.folder());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringList({"Amateur Extra (E): 25% ready; 0 of 1 questions known; 1 of 1 needed",
+    QCOMPARE(run.out, QStringList({"Amateur Extra (E): 25% likely to pass today; 0 of 1 questions known; 1 of 1 needed",
                                    "  E0 " + shown + ": 0 of 1 known"}));
 }
 

@@ -328,12 +328,12 @@ void TestReadiness::report()
     // An hour after the answers: T1A at (0.998 + 0.25) / 2, T1B and T2A at 0.25, all three needed.
     const StudyModel model = loadAt(pool.db(), QStringLiteral("2026-12-01T11:00:00Z"));
     const QStringList expected{
-        "Technician (T): 3% ready; 1 of 4 questions known; 3 of 3 needed",
+        "Technician (T): 3% likely to pass today; 1 of 4 questions known; 3 of 3 needed",
         "  T1 Commission's Rules: 1 of 3 known",
         "  T2 Operating Procedures: 0 of 1 known",
-        "General (G): 99% ready; 2 of 2 questions known; 1 of 1 needed",
+        "General (G): 99% likely to pass today; 2 of 2 questions known; 1 of 1 needed",
         "  G1 Commission's Rules: 2 of 2 known",
-        "Pool A (A): 25% ready; 0 of 1 questions known; 1 of 1 needed",
+        "Pool A (A): 25% likely to pass today; 0 of 1 questions known; 1 of 1 needed",
         "  A1 Commission's Rules: 0 of 1 known",
     };
     QCOMPARE(ProgressReport(model), expected);

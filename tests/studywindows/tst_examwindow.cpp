@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,7 +68,10 @@ class TestExamWindow : public QObject
 private Q_SLOTS:
     void wholeExam_data();
     void wholeExam();
+    void learnMissedAsksTheExamsFirst();
     void unansweredAreConfirmed();
+    void closedUnfinished_data();
+    void closedUnfinished();
     void chooseTheElement();
     void keysAndNavigation();
     void keyboardActsAtOnce_data();
@@ -181,9 +185,58 @@ void TestExamWindow::wholeExam()
         for (int i = right; i < 35; ++i)
             missedNumbers << groupCode("T", i) + "02";
         QVERIFY2(missedNumbers.contains(learn->shown()->number), qPrintable(learn->shown()->number));
-        QCOMPARE(learn->why->text(), QStringLiteral("Missed first: %1 after this one.")
-                                         .arg(35 - right > 1 ? QString::number(34 - right) + " more" : QString("no more")));
+        // The exam's misses first, each said as such.
+        QCOMPARE(learn->why->text(), 35 - right > 1 ? QStringLiteral("Missed in the practice exam: %1 more after this one.")
+                                                          .arg(34 - right)
+                                                    : QStringLiteral("Missed in the practice exam: the last of them; then "
+                                                                     "Missed first."));
     }
+}
+
+void TestExamWindow::learnMissedAsksTheExamsFirst()
+{
+    // Ten older misses, then an exam with six: Learn the Missed Questions asks the six first.
+    TrainerFixture t;
+    addElement(t, "T", 35);
+    std::vector<ProgressRow> older;
+    const qint64 weekAgo = QDateTime::currentSecsSinceEpoch() - 7 * 86400;
+    for (int i = 0; i < 10; ++i) {
+        const QString number = groupCode("T", i) + "01";
+        const QString digest = QuestionDigest({number, "q of " + number, "A of " + number, "B of " + number,
+                                               "C of " + number, "D of " + number, "3"});
+        older.push_back({number, weekAgo + i, AnswerMode::Learn, false, digest});
+    }
+    ProgressLog::append(t.pool.store()->db(), older);
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32 bound) { return bound - 1; }; // the second of each group
+    form.Study->mnuStudyExam->trigger();
+    ExamWindow *exam = form.Study->examWindow();
+    QStringList examMisses;
+    for (int i = 0; i < 35; ++i) {
+        const bool wrong = i % 6 == 0; // six of them
+        if (wrong)
+            examMisses << groupCode("T", i) + "02";
+        exam->choose(wrong ? 2 : 3);
+        if (i < 34)
+            QTest::mouseClick(exam->nextButton, Qt::LeftButton);
+    }
+    QTest::mouseClick(exam->finishButton, Qt::LeftButton);
+    QTest::mouseClick(exam->learnMissedButton, Qt::LeftButton);
+    LearnWindow *learn = form.Study->learnWindow();
+    QVERIFY(learn);
+    QStringList asked;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(learn->shown());
+        asked << learn->shown()->number;
+        learn->choose(3); // right: no longer missed
+        learn->next();
+    }
+    QStringList firstSix = asked.mid(0, 6);
+    std::sort(firstSix.begin(), firstSix.end());
+    QCOMPARE(firstSix, examMisses);
+    // Then Missed first goes on with the older misses.
+    QVERIFY2(asked.at(6).endsWith("01"), qPrintable(asked.join(' ')));
+    QVERIFY(learn->missedFirst->isChecked());
 }
 
 void TestExamWindow::unansweredAreConfirmed()
@@ -209,6 +262,115 @@ void TestExamWindow::unansweredAreConfirmed()
     const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
     QCOMPARE(int(rows.size()), 1);
     QCOMPARE(rows[0].number, QString("N0A01"));
+}
+
+// An exam closed before Finish, by its close box, Escape, the trainer's Exit or another exam, asks
+// what becomes of its answers: kept, they are stored as Finish stores them (exam rows, which count
+// as answers of the student's own); dropped, none; Cancel leaves the exam open and the trainer
+// running.
+void TestExamWindow::closedUnfinished_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answered"); // of the three questions, the first ones
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("button");   // 0 keep, 1 drop, 2 cancel
+    QTest::addColumn<int>("stored");   // log rows afterwards
+    QTest::newRow("close box, kept") << "close box" << 2 << false << 0 << 2;
+    QTest::newRow("close box, dropped") << "close box" << 2 << false << 1 << 0;
+    QTest::newRow("close box, cancelled") << "close box" << 2 << false << 2 << 0;
+    QTest::newRow("Escape, kept") << "Escape" << 1 << false << 0 << 1;
+    QTest::newRow("Escape, cancelled") << "Escape" << 2 << false << 2 << 0;
+    QTest::newRow("File > Exit, kept") << "Exit" << 2 << false << 0 << 2;
+    QTest::newRow("File > Exit, dropped") << "Exit" << 2 << false << 1 << 0;
+    QTest::newRow("File > Exit, cancelled") << "Exit" << 2 << false << 2 << 0;
+    QTest::newRow("another exam, kept") << "another exam" << 2 << false << 0 << 2;
+    QTest::newRow("another exam, cancelled") << "another exam" << 2 << false << 2 << 0;
+    QTest::newRow("nothing answered: nothing to ask") << "close box" << 0 << false << -1 << 0;
+    QTest::newRow("finished: nothing to ask") << "Escape" << 3 << true << -1 << 3;
+    QTest::newRow("finished, File > Exit") << "Exit" << 3 << true << -1 << 3;
+}
+
+void TestExamWindow::closedUnfinished()
+{
+    QFETCH(QString, how);
+    QFETCH(int, answered);
+    QFETCH(bool, finished);
+    QFETCH(int, button);
+    QFETCH(int, stored);
+    TrainerFixture t;
+    addElement(t, "N", 3);
+    frmMarro &form = t.start();
+    form.Study->random = [](quint32) { return 0u; };
+    form.Study->mnuStudyExam->trigger();
+    QPointer<ExamWindow> exam = form.Study->examWindow();
+    QVERIFY(exam && exam->isVisible());
+    for (int i = 0; i < answered; ++i) {
+        exam->showQuestion(i);
+        exam->choose(i == 0 ? 3 : 2); // the first right, the others wrong
+    }
+    if (finished)
+        exam->finishButton->click();
+    if (button >= 0)
+        t.dialogs.buttonAnswers << button;
+
+    if (how == "close box") {
+        exam->close();
+    } else if (how == "Escape") {
+        // From the focused choice, as the student presses it.
+        exam->choices[0]->setFocus();
+        QTest::keyClick(finished ? static_cast<QWidget *>(exam->resultLine) : exam->choices[0], Qt::Key_Escape);
+    } else if (how == "Exit") {
+        form.mnuFileExit->trigger();
+    } else {
+        form.Study->mnuStudyExam->trigger();
+    }
+
+    const bool asked = button >= 0;
+    if (asked) {
+        QCOMPARE(t.dialogs.questions,
+                 QStringList{QStringLiteral("This practice exam is not finished: you answered %1 of 3 questions. "
+                                            "Keep your answers as study answers? They count in your progress, "
+                                            "without an exam result. Or drop them, and nothing of this exam is "
+                                            "saved.")
+                                 .arg(answered)});
+        // Keeping is the default, Cancel what Escape gives.
+        QCOMPARE(t.dialogs.buttons.first(), (QStringList{"&Keep Answers", "&Drop Answers", "&Cancel"}));
+    } else {
+        QVERIFY2(t.dialogs.questions.isEmpty(), qPrintable(t.dialogs.questions.join(" | ")));
+    }
+    const bool cancelled = button == 2;
+    if (how == "another exam") {
+        // The new exam takes the old one's place, or the old one stays as it was.
+        QCOMPARE(form.Study->examWindow() == exam, cancelled);
+        QVERIFY(form.Study->examWindow()->isVisible());
+    }
+    if (exam)
+        QCOMPARE(exam->isVisible(), cancelled);
+    else
+        QVERIFY(how == "another exam" && !cancelled);
+    if (how == "Exit")
+        QCOMPARE(t.ended, cancelled ? 0 : 1);
+    const std::vector<ProgressRow> rows = ProgressLog::read(t.pool.reopen()->db());
+    QCOMPARE(int(rows.size()), stored);
+    for (int i = 0; i < stored; ++i) {
+        QCOMPARE(rows[size_t(i)].mode, AnswerMode::Exam);
+        QCOMPARE(rows[size_t(i)].number, groupCode("N", i) + "01");
+        QCOMPARE(rows[size_t(i)].correct, i == 0);
+    }
+    if (cancelled) {
+        // The exam goes on where it was, and asks again next time.
+        QVERIFY(!exam->isFinished());
+        t.dialogs.buttonAnswers << 1;
+        exam->close();
+        QCOMPARE(t.dialogs.questions.size(), 2);
+        QVERIFY(!exam->isVisible());
+    }
+    // Asked once: closing again (or the trainer's Exit after the close box) asks nothing more.
+    if (exam && !cancelled) {
+        exam->close();
+        QCOMPARE(t.dialogs.questions.size(), asked ? 1 : 0);
+    }
+    QCOMPARE(int(ProgressLog::read(t.pool.reopen()->db()).size()), stored);
 }
 
 void TestExamWindow::chooseTheElement()
@@ -456,9 +618,9 @@ void TestExamWindow::progressWindow()
     // (no later review yet). N0A: N0A01 a day ago, N0A02 never; N0B both an hour or two ago:
     // (0.95 + 0.05 * 0.25 + 0.32) / 2 * 0.997 (R a day after a right answer about 0.95).
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): 10% ready; 0 of 4 questions known; 2 of 2 needed"));
+             QString("Technician (T): 10% likely to pass today; 0 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): 64% ready; 3 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 64% likely to pass today; 3 of 4 questions known; 2 of 2 needed"));
     QCOMPARE(progress->bars.size(), size_t(2));
     QCOMPARE(progress->bars[1]->accessibleName(), QString("N0 RF Safety: 3 of 4 known"));
     QCOMPARE(progress->bars[1]->value(), 3);
@@ -483,7 +645,7 @@ void TestExamWindow::progressWindow()
     form.Data1->FindFirst("GNumber", "N0A02");
     form.Label10_Click();
     QCOMPARE(form.Study->progressWindow()->summaries[1]->accessibleName(),
-             QString("Pool N (N): 97% ready; 4 of 4 questions known; 2 of 2 needed"));
+             QString("Pool N (N): 97% likely to pass today; 4 of 4 questions known; 2 of 2 needed"));
 }
 
 QTEST_MAIN(TestExamWindow)

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void whyLine();
     void missedFirstOnAndOffByItself();
     void statusFollowsAnswersAndDate();
+    void planAndExamDate();
     void poolThatCannotStore();
     void figureOpensWhole();
     void fromTheStudyMenu();
@@ -255,17 +256,17 @@ void TestLearnWindow::readinessLine_data()
     QTest::addColumn<int>("answered");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("meaning");
-    const QString dated = "Your chance of passing an exam drawn on 2027-01-18 from what you know now, allowing for "
-                          "forgetting and lucky guesses.";
+    const QString dated = "If you stopped today: your chance of passing an exam drawn on 2027-01-18 from what you "
+                          "know now, allowing for forgetting and lucky guesses.";
     const QString today = "Your chance of passing an exam drawn today from what you know now, allowing for lucky guesses.";
     QTest::newRow("a date and a chance at the pace")
         << "T" << QDate(2027, 1, 18) << 0.31 << 20.4 << 0.6499 << 26 << 25
-        << "Technician, exam on 2027-01-18: 64% likely to pass at 26 a day \u00b7 about 20 of 35 right today, 26 "
-           "needed \u00b7 25 answered today"
+        << "Technician, exam on 2027-01-18: 64% likely to pass at 26 a day \u00b7 if you stopped today: 31% \u00b7 "
+           "25 answered today"
         << dated;
     QTest::newRow("a date, no chance at the pace")
         << "T" << QDate(2027, 1, 18) << 0.31 << 19.5 << -1.0 << 0 << 0
-        << "Technician, exam on 2027-01-18: about 20 of 35 right today, 26 needed \u00b7 0 answered today" << dated;
+        << "Technician, exam on 2027-01-18: 31% likely to pass if you stopped today \u00b7 0 answered today" << dated;
     QTest::newRow("no date")
         << "T" << QDate() << 0.629 << 20.49 << -1.0 << 0 << 25
         << "Technician: about 20 of 35 right today, 26 needed \u00b7 62% likely to pass today \u00b7 25 answered today"
@@ -342,7 +343,7 @@ void TestLearnWindow::missedFirstOnAndOffByItself()
                          {"N0A01", At("2026-01-05T10:03:00Z"), AnswerMode::Learn, true, digestOf("N0A01")}});
     LearnWindow &window = s.open();
     QCOMPARE(window.why->accessibleName(), QString("Why this question"));
-    QVERIFY2(window.why->text() == "New question: 1 of 4 not yet seen."
+    QVERIFY2(window.why->text().startsWith("New question: 1 of 4 not yet seen")
                  || QRegularExpression("^Review: answered (right|wrong) \\d+ days ago\\.$").match(window.why->text()).hasMatch(),
              qPrintable(window.why->text()));
     QCOMPARE(window.missedFirst->text(), QString("&Missed first (2)"));
@@ -397,13 +398,45 @@ void TestLearnWindow::statusFollowsAnswersAndDate()
     s.guide->setExamDate("N", date);
     window.refreshReadiness();
     QCOMPARE(s.guide->readiness("N").examDate, date);
-    // The pace of the latest week with answers before today: its one answer on 2020-01-01.
+    // No study in the week before today (its one answer was on 2020-01-01): today's answers are
+    // the pace, as on a first day.
     QVERIFY2(window.readiness->text().startsWith(QString("Pool N, exam on %1: ").arg(date.toString(Qt::ISODate))),
              qPrintable(window.readiness->text()));
-    QVERIFY2(window.readiness->text().contains("% likely to pass at 1 a day \u00b7 about "),
+    QVERIFY2(window.readiness->text().contains("% likely to pass at 3 a day \u00b7 if you stopped today: "),
              qPrintable(window.readiness->text()));
-    QVERIFY2(window.readiness->text().endsWith("needed \u00b7 3 answered today"), qPrintable(window.readiness->text()));
+    QVERIFY2(window.readiness->text().endsWith("% \u00b7 3 answered today"), qPrintable(window.readiness->text()));
     QCOMPARE(window.readiness->accessibleDescription(), window.readiness->text());
+}
+
+void TestLearnWindow::planAndExamDate()
+{
+    // Without an exam date the plan line asks for one; the date set in Learn (Alt+E, then Up for
+    // today... a week on) is stored and the plan follows.
+    LearnSetup s;
+    ProgressLog::append(s.pool.store()->db(),
+                        {{"N0A02", At("2026-01-05T10:00:00Z"), AnswerMode::Quiz, false, digestOf("N0A02")}});
+    LearnWindow &window = s.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.plan->text(), QString("Set the date of your exam to see a plan to it."));
+    QCOMPARE(window.plan->accessibleName(), QString("Plan"));
+    QCOMPARE(window.missedFirst->accessibleName(), QString("Missed first"));
+    QCOMPARE(window.missedFirst->accessibleDescription(), QString("1 missed question"));
+    QVERIFY(!window.examDate->examDate().isValid());
+    press(&window, Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), window.examDate);
+    for (int i = 0; i < 8; ++i)
+        press(&window, Qt::Key_Up);
+    const QDate exam = window.examDate->today().addDays(7);
+    QCOMPARE(s.guide->examDate("N"), exam);
+    QVERIFY2(window.readiness->text().startsWith(QString("Pool N, exam on %1: ").arg(exam.toString(Qt::ISODate))),
+             qPrintable(window.readiness->text()));
+    // No study in the week before today: the plan counts today's answers.
+    QCOMPARE(window.plan->text(), QString("Today: 0 answered; 3 new questions left; then reviews until the exam, in 7 days."));
+    window.choose(3);
+    // The first day's pace is its answers so far.
+    QCOMPARE(window.plan->text(),
+             QString("Today: 1 answered; 2 new questions left, about 2 days at your pace; then reviews until the exam, in 7 days."));
+    QCOMPARE(window.missedFirst->accessibleDescription(), QString("1 missed question"));
 }
 
 void TestLearnWindow::poolThatCannotStore()

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void chartLabelDays();
     void chartAxis_data();
     void chartAxis();
+    void chartKeepsDaysGone();
     void barText_data();
     void barText();
     void chartUnavailable_data();
@@ -185,14 +186,14 @@ void TestProgressWindow::examDateByKeys()
     StudyGuide &guide = *t.form->Study->guide();
     QCOMPARE(guide.readiness("T").examDate, tomorrow);
     QCOMPARE(progress->summaries[0]->accessibleName(),
-             QString("Technician (T): %1% ready on %2; 0 of 4 questions known; 2 of 2 needed")
+             QString("Technician (T): %1% likely to pass on %2 if you stopped today; 0 of 4 questions known; 2 of 2 needed")
                  .arg(guide.readiness("T").percent)
                  .arg(iso(tomorrow)));
-    QCOMPARE(progress->meanings[0]->text(), QString("Your chance of passing an exam drawn on %1 from what you know "
+    QCOMPARE(progress->meanings[0]->text(), QString("If you stopped today: your chance of passing an exam drawn on %1 from what you know "
                                                     "now, allowing for forgetting and lucky guesses.")
                                                 .arg(iso(tomorrow)));
     QCOMPARE(progress->summaries[1]->accessibleName(),
-             QString("Pool N (N): %1% ready; 0 of 4 questions known; 2 of 2 needed").arg(guide.readiness("N").percent));
+             QString("Pool N (N): %1% likely to pass today; 0 of 4 questions known; 2 of 2 needed").arg(guide.readiness("N").percent));
 
     // A typed date is stored when the typing is finished.
     typeDate(date, QDate(2099, 5, 17));
@@ -307,12 +308,13 @@ void TestProgressWindow::forecastAtThePace()
     t.form->Study->guide()->setExamDate("T", exam);
     QLabel *forecast = progress->forecasts[0];
     QVERIFY(forecast->isVisible());
-    const QRegularExpression line(QStringLiteral("At 3 answers a day: 95% ready around (\\d{4}-\\d{2}-\\d{2})\\."));
+    // The same chance as the summary line's: the one figure of the window.
+    const QRegularExpression line(QStringLiteral("^At 3 answers a day: (\\d+)% likely to pass on %1[.;]")
+                                      .arg(exam.toString(Qt::ISODate)));
     const QRegularExpressionMatch match = line.match(forecast->text());
     QVERIFY2(match.hasMatch(), qPrintable(forecast->text()));
-    const QDate around = QDate::fromString(match.captured(1), Qt::ISODate);
-    // The runs ahead study at the time of day of now: shortly after midnight, on the exam's morning too.
-    QVERIFY2(around >= QDate::currentDate() && around <= exam, qPrintable(forecast->text()));
+    QVERIFY2(progress->summaries[0]->text().startsWith(match.captured(1) + "% likely to pass on "),
+             qPrintable(progress->summaries[0]->text()));
     QCOMPARE(forecast->accessibleName(), forecast->text());
     QVERIFY(!progress->forecasts[1]->isVisible()); // N has no exam date
 
@@ -613,6 +615,55 @@ void TestProgressWindow::chartUnavailable()
     t.form->Label8_Click();
     QCOMPARE(progress->bars[1]->value(), 1);
     QCOMPARE(progress->chart, label);
+}
+
+void TestProgressWindow::chartKeepsDaysGone()
+{
+    // 35 groups of one question, 26 needed; a few right answers on three days. The scale fits the
+    // points and the pass mark, not 0 to 35; an answer another program dates two days back would
+    // move that day's point: the chart keeps it as drawn and says so under it.
+    TrainerFixture t;
+    QStringList numbers;
+    for (int g = 0; g < 35; ++g) {
+        numbers << QStringLiteral("T%1%2%3").arg(g / 10).arg(QChar('A' + g % 10)).arg(QStringLiteral("01"));
+        t.pool.question(numbers.back(), "1");
+    }
+    std::vector<ProgressRow> rows;
+    for (int i = 0; i < 6; ++i) {
+        const QDateTime at(QDate::currentDate().addDays(-(i / 2) - 1), QTime(12, i));
+        rows.push_back({numbers[i], at.toSecsSinceEpoch(), AnswerMode::Learn, true, digestOf(numbers[i])});
+    }
+    ProgressLog::append(t.pool.store()->db(), rows);
+    frmMarro &form = t.start();
+    form.Study->mnuStudyProgress->trigger();
+    ProgressWindow *progress = form.Study->progressWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    auto *view = qobject_cast<QChartView *>(progress->chart);
+    QVERIFY(view);
+    const QList<QAbstractAxis *> vertical = view->chart()->axes(Qt::Vertical);
+    QVERIFY(!vertical.isEmpty());
+    auto *scale = static_cast<QValueAxis *>(vertical.front());
+    QVERIFY2(scale->min() > 0 && scale->max() <= 30 && scale->max() >= 26,
+             qPrintable(QStringLiteral("%1 %2").arg(scale->min()).arg(scale->max())));
+    auto *series = static_cast<QLineSeries *>(view->chart()->series().value(0));
+    const QList<QPointF> before = series->points();
+    QCOMPARE(before.size(), 3);
+    QVERIFY(!progress->chartNote->isVisible());
+
+    // Twenty more right answers, dated two days back, from another program.
+    std::vector<ProgressRow> late;
+    for (int i = 6; i < 26; ++i) {
+        const QDateTime at(QDate::currentDate().addDays(-2), QTime(13, i));
+        late.push_back({numbers[i], at.toSecsSinceEpoch(), AnswerMode::Learn, true, digestOf(numbers[i])});
+    }
+    ProgressLog::append(t.pool.reopen()->db(), late);
+    progress->show(form.Study->session()->reloadModel());
+    const QList<QPointF> after = series->points();
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(0), before.at(0));
+    QCOMPARE(after.at(1), before.at(1)); // two days back, as drawn
+    QVERIFY(progress->chartNote->isVisible());
+    QVERIFY(progress->chartNote->text().startsWith("Days gone are drawn as they stood"));
 }
 
 QTEST_MAIN(TestProgressWindow)

@@ -55,6 +55,20 @@ bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, con
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
 
+int ScriptedDialogs::buttonsBox(const QString &prompt, const QStringList &shownButtons, int escape)
+{
+    questions << prompt;
+    buttons << shownButtons;
+    return buttonAnswers.isEmpty() ? escape : buttonAnswers.dequeue();
+}
+
+QDate ScriptedDialogs::dateBox(const QString &prompt, const QDate &earliest)
+{
+    datePrompts << prompt;
+    earliestDates << earliest;
+    return dateAnswers.isEmpty() ? QDate() : dateAnswers.dequeue();
+}
+
 int ScriptedDialogs::choose(const QString &prompt, const QStringList &items, int first)
 {
     choicePrompts << prompt;

@@ -24,12 +24,20 @@ public:
     QString textBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
     bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
+    int buttonsBox(const QString &prompt, const QStringList &buttons, int escape) override;
+    QDate dateBox(const QString &prompt, const QDate &earliest) override;
     int choose(const QString &prompt, const QStringList &items, int offered) override;
 
     QQueue<QString> inputAnswers; // the empty text stands for Cancel
     QQueue<bool> questionAnswers; // Yes is true; No when none is left
     QStringList questions;
     QList<QStringList> buttons; // of each question, the default first: {"No", "Yes"} for yes or no
+    // Of a box with more buttons (also recorded in questions and buttons): the index clicked;
+    // Escape's when none is left.
+    QQueue<int> buttonAnswers;
+    QQueue<QDate> dateAnswers; // an invalid date stands for Cancel, as does an empty queue
+    QStringList datePrompts;
+    QList<QDate> earliestDates; // the first day each date box allowed
     QStringList messages;
     QStringList details; // behind "Show Details...", one entry per message (empty for none)
     QStringList inputPrompts;

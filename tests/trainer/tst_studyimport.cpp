@@ -10,9 +10,12 @@
 #include "pool/samplepool.h"
 #include "pool/sqlite.h"
 #include "support/trainerfixture.h"
+#include "study/studysession.h"
+#include "studywindows/learnwindow.h"
 #include "trainer/trainerstudy.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -45,6 +48,15 @@ QString writeText(const QTemporaryDir &dir, const QString &name, const QStringLi
     return path;
 }
 
+// What follows a successful import of an element that has no exam date yet.
+QString studyOffer(const QString &element)
+{
+    return QStringLiteral("The %1 pool is ready to study. Learn asks you its questions one at a time, each chosen "
+                          "by what you already know. With the day of your exam, it also tells you how likely you "
+                          "are to pass on that day.")
+        .arg(element);
+}
+
 } // namespace
 
 class TestStudyImport : public QObject
@@ -63,6 +75,8 @@ private Q_SLOTS:
     void summary();
     void firstStart_data();
     void firstStart();
+    void offerAfterImport_data();
+    void offerAfterImport();
     void chooserFolder_data();
     void chooserFolder();
 };
@@ -104,11 +118,15 @@ void TestStudyImport::import()
     QVERIFY(form.Study->mnuStudy->actions().first() == form.Study->mnuStudyImport);
     form.Study->mnuStudyImport->trigger();
 
+    QStringList asked;
     if (!held.isEmpty()) {
-        QCOMPARE(t.dialogs.questions, QStringList{QStringLiteral("The pool holds %1 Technician questions. Replace "
-                                                                 "them with the 3 of this document? Your hints stay.")
-                                                      .arg(held.size())});
+        asked << QStringLiteral("The pool holds %1 Technician questions. Replace them with the 3 of this document? "
+                                "Your hints stay.")
+                     .arg(held.size());
     }
+    if (!said.isEmpty())
+        asked << studyOffer("Technician"); // answered "Later"
+    QCOMPARE(t.dialogs.questions, asked);
     if (said.isEmpty()) {
         QVERIFY(t.dialogs.messages.isEmpty());
     } else {
@@ -194,10 +212,13 @@ void TestStudyImport::sampleGivesWay()
     t.dialogs.questionAnswers.enqueue(answer);
     form.Study->mnuStudyImport->trigger();
 
-    QCOMPARE(t.dialogs.questions, QStringList{"Your pool holds Corvane's sample questions. Replace them with "
-                                              "the official Amateur Extra pool? Your progress log stays."});
+    QStringList asked{"Your pool holds Corvane's sample questions. Replace them with the official Amateur Extra "
+                      "pool? Your progress log stays."};
+    if (answer)
+        asked << studyOffer("Amateur Extra");
+    QCOMPARE(t.dialogs.questions, asked);
     // Replacing is the default button.
-    QCOMPARE(t.dialogs.buttons, QList<QStringList>{QStringList({"&Replace", "&Cancel"})});
+    QCOMPARE(t.dialogs.buttons.first(), QStringList({"&Replace", "&Cancel"}));
     const auto pool = t.pool.reopen();
     if (!answer) {
         QVERIFY(t.dialogs.messages.isEmpty());
@@ -337,10 +358,12 @@ void TestStudyImport::firstStart()
     t.pool.question("G1A01");
     if (marked)
         MarkFirstStart(t.pool.store()->db());
+    // Where the pools come from, in a beginner's words.
     const QString greeting = QStringLiteral(
         "Welcome to Corvane. The questions in this study folder are made up, for trying the program; they are "
-        "not an exam's questions. To study for your exam, download the official question pool of your element "
-        "(its PDF or Word document) and import it.");
+        "not an exam's questions.\n\nTo study for your exam, download the question pool of your licence class "
+        "(Technician, General or Amateur Extra) as a PDF or Word document and import it. The official US pools "
+        "are published by the Question Pool Committee of the NCVEC, on ncvec.org.");
     int greeted = 0;
     for (int start = 0; start < 2; ++start) {
         t.dialogs.questions.clear();
@@ -357,6 +380,8 @@ void TestStudyImport::firstStart()
             ++greeted;
             QCOMPARE(t.dialogs.buttons.first(), (QStringList{"&Import Official Pool...", "&Later"}));
             QCOMPARE(t.form->Text1->text(), QString(import ? "T1A01" : "G1A01"));
+            // The import is followed by the offer of Learn and the exam date.
+            QCOMPARE(t.dialogs.questions.mid(1), import ? QStringList{studyOffer("Technician")} : QStringList{});
         } else {
             QVERIFY2(t.dialogs.questions.isEmpty(), qPrintable(t.dialogs.questions.join(" | ")));
         }
@@ -364,6 +389,66 @@ void TestStudyImport::firstStart()
         t.form.reset();
     }
     QCOMPARE(greeted, greetings);
+}
+
+// After the import, a box offers Learn (the default), the exam date (and then Learn) or Later;
+// an element already studied for a set day (an errata's import) is not offered again.
+void TestStudyImport::offerAfterImport_data()
+{
+    QTest::addColumn<bool>("dated");  // the element has an exam date before the import
+    QTest::addColumn<int>("button");  // 0 Learn, 1 the exam date, 2 Later
+    QTest::addColumn<QDate>("chosen"); // in the date box; invalid for its Cancel
+    QTest::addColumn<bool>("learn");  // Learn opens
+    QTest::newRow("Learn") << false << 0 << QDate() << true;
+    QTest::newRow("the exam date, then Learn") << false << 1 << QDate(2027, 1, 18) << true;
+    QTest::newRow("the exam date, cancelled") << false << 1 << QDate() << false;
+    QTest::newRow("later") << false << 2 << QDate() << false;
+    QTest::newRow("a date set before: no offer") << true << -1 << QDate() << false;
+}
+
+void TestStudyImport::offerAfterImport()
+{
+    QFETCH(bool, dated);
+    QFETCH(int, button);
+    QFETCH(QDate, chosen);
+    QFETCH(bool, learn);
+    QTemporaryDir documents;
+    const QString document = writeText(documents, QStringLiteral("pool.txt"), {"T1A01", "T1A02", "T1A03"});
+    TrainerFixture t;
+    t.pool.question("G1A01");
+    frmMarro &form = t.start();
+    const qint64 noon = QDateTime(QDate(2026, 12, 20), QTime(12, 0)).toSecsSinceEpoch();
+    form.Study->setClock(Clock::fixed(noon));
+    if (dated)
+        form.Study->session()->setExamDate("T", QDate(2027, 2, 1));
+    form.Study->chooseDocument = [&] { return document; };
+    if (button >= 0)
+        t.dialogs.buttonAnswers << button;
+    t.dialogs.dateAnswers << chosen;
+    form.Study->mnuStudyImport->trigger();
+
+    QCOMPARE(t.dialogs.messages.size(), 1); // the summary comes first
+    if (button < 0) {
+        QVERIFY2(t.dialogs.questions.isEmpty(), qPrintable(t.dialogs.questions.join(" | ")));
+    } else {
+        QCOMPARE(t.dialogs.questions, QStringList{studyOffer("Technician")});
+        QCOMPARE(t.dialogs.buttons.first(), (QStringList{"Open &Learn", "Set &Exam Date...", "&Later"}));
+    }
+    if (button == 1) {
+        // The date box starts at today by the study clock, and allows nothing before.
+        QCOMPARE(t.dialogs.datePrompts, QStringList{"On which day is your Technician exam? You can change it later in Study > Progress."});
+        QCOMPARE(t.dialogs.earliestDates, QList<QDate>{QDate(2026, 12, 20)});
+    } else {
+        QVERIFY(t.dialogs.datePrompts.isEmpty());
+    }
+    const QDate expected = dated ? QDate(2027, 2, 1) : chosen;
+    QCOMPARE(form.Study->session()->examDate("T"), expected);
+    // Stored in the pool: the Progress window and the next start see it.
+    QCOMPARE(StudySession(t.pool.reopen()).examDate("T"), expected);
+    LearnWindow *window = form.Study->learnWindow();
+    QCOMPARE(window != nullptr && window->isVisible(), learn);
+    if (learn)
+        QCOMPARE(window->letter(), QString("T"));
 }
 
 void TestStudyImport::chooserFolder_data()

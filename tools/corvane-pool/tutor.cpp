@@ -154,7 +154,11 @@ input, one reply a line on standard output, each written at once:
   next TIME missed            ->  ask NUMBER       the best of the questions whose latest
                                   or  none         answer was wrong; none when there is none
   answer TIME NUMBER CHOICE   ->  right            or  wrong R   (R the right choice)
-  readiness TIME              ->  readiness P      the chance of passing, 0.0000 to 1.0000
+  readiness TIME              ->  readiness P      the chance of passing, 0.0000 to 1.0000, from
+                                                   what is known at TIME
+  chance TIME                 ->  chance P         the chance of passing on the exam date if the
+                                  or  chance none  student goes on at their pace; none without
+                                                   an exam date or study before
 
 TIME is YYYY-MM-DDTHH:MM:SSZ (UTC), never earlier than the latest time accepted and, without
 --simulation, at most a day ahead of the clock; each command sees the progress log up to its
