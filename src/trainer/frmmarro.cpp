@@ -504,9 +504,14 @@ bool frmMarro::exitProgram()
         } catch (const RuntimeError &error) {
             const QString question = Trim(Text1->text());
             if (!AskYesNo(QStringLiteral("The hint you typed for question %1 cannot be stored: %2. "
-                                         "Exit anyway and lose it?")
+                                         "Exit anyway? It is kept beside the pool and offered at the next start.")
                               .arg(question.isEmpty() ? QStringLiteral("(none)") : question, error.reason())))
                 return false;
+            try {
+                SaveKeptWork(m_store->path(), {{}, {{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()}}});
+            } catch (const RuntimeError &kept) {
+                MsgBox(QStringLiteral("The hint cannot be kept beside the pool either: %1. It is lost.").arg(kept.reason()));
+            }
         }
     }
     if (Study && !Study->mayExit())
