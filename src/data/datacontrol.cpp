@@ -125,6 +125,14 @@ std::map<int, QString> DataControl::editedFields() const
     return edited;
 }
 
+void DataControl::forgetEdits()
+{
+    for (Binding &binding : m_bindings) {
+        if (binding.box && binding.control)
+            binding.given = binding.box->text();
+    }
+}
+
 QStringList DataControl::pendingValues() const
 {
     QStringList values;

@@ -542,6 +542,14 @@ bool frmMarro::endSession()
     return !Study || Study->endSession(typedHint);
 }
 
+std::optional<KeptText> frmMarro::takeTypedHint()
+{
+    if (!Data2 || !Data2->hasCurrentRecord() || !Data2->hasEdits())
+        return std::nullopt;
+    Data2->forgetEdits();
+    return KeptText{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()};
+}
+
 void frmMarro::mnuHelpAbout_Click()
 {
     About().show();

@@ -44,6 +44,10 @@ void TrainerStudy::watchSession()
                    .arg(numbers.join(QStringLiteral(", ")), reason));
     });
     connect(session, &StudySession::poolReopened, this, [this, session] {
+        // A hint typed into the open box would be written back by its record's rowid, which in
+        // another file may be another question's hint: kept by its number instead.
+        if (std::optional<KeptText> typed = m_form.takeTypedHint())
+            session->keepText(*typed);
         // After the click that found it: the trainer's cursors read the new file then.
         QTimer::singleShot(0, this, [this, session] {
             if (m_session.get() != session || m_ending)
@@ -52,6 +56,14 @@ void TrainerStudy::watchSession()
             m_form.reloadPool();
             if (!shown.isEmpty())
                 m_form.showQuestion(shown);
+            if (!session->keptTexts().empty()) {
+                try {
+                    session->retryKept();
+                    m_form.hintsChanged();
+                } catch (const RuntimeError &) {
+                    // The timer tries again.
+                }
+            }
             MsgBox(QStringLiteral("\"%1\" was moved or replaced while Corvane ran. Corvane now uses the pool found "
                                   "in its place.")
                        .arg(fileNameOf(session->store().path())));

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void setAsideSaidOnce();
     void movedPool_data();
     void movedPool();
+    void typedHintFollowsReplacedPool();
     void noteKeptUntilStored();
     void poolTextIsPlain_data();
     void poolTextIsPlain();
@@ -346,6 +347,34 @@ void TestStudyTrainer::movedPool()
     QCOMPARE(loggedRows(t).size(), 2);
     form.mnuFileExit_Click();
     QCOMPARE(t.dialogs.questions, QStringList());
+}
+
+void TestStudyTrainer::typedHintFollowsReplacedPool()
+{
+    // The pool replaced by one whose hints stand in another order while a hint is typed: the hint
+    // goes to its own question, never to the row that had its place.
+    TrainerFixture t;
+    t.pool.question("G1A01", "1").question("G1A02", "1").hint("G1A01", "old one").hint("G1A02", "old two");
+    corvane::test::PoolFixture replacement;
+    replacement.question("G1A01", "1").question("G1A02", "1").hint("G1A02", "new two").hint("G1A01", "new one");
+    replacement.store();
+    frmMarro &form = t.start();
+    form.showQuestion("G1A01");
+    form.Command8_Click();
+    form.Text10->setFocus();
+    form.Text10->selectAll();
+    QTest::keyClicks(form.Text10, "typed");
+    QVERIFY(QFile::remove(t.pool.path()));
+    QVERIFY(QFile::copy(replacement.path(), t.pool.path()));
+    form.Label9_Click(); // wrong: stored in the pool now at the path
+    QTRY_VERIFY(form.Study->session()->keptTexts().empty());
+    form.Data1->MoveNext(); // a move writes back nothing more
+    const auto store = t.pool.reopen();
+    QStringList hints;
+    for (const std::int64_t rowid : store->rowids(HintsTable()))
+        hints << store->record(HintsTable(), rowid)->join('=');
+    QCOMPARE(hints, (QStringList{"G1A02=new two", "G1A01=typed"}));
+    QCOMPARE(loggedRows(t), QStringList{"G1A01 quiz 0"});
 }
 
 void TestStudyTrainer::noteKeptUntilStored()
