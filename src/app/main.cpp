@@ -24,12 +24,13 @@ Options:
   -h, --help     show this help
       --version  show the version
 
-When the desktop session ends, or SIGTERM, SIGHUP or SIGINT asks it to stop,
-it stores a typed hint and the answers it kept as File > Exit does, without
-asking; what the pool cannot take then is kept beside it in "tolvin2.mdb.unsaved"
-and offered at the next start.
+When the desktop session ends, SIGTERM, SIGHUP or SIGINT asks it to stop, or
+the display goes away, it stores a typed hint and the answers it kept as
+File > Exit does, without asking; what the pool cannot take then is kept beside
+it in "tolvin2.mdb.unsaved" and offered at the next start.
 
-Exit status: 0 closed by the student; 1 the pool could not be opened; 128 plus
+Exit status: 0 closed by the student; 1 the pool could not be opened, or the
+display went away (Qt's own status; the work is kept as at a signal); 128 plus
 the signal's number (143, 129, 130) when a signal ended it; 2 when the student's
 work could be neither stored nor kept.
 )";
