@@ -384,17 +384,28 @@ bool ExamWindow::mayClose()
             .arg(answered)
             .arg(Plural(static_cast<int>(m_exam.questions.size()), "question")),
         {QStringLiteral("&Keep Answers"), QStringLiteral("&Drop Answers"), QStringLiteral("&Cancel")}, 2);
+    if (m_settled)
+        return true; // kept meanwhile: the program is ending
     if (choice == 2)
         return false;
-    m_settled = true;
     if (choice == 0) {
-        qCInfo(lcExam, "exam: closed unfinished, %d answers kept", answered);
-        if (onFinished)
-            onFinished(ExamRows(m_exam, m_chosen, clock.now()));
+        keepUnfinished();
     } else {
+        m_settled = true;
         qCInfo(lcExam, "exam: closed unfinished, %d answers dropped", answered);
     }
     return true;
+}
+
+void ExamWindow::keepUnfinished()
+{
+    const auto answered = static_cast<int>(m_chosen.size() - std::count(m_chosen.begin(), m_chosen.end(), 0));
+    if (m_finished || m_settled || answered == 0)
+        return;
+    m_settled = true;
+    qCInfo(lcExam, "exam: closed unfinished, %d answers kept", answered);
+    if (onFinished)
+        onFinished(ExamRows(m_exam, m_chosen, clock.now()));
 }
 
 void ExamWindow::closeEvent(QCloseEvent *event)

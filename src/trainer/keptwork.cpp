@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "pool/poolstore.h"
 #include "study/studysession.h"
+#include "studywindows/examwindow.h"
 #include "studywindows/learnwindow.h"
 #include "studywindows/progresswindow.h"
 #include "trainer/frmmarro.h"
@@ -101,6 +102,9 @@ bool TrainerStudy::saveKeptWork(const std::optional<KeptText> &typedHint)
 bool TrainerStudy::endSession(const std::optional<KeptText> &typedHint)
 {
     m_ending = true;
+    // An unfinished exam's answers are kept, as its default button keeps them.
+    if (m_exam)
+        m_exam->keepUnfinished();
     if (m_session && !m_session->store().isReadOnly()) {
         try {
             m_session->retryKept();

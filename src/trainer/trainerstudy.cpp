@@ -154,7 +154,7 @@ void TrainerStudy::record(const std::vector<ProgressRow> &rows)
         // Kept, and stored as soon as the pool takes them: the student hears of it once.
         const bool first = m_session->kept().empty();
         m_session->keep(rows);
-        if (first)
+        if (first && !m_ending)
             MsgBox(CannotSaveProgressMessage(error.reason(), !m_session->store().isReadOnly()));
     }
 }

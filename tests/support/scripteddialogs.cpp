@@ -58,6 +58,8 @@ bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, con
 int ScriptedDialogs::buttonsBox(const QString &prompt, const QStringList &shownButtons, int escape)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << shownButtons;
     return buttonAnswers.isEmpty() ? escape : buttonAnswers.dequeue();
 }

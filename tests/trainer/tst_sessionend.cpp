@@ -11,6 +11,7 @@
 #include "support/trainerfixture.h"
 #include "trainer/sessionend.h"
 #include "trainer/trainerstudy.h"
+#include "studywindows/examwindow.h"
 
 #include <QFile>
 #include <QProcess>
@@ -61,6 +62,8 @@ class TestSessionEnd : public QObject
 private Q_SLOTS:
     void stopSignals_data();
     void stopSignals();
+    void unfinishedExamKept_data();
+    void unfinishedExamKept();
     void sessionManager();
     void nextStartOffers_data();
     void nextStartOffers();
@@ -125,6 +128,45 @@ void TestSessionEnd::stopSignals()
         QCOMPARE(kept->texts.front().number, QString("G1A02"));
         QCOMPARE(kept->texts.front().text, QString("typed before the logout"));
     }
+}
+
+void TestSessionEnd::unfinishedExamKept_data()
+{
+    QTest::addColumn<bool>("asking"); // the exam's question is open when the signal comes
+    QTest::newRow("exam open") << false;
+    QTest::newRow("its Keep or Drop question open") << true;
+}
+
+void TestSessionEnd::unfinishedExamKept()
+{
+    // Nobody can answer the exam's question on the way out: its answers are kept, once.
+    QFETCH(bool, asking);
+    TrainerFixture t;
+    t.pool.question("T1A01").question("T1B01").question("T1C01");
+    frmMarro &form = t.start();
+    SessionEnd end(form);
+    int quits = 0;
+    end.quit = [&quits] { ++quits; };
+    form.Study->mnuStudyExam_Click();
+    ExamWindow *exam = form.Study->examWindow();
+    QVERIFY(exam);
+    exam->choose(1);
+    exam->next();
+    exam->choose(2);
+    if (asking) {
+        // The student closes the exam; the signal comes while its question waits, and the box
+        // then ends with its default, Keep: kept once all the same.
+        t.dialogs.onQuestion = [&](const QString &) {
+            ::raise(SIGTERM);
+            QTRY_COMPARE(quits, 1);
+        };
+        t.dialogs.buttonAnswers.enqueue(0);
+        exam->close();
+    } else {
+        ::raise(SIGTERM);
+        QTRY_COMPARE(quits, 1);
+    }
+    QCOMPARE(loggedRows(t.pool.path()).size(), 2);
 }
 
 void TestSessionEnd::sessionManager()
