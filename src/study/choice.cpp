@@ -13,6 +13,7 @@ namespace {
 
 // The answers left, per question answered wrong, below which the misses come first.
 constexpr double kMissesMargin = 1.5;
+constexpr qint64 kSecondsPerDayChoice = 86400;
 
 Candidates findCandidates(const PoolStructure &pool, const QuestionStates &states,
                           const std::vector<QuestionMemory> &memories, int element, int avoid, qint64 present,
@@ -46,19 +47,24 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
     if (!exam || missedOnly)
         budget.reset();
     const bool cover = coverFirst && !missedOnly && exam && unseen > 0 && (!budget || *budget >= unseen);
-    // Once every question is seen, the expected gain spaces the reviews; but when the answers left
-    // come down to about the questions answered wrong, those come first, so that every miss is
-    // asked again before the exam. Only for the student's own memory: a run ahead has misses of
-    // its own that the records do not know.
-    bool missesDue = false;
-    if (!missedOnly && exam && budget && unseen == 0 && &memories == &states.memories()) {
-        int misses = 0;
+    // Once every question is seen, a question missed once and not asked since comes first from the
+    // day after its miss, or as soon as the answers left come down to about such misses: every
+    // miss is asked again before the exam. One missed again has come back once; the expected gain
+    // spaces it. Only for the student's own memory: a run ahead has misses of its own that the
+    // records do not know.
+    const auto firstMiss = [&](int q) { return states.record(q).missed && states.record(q).wrong == 1; };
+    int misses = 0;
+    const bool ownMemory = !missedOnly && exam && budget && unseen == 0 && &memories == &states.memories();
+    if (ownMemory) {
         for (const int g : e.groups) {
             for (const int q : pool.groups()[size_t(g)].questions)
-                misses += questions[size_t(q)].askable() && q != avoid && states.record(q).missed ? 1 : 0;
+                misses += questions[size_t(q)].askable() && q != avoid && firstMiss(q) ? 1 : 0;
         }
-        missesDue = misses > 0 && *budget <= kMissesMargin * misses + 1;
     }
+    const bool answersShort = misses > 0 && *budget <= kMissesMargin * misses + 1;
+    const auto due = [&](int q) {
+        return ownMemory && firstMiss(q) && (answersShort || states.record(q).reviewedAt <= present - kSecondsPerDayChoice);
+    };
     result.leastFirst = cover && budget;
     // the answers of a rationed budget, at least one
     result.ration = exam && budget && *budget < unseen ? static_cast<size_t>(std::max(1.0, *budget)) : 0;
@@ -69,7 +75,7 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
         // for each keeps the choice going by what an answer adds.
         const double groupWorth = (worth[i] + 1e-12) / static_cast<double>(group.questions.size());
         for (const int q : group.questions) {
-            if (!questions[size_t(q)].askable() || ((missedOnly || missesDue) && !states.record(q).missed))
+            if (!questions[size_t(q)].askable() || (missedOnly && !states.record(q).missed))
                 continue;
             if (q == avoid) {
                 result.avoided = q;
@@ -83,7 +89,9 @@ Candidates findCandidates(const PoolStructure &pool, const QuestionStates &state
             const double expected = nowChance * reviewer.chance(reviewer(memory.memory, present, kRight), target)
                                     + (1 - nowChance) * reviewer.chance(reviewer(memory.memory, present, kWrong), target)
                                     - before;
-            result.gains.emplace_back(groupWorth * expected, q);
+            // Misses that are due go before every other question (gains are far below 1), the
+            // others after them, so that the mixing can still go round a run of one subelement.
+            result.gains.emplace_back((due(q) ? 1.0 : 0.0) + groupWorth * expected, q);
         }
     }
     // Highest gain first; equal gains keep pool order.

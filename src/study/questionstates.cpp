@@ -106,6 +106,8 @@ void QuestionStates::noteReview(int question, const AnswerEvent &event)
         record.reviewedAt = event.at;
         record.missed = !event.right;
     }
+    if (event.current && !event.right)
+        ++record.wrong;
 }
 
 void QuestionStates::take(const AnswerEvent &event, bool prefix, bool replayed)

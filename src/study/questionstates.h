@@ -28,6 +28,7 @@ struct QuestionRecord
     qint64 reviewedAt = 0; // the latest such answer to the question as it reads now
     bool reviewed = false;
     bool missed = false; // that answer was wrong
+    int wrong = 0;       // wrong answers to the question as it reads now
 };
 
 // How readiness weighs the three settings of the growth of stability: three points of Gauss and

@@ -333,9 +333,8 @@ QuestionReason StudyModel::reasonFor(int question, bool missedFirst) const
             reason.unseen = unseenCount(element, &reason.questions);
             reason.missed = missedCount(element);
             const qint64 present = now();
-            int today = 0;
-            if (const std::optional<double> pace = m_timeline.pace(present, today))
-                reason.pace = *pace;
+            if (const std::optional<StudyPace> pace = m_timeline.studyPace(present))
+                reason.pace = pace->perDay;
             // New questions before misses when the answers left do not reach every question.
             if (const std::optional<qint64> exam = examMoment(element, present)) {
                 const std::optional<double> budget = m_timeline.answersBefore(present, *exam);

@@ -223,7 +223,9 @@ void LearnWindow::examDateChosen(const QDate &date)
         MsgBox(error.message());
         return;
     }
+    qCInfo(lcLearn, "learn: exam date %s", date.isValid() ? qUtf8Printable(date.toString(Qt::ISODate)) : "none");
     refreshReadiness();
+    qCInfo(lcLearn, "learn: plan %s", qUtf8Printable(plan->text()));
 }
 
 void LearnWindow::showNothing()

@@ -11,6 +11,7 @@ Exit status 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or xwd are not install
 
 import argparse
 import contextlib
+import datetime
 import os
 import re
 import shutil
@@ -29,7 +30,10 @@ SKIP = 77
 RUNNING = []  # the trainers started, for a picture of each on failure
 DEADLINE = 240       # seconds for the whole test, below CTest's TIMEOUT
 # The forms of Learn's line that says why a question is asked.
-WHY_FORMS = (r"^(New question: \d+ of \d+ not yet seen\.|Review: answered (right|wrong) "
+WHY_FORMS = (r"^(New question: \d+ of \d+ not yet seen(, about (a|\d+ days?) at your pace)?"
+             r"(\.|; your (miss comes|\d+ misses come) back after, or now with Missed first \(Alt\+M\)\.|"
+             r"; before the exam new questions are worth more than your (miss|\d+ misses), which Missed first "
+             r"\(Alt\+M\) asks now\.)|Review: answered (right|wrong) "
              r"(today|yesterday|\d+ days ago)\.|Missed first: (\d+|no) more after this one\.)$")
 WINDOW_TIMEOUT = 30  # seconds; generous, as the test machine is shared
 TWIPS_PER_PX = 15    # at Qt's 96 logical DPI
@@ -446,11 +450,33 @@ def run_learn(trainer):
     session.key(chooser, "Return")
     learn = trainer.wait("the Learn window", lambda: session.windows("Learn - .*"))[0]
     shown, seen = trainer.wait_log("the first question to show", r"learn: showing (\S+)$")
+
+    def exam_dates():
+        with sqlite3.connect("file:%s?mode=ro" % os.path.join(trainer.folder, "tolvin2.mdb"),
+                             uri=True) as db:
+            try:
+                return db.execute("SELECT Element, ExamDate FROM ExamDates").fetchall()
+            except sqlite3.OperationalError:
+                return []
+
+    # The exam date, set in Learn by its keys: Alt+E, then up from "No exam date" to today and
+    # two weeks on. Each step is stored at once; the plan line follows.
+    first_why, seen = trainer.wait_log("why %s is asked" % shown.group(1), r"learn: why (.*)$", seen)
+    session.key(learn, "alt+e")
+    exam = (datetime.date.today() + datetime.timedelta(days=14)).isoformat()
+    for _ in range(15):
+        session.key(learn, "Up")
+    date, seen = trainer.wait_log("the exam date %s" % exam, r"learn: exam date %s$" % exam, seen)
+    check([row for row in exam_dates() if row[1] == exam], "the exam date %s is not stored: %r" % (exam, exam_dates()))
+    session.key(learn, "Tab")  # out of the date: the keys answer again
     wrong = False
     for _ in range(30):
         number = shown.group(1)
         # Why this question, said under its number before the answer.
-        why, seen = trainer.wait_log("why %s is asked" % number, r"learn: why (.*)$", seen)
+        if first_why:
+            why, first_why = first_why, None
+        else:
+            why, seen = trainer.wait_log("why %s is asked" % number, r"learn: why (.*)$", seen)
         check(re.match(WHY_FORMS, why.group(1)), "the Why line of %s reads %r" % (number, why.group(1)))
         stored = len(learn_rows())
         # The verdict line comes once the row is stored and the verdict is on the window.

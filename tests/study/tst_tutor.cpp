@@ -117,6 +117,8 @@ void TestTutor::protocol_data()
         << QStringList{"readiness 0.0625"};
     QTest::newRow("readiness: two groups at g = 0.25, both needed")
         << QStringList{} << QStringList{"readiness " + t + "00Z"} << QStringList{"readiness 0.0625"};
+    QTest::newRow("chance: none without an exam date") << QStringList{} << QStringList{"chance " + t + "00Z"}
+                                                       << QStringList{"chance none"};
     QTest::newRow("--element in any case") << QStringList{"--element", "g"}
                                            << QStringList{"next " + t + "00Z", "answer " + t + "01Z G0A01 2"}
                                            << QStringList{"ask G0A01", "right"};
@@ -231,7 +233,7 @@ void TestTutor::examDate()
     fill(pool);
     SetExamDate(pool.db(), "T", "2027-01-06");
     const QStringList input{"answer 2027-01-05T10:00:00Z T0A01 1", "answer 2027-01-05T10:00:01Z T0A02 3",
-                            "readiness 2027-01-05T10:00:02Z"};
+                            "readiness 2027-01-05T10:00:02Z", "chance 2027-01-05T10:00:03Z"};
     const Session stored = converse(pool.folder(), {}, input);
     const QString onStored = stored.out.value(2);
     StudyPool other;
@@ -242,6 +244,11 @@ void TestTutor::examDate()
     QVERIFY2(onStored.startsWith("readiness 0.") && onReplaced.startsWith("readiness 0."),
              qPrintable(onStored + " / " + onReplaced));
     QVERIFY2(onReplaced.mid(10).toDouble() < onStored.mid(10).toDouble(), qPrintable(onStored + " / " + onReplaced));
+    // At the pace of the first day (two answers), a study day before the exam on the 6th: the
+    // chance of Learn's line, at least what is known now.
+    const QString chance = stored.out.value(3);
+    QVERIFY2(chance.startsWith("chance 0.") || chance == "chance 1.0000", qPrintable(chance));
+    QVERIFY2(chance.mid(7).toDouble() >= onStored.mid(10).toDouble() - 1e-9, qPrintable(chance + " / " + onStored));
     QCOMPARE(ReadExamDates(other.db()).value(0).date, QStringLiteral("2027-01-06"));
 }
 
