@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void day();
     void longTextWhole_data();
     void longTextWhole();
+    void choice_data();
+    void choice();
 };
 
 void TestDialogs::buttons_data()
@@ -128,8 +131,10 @@ void TestDialogs::longTextWhole_data()
 void TestDialogs::longTextWhole()
 {
     QFETCH(QString, text);
-    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(QStringLiteral("Your note:"));
+    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(QStringLiteral("Your note on T0B01 <b>CHANGED</b>:"));
     dialog->show();
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(dialog->findChild<QPlainTextEdit *>());
     QVERIFY(!dialog->findChild<QLineEdit *>() || !dialog->findChild<QLineEdit *>()->isVisible());
     auto *editor = dialog->findChild<QPlainTextEdit *>();
@@ -139,6 +144,33 @@ void TestDialogs::longTextWhole()
     QTest::keyClick(editor, Qt::Key_Return); // a new line, not OK
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->textValue().size(), text.size() + 1);
+}
+
+void TestDialogs::choice_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Enter: the one offered") << QList<int>{Qt::Key_Return} << 1;
+    QTest::newRow("the next one") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 2;
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << -1;
+}
+
+void TestDialogs::choice()
+{
+    // The prompt may name pool text: shown as written.
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
+    QList<Qt::TextFormat> formats;
+    whenOpen([&](QWidget *box) {
+        for (QLabel *label : box->findChildren<QLabel *>())
+            formats << label->textFormat();
+        press(box, keys);
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.choose("Which exam, <b>T0B01</b>?", {"Technician", "General", "Amateur Extra"}, 1), chosen);
+    QVERIFY(!formats.isEmpty());
+    for (const Qt::TextFormat format : formats)
+        QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestDialogs)
