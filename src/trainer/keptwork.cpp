@@ -141,17 +141,20 @@ void TrainerStudy::offerKeptWork()
         return;
     }
     const QString what = KeptWorkCount(*work);
+    const bool one = work->answers.size() + work->texts.size() == 1;
     // Later keeps the file: nothing is given up by a key pressed in haste.
-    if (!Offer(QStringLiteral("Corvane was closed before %1 could be saved in the pool; they are kept in \"%2\" "
-                              "beside it. Save them in the pool now?")
-                   .arg(what, file),
+    if (!Offer(QStringLiteral("Corvane was closed before %1 could be saved in the pool; %2 kept in \"%3\" "
+                              "beside it. Save %4 in the pool now?")
+                   .arg(what, one ? QStringLiteral("it is") : QStringLiteral("they are"), file,
+                        one ? QStringLiteral("it") : QStringLiteral("them")),
                QStringLiteral("Save"), QStringLiteral("Later")))
         return;
     try {
         m_session->storeKeptWork(*work);
     } catch (const RuntimeError &error) {
-        MsgBox(QStringLiteral("The pool cannot take them now: %1. They stay in \"%2\" for the next start.")
-                   .arg(error.reason(), file));
+        MsgBox(QStringLiteral("The pool cannot take %1 now: %2. %3 in \"%4\" for the next start.")
+                   .arg(one ? QStringLiteral("it") : QStringLiteral("them"), error.reason(),
+                        one ? QStringLiteral("It stays") : QStringLiteral("They stay"), file));
         return;
     }
     RemoveKeptWork(pool);

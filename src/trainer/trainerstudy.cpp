@@ -123,16 +123,20 @@ bool TrainerStudy::mayExit()
         } catch (const RuntimeError &error) {
             const KeptWork work = m_session->keptWork();
             const int count = static_cast<int>(work.answers.size());
-            const QString answers = !work.texts.empty() ? QStringLiteral("Your %1 are").arg(KeptWorkCount(work))
+            QString what = KeptWorkCount(work);
+            what[0] = what[0].toUpper();
+            const bool one = size_t(count) + work.texts.size() == 1;
+            const QString answers = !work.texts.empty() ? what + (one ? QStringLiteral(" is") : QStringLiteral(" are"))
                                     : count == 1        ? QStringLiteral("Your last answer is")
                                                         : QStringLiteral("Your last %1 answers are").arg(count);
-            if (AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save them? No closes "
-                                        "Corvane and keeps them beside the pool for its next start.")
-                             .arg(answers, error.reason())))
+            const QString them = one ? QStringLiteral("it") : QStringLiteral("them");
+            if (AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save %3? No closes "
+                                        "Corvane and keeps %3 beside the pool for its next start.")
+                             .arg(answers, error.reason(), them)))
                 continue;
             if (!saveKeptWork(std::nullopt))
-                MsgBox(QStringLiteral("They cannot be kept beside the pool either (\"%1\"), and are lost.")
-                           .arg(QFileInfo(KeptFilePath(m_session->store().path())).fileName()));
+                MsgBox(QStringLiteral("%1 cannot be kept beside the pool either (\"%2\"): lost.")
+                           .arg(what, QFileInfo(KeptFilePath(m_session->store().path())).fileName()));
             return true;
         }
     }
