@@ -1,8 +1,10 @@
 #include "platform/appstyle.h"
 #include "trainer/frmmarro.h"
+#include "trainer/sessionend.h"
 #include "trainer/windowicon.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +24,15 @@ Options:
   -h, --help     show this help
       --version  show the version
 
-Exit status: 0 closed by the student; 1 the pool could not be opened.
+When the desktop session ends, SIGTERM, SIGHUP or SIGINT asks it to stop, or
+the display goes away, it stores a typed hint and the answers it kept as
+File > Exit does, without asking; what the pool cannot take then is kept beside
+it in "tolvin2.mdb.unsaved" and offered at the next start.
+
+Exit status: 0 closed by the student; 1 the pool could not be opened, or the
+display went away (Qt's own status; the work is kept as at a signal); 128 plus
+the signal's number (143, 129, 130) when a signal ended it; 2 when the student's
+work could be neither stored nor kept.
 )";
 
 } // namespace
@@ -49,8 +59,13 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));
 
     corvane::frmMarro form;
+    corvane::SessionEnd end(form);
+    // The session manager asks before the logout: stored or kept now, as nothing may be asked.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&end](QSessionManager &) { end.commitData(); });
     if (!form.Start())
-        return 1;
+        return end.signal() ? end.exitStatus(1) : 1;
+    if (end.signal())
+        return end.exitStatus(0);
     form.show();
-    return app.exec();
+    return end.exitStatus(app.exec());
 }

@@ -27,7 +27,7 @@ DataControl::DataControl(const QString &caption, QWidget *parent)
     m_first->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_last->setText(QStringLiteral(">|"));
     m_last->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_caption = new QLabel(caption, this);
+    m_caption = PlainLabel(caption, this);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setFrameShape(QFrame::Panel);
     m_caption->setFrameShadow(QFrame::Sunken);
@@ -60,7 +60,7 @@ QToolButton *DataControl::arrowButton(Qt::ArrowType arrow, const QString &name)
     auto *button = new QToolButton(this);
     button->setArrowType(arrow);
     button->setAccessibleName(name);
-    button->setToolTip(name);
+    button->setToolTip(PlainToolTip(name));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -123,6 +123,14 @@ std::map<int, QString> DataControl::editedFields() const
             edited[binding.field] = binding.box->text();
     }
     return edited;
+}
+
+void DataControl::forgetEdits()
+{
+    for (Binding &binding : m_bindings) {
+        if (binding.box && binding.control)
+            binding.given = binding.box->text();
+    }
 }
 
 QStringList DataControl::pendingValues() const

@@ -70,6 +70,11 @@ public:
 
     // Stores what was typed into the bound boxes of the current record now, without moving.
     void SaveEdits();
+    // Whether something was typed into a bound box of the current record since it became current.
+    bool hasEdits() const { return !editedFields().empty(); }
+    // Forgets that it was typed, so that nothing of it is written back: for a caller that keeps it
+    // another way (the file it belongs to was replaced, and its record may be another's now).
+    void forgetEdits();
     // Leaves the current record (storing its edits) for no record at all: the bound controls
     // show empty and take nothing back until the next move.
     void ClearCurrent(int action);

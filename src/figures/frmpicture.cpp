@@ -1,5 +1,7 @@
 #include "figures/frmpicture.h"
 
+#include "platform/label.h"
+
 #include "platform/fonts.h"
 #include "platform/guarded.h"
 #include "platform/runtime.h"
@@ -57,7 +59,7 @@ frmPicture::frmPicture(QWidget *parent)
     SetTwipsGeometry(this, 60, 345, 8985, 6060);
 
     // The image area does not stretch: a loaded bitmap gives it the bitmap's size.
-    Image1 = new QLabel(this);
+    Image1 = PlainLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setAccessibleName(QStringLiteral("Diagram"));

@@ -51,17 +51,48 @@ void QtDialogs::detailsBox(const QString &prompt, const QString &details)
     box.exec();
 }
 
+namespace {
+
+// A prompt may name a question number from the pool: read as written, never as markup.
+void usePlainPrompt(QInputDialog &dialog, const QString &prompt)
+{
+    dialog.setLabelText(prompt);
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
 QString QtDialogs::inputBox(const QString &prompt)
 {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    dialog.setLabelText(prompt);
+    usePlainPrompt(dialog, prompt);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(QString());
     // Enter is OK and Escape is Cancel, as QDialog already does.
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();
+}
+
+std::unique_ptr<QInputDialog> MakeTextDialog(const QString &prompt)
+{
+    auto dialog = std::make_unique<QInputDialog>(QApplication::activeWindow());
+    dialog->setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    usePlainPrompt(*dialog, prompt);
+    dialog->setOptions(QInputDialog::UsePlainTextEditForTextInput);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(QString());
+    return dialog;
+}
+
+QString QtDialogs::textBox(const QString &prompt)
+{
+    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(prompt);
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    return dialog->textValue();
 }
 
 bool QtDialogs::questionBox(const QString &prompt)
@@ -156,10 +187,16 @@ QDate QtDialogs::dateBox(const QString &prompt, const QDate &earliest)
 
 int QtDialogs::choose(const QString &prompt, const QStringList &items, int offered)
 {
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), QString::fromLatin1(kApplicationTitle),
-                                                 prompt, items, offered, false, &ok);
-    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    usePlainPrompt(dialog, prompt);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (offered >= 0 && offered < items.size())
+        dialog.setTextValue(items.at(offered));
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return static_cast<int>(items.indexOf(dialog.textValue()));
 }
 
 void MsgBox(const QString &prompt)
@@ -178,6 +215,11 @@ void MsgBoxWithDetails(const QString &prompt, const QString &details)
 QString InputBox(const QString &prompt)
 {
     return Dialogs::current().inputBox(prompt);
+}
+
+QString InputText(const QString &prompt)
+{
+    return Dialogs::current().textBox(prompt);
 }
 
 bool AskYesNo(const QString &prompt)

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QInputDialog;
+
 namespace corvane {
 
 inline constexpr auto kApplicationTitle = "Corvane";
@@ -20,6 +24,8 @@ public:
     virtual void detailsBox(const QString &prompt, const QString &details) { messageBox(prompt); (void)details; }
     // The typed text, or the empty text on Cancel.
     virtual QString inputBox(const QString &prompt) = 0;
+    // The same for a text of several lines and any length (a note): Enter starts a new line.
+    virtual QString textBox(const QString &prompt) { return inputBox(prompt); }
     // A question with Yes and No; No is the default button. True for Yes.
     virtual bool questionBox(const QString &prompt) = 0;
     // A question whose two answers are named by their buttons; `accept` is the default button
@@ -64,6 +70,7 @@ public:
     void messageBox(const QString &prompt) override;
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
+    QString textBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
     bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
     int buttonsBox(const QString &prompt, const QStringList &buttons, int escape) override;
@@ -71,9 +78,14 @@ public:
     int choose(const QString &prompt, const QStringList &items, int offered) override;
 };
 
+// The dialog of QtDialogs::textBox: a plain text editor without the 32,767 characters of a line
+// field.
+std::unique_ptr<QInputDialog> MakeTextDialog(const QString &prompt);
+
 void MsgBox(const QString &prompt);
 void MsgBoxWithDetails(const QString &prompt, const QString &details);
 QString InputBox(const QString &prompt);
+QString InputText(const QString &prompt);
 bool AskYesNo(const QString &prompt);
 // A question answered by a button of its own, `accept` the default: true for `accept`.
 bool Offer(const QString &prompt, const QString &accept, const QString &decline);

@@ -3,10 +3,29 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <cmath>
 
 namespace corvane {
+
+QLabel *PlainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString PlainToolTip(const QString &text)
+{
+    // Qt takes a tip for rich text when it looks like markup; only then is it escaped.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QLabel *PlainLabel(QWidget *parent)
+{
+    return PlainLabel(QString(), parent);
+}
 
 Label::Label(const QString &caption, QWidget *parent)
     : QLabel(caption, parent)
@@ -109,7 +128,7 @@ void Label::fitText()
             m_ownDescription = accessibleDescription();
             m_showsWholeText = true;
         }
-        setToolTip(shown);
+        setToolTip(PlainToolTip(shown));
         setAccessibleDescription(shown);
     } else if (m_showsWholeText) {
         setToolTip(m_ownToolTip);

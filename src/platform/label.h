@@ -10,6 +10,14 @@ namespace corvane {
 // The smallest size a boxed label shrinks its text to: below it the text is no longer legible.
 inline constexpr double kMinimumLabelPoints = 7.0;
 
+// Every QLabel of the windows is made here: whatever it shows (a question number, a title from
+// the pool) is drawn as the plain text it is, never as markup.
+QLabel *PlainLabel(const QString &text, QWidget *parent);
+QLabel *PlainLabel(QWidget *parent);
+// A tool tip takes what looks like markup for markup: a text from the pool goes through this
+// first, and then reads as written.
+QString PlainToolTip(const QString &text);
+
 // A label: plain text, optional white box with a single border, and a Click event.
 class Label : public QLabel
 {

@@ -120,6 +120,18 @@ std::shared_ptr<PoolStore> PoolStore::open(const QString &path)
     return store;
 }
 
+void PoolStore::reopen()
+{
+    // Checked as a start checks it, on a connection of its own, before this one moves over.
+    const std::shared_ptr<PoolStore> there = open(path());
+    if (there->isReadOnly() && !isReadOnly())
+        throw openError(path(), there->readOnlyReason());
+    m_statements.clear();
+    m_db.reopen();
+    ensureIndexes();
+    m_hasFigures = HasTable(m_db, FiguresTable());
+}
+
 QString PoolStore::readOnlyReason() const
 {
     if (!isReadOnly())

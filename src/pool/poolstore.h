@@ -65,6 +65,10 @@ public:
     // Whether the pool carries table Figures: then it alone decides which questions have a
     // figure, and the built-in catalogue is not consulted.
     bool hasFiguresTable() const { return m_hasFigures; }
+    // Opens the pool at the path again after the file it had open was moved, deleted or replaced:
+    // whatever stands at the path now must be a pool (a RuntimeError says why not, and the old
+    // file stays open).
+    void reopen();
     // Looks at the optional tables again, after another program (an import) changed the file.
     void reloadOptionalTables();
     // Changes whenever another connection commits to the file, never by this one's own writes.

@@ -29,6 +29,11 @@ bool HasProgressTable(SqliteDb &db);
 void CreateProgressTable(SqliteDb &db);
 // Appends the rows in one transaction: all of them are stored, or none.
 void AppendProgress(SqliteDb &db, const std::vector<ProgressRecord> &rows);
+// Appends the rows in one transaction, each under a savepoint of its own, and leaves out those the
+// pool refuses for a reason of their own (a constraint of an odd pool): their indexes are
+// returned, and `reason` says why the first was refused. A failure of the pool as a whole (busy,
+// full, write-protected, moved) stores none and raises its RuntimeError.
+std::vector<size_t> AppendProgressLeavingOut(SqliteDb &db, const std::vector<ProgressRecord> &rows, QString &reason);
 // Every row in the order written, as SQLite holds its texts (UTF-8): a log of a million answers
 // is read whole when the progress window opens, and most rows need no text of their own.
 struct ProgressBytes

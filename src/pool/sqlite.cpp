@@ -79,7 +79,15 @@ int denySchemaCode(void *, int, const char *, const char *, const char *, const 
 
 SqliteDb::SqliteDb(const QString &path, Mode mode)
     : m_path(path)
+    , m_mode(mode)
 {
+    m_db = open();
+}
+
+sqlite3 *SqliteDb::open()
+{
+    const QString &path = m_path;
+    const Mode mode = m_mode;
     if (isSpecialFile(path))
         throw RuntimeError(QStringLiteral("Cannot open \"%1\": it is not a regular file.").arg(path), path,
                            QStringLiteral("it is not a regular file"));
@@ -104,24 +112,32 @@ SqliteDb::SqliteDb(const QString &path, Mode mode)
                                 ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
                                       + "?immutable=1"
                                 : path.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                    : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
         throw RuntimeError(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
     }
-    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_extended_result_codes(db, 1);
     // Another trainer, the tutor or the maker's tool may be writing the shared file.
-    sqlite3_busy_handler(m_db, waitForLock, &m_busy);
-    sqlite3_set_authorizer(m_db, denySchemaCode, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_handler(db, waitForLock, &m_busy);
+    sqlite3_set_authorizer(db, denySchemaCode, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // In the rollback journal's mode only EXTRA syncs the folder after the journal is removed;
     // without it a power loss just after a commit can bring the journal back and undo it.
     if (mode == Mode::ReadWrite || mode == Mode::Create)
-        sqlite3_exec(m_db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void SqliteDb::reopen()
+{
+    sqlite3 *fresh = open();
+    // Statements still open on the old connection keep it until they are finalized.
+    sqlite3_close_v2(m_db);
+    m_db = fresh;
 }
 
 void SqliteDb::setBusyTimeout(int milliseconds)
@@ -146,6 +162,9 @@ QString failureReason(sqlite3 *db, const QString &path)
                               "unfinished change, which only a program that may write the file and "
                               "its folder can do; make both writable and open the pool once")
             .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+    // SQLite checks before a write that the file at the path is still the one it opened.
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("\"%1\" was moved or replaced while Corvane ran").arg(QFileInfo(path).fileName());
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -166,13 +185,34 @@ QString failureReason(sqlite3 *db, const QString &path)
     }
 }
 
+RuntimeError::Cause failureCause(sqlite3 *db)
+{
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED)
+        return RuntimeError::Cause::Moved;
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return RuntimeError::Cause::Busy;
+    case SQLITE_FULL:
+    case SQLITE_IOERR: // among them a disk that fills while the journal is written
+        return RuntimeError::Cause::Full;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return RuntimeError::Cause::ReadOnly;
+    default:
+        return RuntimeError::Cause::Other;
+    }
+}
+
 } // namespace
 
 void SqliteDb::fail(const QString &doing) const
 {
     const QString reason = failureReason(m_db, m_path);
     throw RuntimeError(QStringLiteral("Cannot %1 in \"%2\": %3.").arg(doing, QFileInfo(m_path).fileName(), reason),
-                       m_path, reason);
+                       m_path, reason)
+        .withCause(failureCause(m_db));
 }
 
 void SqliteDb::exec(const char *sql)

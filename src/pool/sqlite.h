@@ -27,6 +27,10 @@ public:
     SqliteDb(const SqliteDb &) = delete;
     SqliteDb &operator=(const SqliteDb &) = delete;
 
+    // Opens the file at the path again, in the same mode: another file may stand there now. A
+    // RuntimeError, with the old connection kept, when it cannot be opened.
+    void reopen();
+
     void exec(const char *sql);
     bool isReadOnly() const;
     // How long a statement waits for another connection's lock (5 s from the open on).
@@ -44,8 +48,11 @@ public:
     };
 
 private:
+    sqlite3 *open();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    Mode m_mode;
     BusyWait m_busy;
 };
 

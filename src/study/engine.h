@@ -14,8 +14,12 @@
 
 namespace corvane {
 
-// An exam is taken at 12:00 UTC of its date; a stored date applies until that moment.
+// An exam is taken on the student's local day of its date (the machine's time zone, as the
+// timeline counts days), at noon; a stored date applies through the whole of that day, and on it
+// after noon the exam is now.
 qint64 ExamMoment(const QDate &date);
+// The moment the local day after the exam's begins.
+qint64 ExamDayEnd(const QDate &date);
 bool ExamDateApplies(const QDate &date, qint64 now);
 
 // How ready the student is for one element's exam.

@@ -184,7 +184,8 @@ std::optional<qint64> PoolStructure::examMoment(int element, qint64 now) const
     const QDate &date = m_elements.at(size_t(element)).examDate;
     if (!ExamDateApplies(date, now))
         return std::nullopt;
-    return ExamMoment(date);
+    // Later on the exam's own day: taken now.
+    return std::max(ExamMoment(date), now);
 }
 
 } // namespace corvane

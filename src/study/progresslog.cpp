@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace corvane {
 
@@ -53,9 +54,36 @@ QString LogTimestamp(const QDateTime &when)
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+} // namespace
+
 QString LogTimestamp(qint64 seconds)
 {
-    return LogTimestamp(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+    // By arithmetic rather than QDateTime's formats: it also runs on the way out of a program
+    // that exit() ends (the display gone), when Qt's locale data may be gone already.
+    const qint64 days = floorDiv(seconds, 86400);
+    const qint64 inDay = seconds - days * 86400;
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2);
+    if (year < 0 || year > 9999)
+        return LogTimestamp(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+    char text[21];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(year), int(month), int(day),
+                  int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+    return QString::fromLatin1(text, 20);
 }
 
 namespace {
@@ -141,13 +169,25 @@ void create(SqliteDb &db)
     CreateProgressTable(db);
 }
 
-void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
+namespace {
+std::vector<ProgressRecord> recordsOf(const std::vector<ProgressRow> &rows)
 {
     std::vector<ProgressRecord> records;
     records.reserve(rows.size());
     for (const ProgressRow &row : rows)
         records.push_back({row.number, LogTimestamp(row.at), ModeName(row.mode), row.correct, row.digest});
-    AppendProgress(db, records);
+    return records;
+}
+} // namespace
+
+void append(SqliteDb &db, const std::vector<ProgressRow> &rows)
+{
+    AppendProgress(db, recordsOf(rows));
+}
+
+std::vector<size_t> appendLeavingOut(SqliteDb &db, const std::vector<ProgressRow> &rows, QString &reason)
+{
+    return AppendProgressLeavingOut(db, recordsOf(rows), reason);
 }
 
 std::vector<ProgressRow> read(SqliteDb &db)

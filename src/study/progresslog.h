@@ -58,6 +58,9 @@ bool exists(SqliteDb &db);
 void create(SqliteDb &db);
 // Appends the rows in one transaction: all of them are stored, or none.
 void append(SqliteDb &db, const std::vector<ProgressRow> &rows);
+// Appends the rows in one transaction, leaving out those the pool refuses for a reason of their
+// own; their indexes are returned and `reason` says why (AppendProgressLeavingOut).
+std::vector<size_t> appendLeavingOut(SqliteDb &db, const std::vector<ProgressRow> &rows, QString &reason);
 // Every row, in the order written; rows whose time or mode the log does not know are left out.
 std::vector<ProgressRow> read(SqliteDb &db);
 } // namespace ProgressLog

@@ -1,6 +1,7 @@
 #include "study/studysession.h"
 
 #include "core/runtimeerror.h"
+#include "pool/hintnote.h"
 #include "pool/optionaltables.h"
 #include "pool/poolstore.h"
 #include "pool/readsnapshot.h"
@@ -8,7 +9,10 @@
 #include "study/studyrules.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTime>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -27,6 +31,8 @@ StudySession::StudySession(std::shared_ptr<PoolStore> store, const StudyModelOpt
     , m_clock(options.clock)
     , m_followOthers(followOthers)
 {
+    m_retry.setObjectName(QStringLiteral("keptRetry"));
+    m_retry.setParent(this); // found by tests, which tick it rather than wait
     m_retry.setInterval(kRetryMilliseconds);
     connect(&m_retry, &QTimer::timeout, this, [this] {
         try {
@@ -87,11 +93,56 @@ void StudySession::setClock(const Clock &clock)
     m_model.reset();
 }
 
-void StudySession::store(const std::vector<ProgressRow> &rows)
+std::vector<size_t> StudySession::store(const std::vector<ProgressRow> &rows)
 {
     if (m_store->isReadOnly())
-        throw RuntimeError::reasonOnly(m_store->readOnlyReason());
-    ProgressLog::append(m_store->db(), rows);
+        throw RuntimeError::reasonOnly(m_store->readOnlyReason()).withCause(RuntimeError::Cause::ReadOnly);
+    try {
+        ProgressLog::append(m_store->db(), rows);
+        return {};
+    } catch (const RuntimeError &error) {
+        if (error.passes())
+            throw;
+    }
+    // A row the pool refuses for a reason of its own would hold up every later one for ever.
+    QString reason;
+    const std::vector<size_t> refused = ProgressLog::appendLeavingOut(m_store->db(), rows, reason);
+    QStringList numbers;
+    for (const size_t i : refused) {
+        m_setAside.push_back(rows[i]);
+        numbers << rows[i].number;
+    }
+    if (!refused.empty())
+        Q_EMIT rowsSetAside(numbers, reason);
+    return refused;
+}
+
+bool StudySession::followMovedPool()
+{
+    if (!QFileInfo::exists(m_store->path()))
+        return false;
+    try {
+        m_store->reopen();
+    } catch (const RuntimeError &) {
+        return false; // not a pool there (yet)
+    }
+    // Another file: the model is read from it again, with what is kept.
+    if (m_model)
+        m_asked = m_model->askedNumbers();
+    m_model.reset();
+    Q_EMIT poolReopened();
+    return true;
+}
+
+std::vector<size_t> StudySession::storeFollowing(const std::vector<ProgressRow> &rows)
+{
+    try {
+        return store(rows);
+    } catch (const RuntimeError &error) {
+        if (error.cause() != RuntimeError::Cause::Moved || !followMovedPool())
+            throw;
+    }
+    return store(rows);
 }
 
 void StudySession::record(const std::vector<ProgressRow> &rows)
@@ -99,16 +150,29 @@ void StudySession::record(const std::vector<ProgressRow> &rows)
     if (rows.empty())
         return;
     if (m_kept.empty()) {
-        store(rows);
+        storeFollowing(rows);
     } else {
         // The kept rows first, in one transaction with these: the log keeps the order answered.
         std::vector<ProgressRow> all = m_kept;
         all.insert(all.end(), rows.begin(), rows.end());
-        const ShortBusyWait shortWait(m_store->db(), kShortTryMilliseconds);
-        store(all);
+        std::vector<size_t> refused;
+        {
+            const ShortBusyWait shortWait(m_store->db(), kShortTryMilliseconds);
+            refused = storeFollowing(all);
+        }
+        const size_t kept = m_kept.size();
+        const auto refusedKept = std::count_if(refused.begin(), refused.end(), [kept](size_t i) { return i < kept; });
         m_kept.clear();
-        m_retry.stop();
-        Q_EMIT keptStored();
+        if (m_keptTexts.empty())
+            m_retry.stop();
+        Q_EMIT keptStored(int(kept) - int(refusedKept));
+    }
+    if (!m_keptTexts.empty()) {
+        try {
+            storeTexts();
+        } catch (const RuntimeError &) {
+            // The timer tries again.
+        }
     }
     if (m_model) {
         for (const ProgressRow &row : rows)
@@ -134,15 +198,93 @@ void StudySession::keep(const std::vector<ProgressRow> &rows)
     Q_EMIT changed();
 }
 
+void StudySession::keepText(const KeptText &text)
+{
+    m_keptTexts.push_back(text);
+    if (!m_store->isReadOnly())
+        m_retry.start();
+}
+
+void StudySession::storeText(const KeptText &text)
+{
+    if (m_store->isReadOnly())
+        throw RuntimeError::reasonOnly(m_store->readOnlyReason()).withCause(RuntimeError::Cause::ReadOnly);
+    if (text.kind == KeptText::Kind::Hint) {
+        // The hint typed into the trainer's box replaces its question's hint text.
+        const std::vector<std::int64_t> hints = m_store->find(HintField::GN, text.number);
+        if (!hints.empty()) {
+            m_store->update(HintsTable(), hints.front(), {{FieldIndex(HintField::Hints), text.text}});
+            return;
+        }
+    }
+    storeNote(text.number, text.text);
+}
+
+void StudySession::storeTexts()
+{
+    while (!m_keptTexts.empty()) {
+        try {
+            storeText(m_keptTexts.front());
+        } catch (const RuntimeError &error) {
+            if (error.cause() != RuntimeError::Cause::Moved || !followMovedPool())
+                throw;
+            storeText(m_keptTexts.front());
+        }
+        m_keptTexts.erase(m_keptTexts.begin());
+    }
+}
+
+bool StudySession::storeNote(const QString &number, const QString &text)
+{
+    const std::vector<std::int64_t> rowids = m_store->find(PoolField::GNumber, number);
+    if (!rowids.empty())
+        return AddHintWhereNone(*m_store, rowids.front(), text);
+    // A number stored with spaces around it, as the engine's questions are found without them.
+    const QString wanted = number.trimmed();
+    for (const StudyQuestion &question : model().questions()) {
+        if (question.number.compare(wanted, Qt::CaseInsensitive) == 0)
+            return AddHintWhereNone(*m_store, question.rowid, text);
+    }
+    return false;
+}
+
 void StudySession::retryKept()
 {
-    if (m_kept.empty())
-        return;
-    store(m_kept);
-    m_kept.clear();
+    if (!m_kept.empty()) {
+        const std::vector<size_t> refused = storeFollowing(m_kept);
+        const int stored = int(m_kept.size() - refused.size());
+        m_kept.clear();
+        // Our own write leaves the model as it is: it holds these rows already.
+        Q_EMIT keptStored(stored);
+    }
+    storeTexts();
     m_retry.stop();
-    // Our own write leaves the model as it is: it holds these rows already.
-    Q_EMIT keptStored();
+}
+
+void StudySession::forgetKept()
+{
+    m_kept.clear();
+    m_keptTexts.clear();
+    m_retry.stop();
+}
+
+void StudySession::storeKeptWork(const KeptWork &work)
+{
+    if (!work.answers.empty()) {
+        storeFollowing(work.answers);
+        // Read again: these answers are older than the model's.
+        if (m_model)
+            m_asked = m_model->askedNumbers();
+        m_model.reset();
+    }
+    // The answers are in the log now; a text the pool refuses waits with this session's.
+    for (const KeptText &text : work.texts)
+        keepText(text);
+    try {
+        storeTexts();
+    } catch (const RuntimeError &) {
+    }
+    Q_EMIT changed();
 }
 
 StudyModel &StudySession::model()
@@ -160,7 +302,10 @@ StudyModel &StudySession::model()
     if (!m_model || version != m_dataVersion) {
         const ReadSnapshot snapshot(m_store->db()); // one wait for a busy writer, not one a query
         const QStringList asked = m_model ? m_model->askedNumbers() : m_asked;
-        m_model = StudyModel::load(m_store->db(), m_kept, m_options);
+        // Rows set aside are the student's answers too, only not in the log.
+        std::vector<ProgressRow> unsaved = m_setAside;
+        unsaved.insert(unsaved.end(), m_kept.begin(), m_kept.end());
+        m_model = StudyModel::load(m_store->db(), unsaved, m_options);
         ++m_modelRead;
         m_model->restoreAsked(asked);
         m_dataVersion = version;

@@ -1,5 +1,7 @@
 #include "studywindows/examwindow.h"
 
+#include "platform/label.h"
+
 #include "study/answerrules.h"
 
 #include "core/text.h"
@@ -71,7 +73,7 @@ void setRow(QTableWidget *widget, int row, const QStringList &cells)
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells.at(column));
         // The whole text on hover too, should a row still be cut.
-        item->setToolTip(cells.at(column));
+        item->setToolTip(PlainToolTip(cells.at(column)));
         widget->setItem(row, column, item);
     }
 }
@@ -103,9 +105,9 @@ void ExamWindow::buildQuestionPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    position = new QLabel(page);
+    position = PlainLabel(page);
     position->setObjectName(QStringLiteral("position"));
-    number = new QLabel(page);
+    number = PlainLabel(page);
     number->setObjectName(QStringLiteral("number"));
     auto *heading = new QHBoxLayout;
     heading->addWidget(position);
@@ -157,7 +159,7 @@ void ExamWindow::buildResultPage(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    resultLine = new QLabel(page);
+    resultLine = PlainLabel(page);
     resultLine->setObjectName(QStringLiteral("resultLine"));
     resultLine->setWordWrap(true);
     // Focused when the result comes up, so that a screen reader reads it; not selectable, so
@@ -168,7 +170,7 @@ void ExamWindow::buildResultPage(QWidget *page)
     bold.setBold(true);
     resultLine->setFont(bold);
     layout->addWidget(resultLine);
-    auto *partsLabel = new QLabel(QStringLiteral("By subelement:"), page);
+    auto *partsLabel = PlainLabel(QStringLiteral("By subelement:"), page);
     subelements = table(page, QStringLiteral("Subelements"), {QStringLiteral("Subelement"),
                                                                QStringLiteral("Right"), QStringLiteral("Asked")});
     subelements->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -177,7 +179,7 @@ void ExamWindow::buildResultPage(QWidget *page)
     partsLabel->setBuddy(subelements);
     layout->addWidget(partsLabel);
     layout->addWidget(subelements, 1);
-    auto *missedLabel = new QLabel(QStringLiteral("Missed questions (Enter or a double-click shows one again):"), page);
+    auto *missedLabel = PlainLabel(QStringLiteral("Missed questions (Enter or a double-click shows one again):"), page);
     missedLabel->setWordWrap(true);
     missed = table(page, QStringLiteral("Missed questions"),
                    {QStringLiteral("Question"), QStringLiteral("Your answer"), QStringLiteral("Right answer")});
@@ -382,17 +384,28 @@ bool ExamWindow::mayClose()
             .arg(answered)
             .arg(Plural(static_cast<int>(m_exam.questions.size()), "question")),
         {QStringLiteral("&Keep Answers"), QStringLiteral("&Drop Answers"), QStringLiteral("&Cancel")}, 2);
+    if (m_settled)
+        return true; // kept meanwhile: the program is ending
     if (choice == 2)
         return false;
-    m_settled = true;
     if (choice == 0) {
-        qCInfo(lcExam, "exam: closed unfinished, %d answers kept", answered);
-        if (onFinished)
-            onFinished(ExamRows(m_exam, m_chosen, clock.now()));
+        keepUnfinished();
     } else {
+        m_settled = true;
         qCInfo(lcExam, "exam: closed unfinished, %d answers dropped", answered);
     }
     return true;
+}
+
+void ExamWindow::keepUnfinished()
+{
+    const auto answered = static_cast<int>(m_chosen.size() - std::count(m_chosen.begin(), m_chosen.end(), 0));
+    if (m_finished || m_settled || answered == 0)
+        return;
+    m_settled = true;
+    qCInfo(lcExam, "exam: closed unfinished, %d answers kept", answered);
+    if (onFinished)
+        onFinished(ExamRows(m_exam, m_chosen, clock.now()));
 }
 
 void ExamWindow::closeEvent(QCloseEvent *event)

@@ -63,6 +63,9 @@ public:
     // Whether the window may close now: an unfinished exam with answers asks to keep them as
     // study answers (handed to onFinished, as Finish does), to drop them, or to stay open.
     bool mayClose();
+    // Keeps the answers of an unfinished exam without asking, as "Keep Answers" does: for a program
+    // that must end while nobody can be asked.
+    void keepUnfinished();
 
     // Controls, for the keyboard and the tests.
     QLabel *position = nullptr; // "Question 3 of 35"

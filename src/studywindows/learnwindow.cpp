@@ -1,6 +1,7 @@
 #include "studywindows/learnwindow.h"
 
 #include "core/runtimeerror.h"
+#include "platform/label.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "studywindows/answerkeys.h"
@@ -39,7 +40,7 @@ QString letterOf(int choice)
 // A line a screen reader reads by its name and its text.
 QLabel *namedLine(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = PlainLabel(parent);
     label->setObjectName(name.toLower());
     label->setAccessibleName(name);
     label->setWordWrap(true);
@@ -64,7 +65,7 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     setWindowTitle(QStringLiteral("Learn - ") + ElementName(letter));
     auto *outer = new QVBoxLayout(this);
 
-    number = new QLabel(this);
+    number = PlainLabel(this);
     number->setObjectName(QStringLiteral("number"));
     QFont bold = number->font();
     bold.setBold(true);
@@ -102,7 +103,7 @@ LearnWindow::LearnWindow(StudyGuide &guide, const QString &letter, QWidget *pare
     notice->hide();
     outer->addWidget(notice);
     auto *dateRow = new QHBoxLayout;
-    auto *dateLabel = new QLabel(QStringLiteral("&Exam date:"), this);
+    auto *dateLabel = PlainLabel(QStringLiteral("&Exam date:"), this);
     examDate = new ExamDateEdit(this);
     examDate->setObjectName(QStringLiteral("examDate"));
     examDate->setAccessibleName(QStringLiteral("Exam date"));
@@ -316,7 +317,7 @@ void LearnWindow::addNote()
     if (!m_shown || !isAnswered() || !storeNote || !m_shown->hint.trimmed().isEmpty())
         return;
     const QString note =
-        InputBox(QStringLiteral("Your note on question %1, shown after every answer to it from now on:").arg(m_shown->number));
+        InputText(QStringLiteral("Your note on question %1, shown after every answer to it from now on:").arg(m_shown->number));
     if (note.trimmed().isEmpty())
         return;
     if (!storeNote(*m_shown, note))

@@ -1,5 +1,7 @@
 #include "studywindows/progresswindow.h"
 
+#include "platform/label.h"
+
 #include "core/runtimeerror.h"
 #include "platform/dialogs.h"
 #include "platform/guarded.h"
@@ -107,7 +109,7 @@ ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     if (m_readiness) {
         chart = m_readiness->widget();
     } else {
-        auto *unavailable = new QLabel(
+        auto *unavailable = PlainLabel(
             QStringLiteral("The chart of readiness over time is unavailable: %1.").arg(why), this);
         unavailable->setWordWrap(true);
         unavailable->setAlignment(Qt::AlignCenter);
@@ -117,7 +119,7 @@ ProgressWindow::ProgressWindow(StudyGuide *guide, QWidget *parent)
     chart->setObjectName(QStringLiteral("readinessChart"));
     chart->setAccessibleName(QStringLiteral("Readiness over time"));
     outer->addWidget(chart, 2);
-    chartNote = new QLabel(this);
+    chartNote = PlainLabel(this);
     chartNote->setObjectName(QStringLiteral("chartNote"));
     chartNote->setWordWrap(true);
     chartNote->hide();
@@ -176,7 +178,7 @@ void ProgressWindow::build(const StudyModel &model)
     bars.clear();
     m_summaries.clear();
     if (model.elements().empty()) {
-        auto *none = new QLabel(QStringLiteral("The pool holds no exam questions."), m_content);
+        auto *none = PlainLabel(QStringLiteral("The pool holds no exam questions."), m_content);
         m_layout->addWidget(none);
     }
     for (size_t e = 0; e < model.elements().size(); ++e) {
@@ -184,7 +186,7 @@ void ProgressWindow::build(const StudyModel &model)
         auto *box = new QGroupBox(ElementHeading(element.letter), m_content);
         box->setAccessibleName(ElementHeading(element.letter));
         auto *layout = new QVBoxLayout(box);
-        auto *line = new QLabel(box);
+        auto *line = PlainLabel(box);
         line->setObjectName(QStringLiteral("summary") + element.letter);
         line->setWordWrap(true);
         QFont bold = line->font();
@@ -194,7 +196,7 @@ void ProgressWindow::build(const StudyModel &model)
         summaries.push_back(line);
         if (m_guide) {
             auto *dateRow = new QHBoxLayout;
-            auto *dateLabel = new QLabel(QStringLiteral("&Exam date:"), box);
+            auto *dateLabel = PlainLabel(QStringLiteral("&Exam date:"), box);
             auto *date = new ExamDateEdit(box);
             StudyGuide *guide = m_guide;
             date->setClock(Clock([guide] { return guide->now(); }));
@@ -210,19 +212,19 @@ void ProgressWindow::build(const StudyModel &model)
             connect(date, &ExamDateEdit::examDateChanged, this,
                     Guarded([this, e](const QDate &chosen) { examDateChosen(e, chosen); }));
         }
-        auto *meaning = new QLabel(box);
+        auto *meaning = PlainLabel(box);
         meaning->setObjectName(QStringLiteral("meaning") + element.letter);
         meaning->setWordWrap(true);
         layout->addWidget(meaning);
         meanings.push_back(meaning);
-        auto *forecast = new QLabel(box);
+        auto *forecast = PlainLabel(box);
         forecast->setObjectName(QStringLiteral("forecast") + element.letter);
         forecast->setWordWrap(true);
         forecast->hide();
         layout->addWidget(forecast);
         forecasts.push_back(forecast);
         for (const StudySubelement &part : element.subelements) {
-            auto *name = new QLabel(part.title.isEmpty() ? part.code : part.code + QLatin1Char(' ') + part.title, box);
+            auto *name = PlainLabel(part.title.isEmpty() ? part.code : part.code + QLatin1Char(' ') + part.title, box);
             name->setWordWrap(true);
             auto *bar = new QProgressBar(box);
             bar->setObjectName(QStringLiteral("bar") + part.code);

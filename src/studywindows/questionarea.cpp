@@ -1,5 +1,7 @@
 #include "studywindows/questionarea.h"
 
+#include "platform/label.h"
+
 #include "studywindows/figureview.h"
 
 #include <QLabel>
@@ -17,7 +19,7 @@ QuestionArea::QuestionArea(QWidget *parent)
     auto *content = new QWidget(this);
     m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    question = new QLabel(content);
+    question = PlainLabel(content);
     question->setObjectName(QStringLiteral("question"));
     question->setWordWrap(true);
     question->setTextFormat(Qt::PlainText);

@@ -9,6 +9,7 @@
 #include "pool/poolswap.h"
 #include "pool/poolwriter.h"
 #include "pool/questionnumber.h"
+#include "pool/sqlite.h"
 #include "figures/frmpicture.h"
 #include "figures/frmtable.h"
 #include "platform/dialogs.h"
@@ -19,6 +20,7 @@
 #include "platform/textbox.h"
 #include "platform/twips.h"
 #include "platform/wrappingbutton.h"
+#include "study/keptfile.h"
 #include "trainer/toolprocess.h"
 #include "trainer/trainerstudy.h"
 
@@ -35,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <optional>
 
 namespace corvane {
 
@@ -199,7 +203,7 @@ void frmMarro::createControls()
     Text2 = place(new TextBox(c, true, true), "Text2", 8640, 840, 495, 285, false);
     Text9 = place(new TextBox(c), "Text9", 2400, 5040, 255, 375, false);
     Command7 = place(new QPushButton(c), "Command7", 240, 1440, 135, 255, false);
-    auto *richText = new QLabel(QStringLiteral("RichText"), c);
+    auto *richText = PlainLabel(QStringLiteral("RichText"), c);
     RichTextBox3 = place(richText, "RichTextBox3", 4080, 0, 1455, 375, false);
 
     // Focus order of the visible controls; the focus starts on "Search".
@@ -351,6 +355,8 @@ bool frmMarro::Start()
     }
     // Once the window shows: a study folder the launcher made with the sample greets the student.
     QTimer::singleShot(0, this, Guarded([this] { Study->greetFirstStart(); }));
+    // Work the last session could not store waits beside the pool.
+    QTimer::singleShot(0, this, Guarded([this] { Study->offerKeptWork(); }));
     return true;
 }
 
@@ -498,9 +504,14 @@ bool frmMarro::exitProgram()
         } catch (const RuntimeError &error) {
             const QString question = Trim(Text1->text());
             if (!AskYesNo(QStringLiteral("The hint you typed for question %1 cannot be stored: %2. "
-                                         "Exit anyway and lose it?")
+                                         "Exit anyway? It is kept beside the pool and offered at the next start.")
                               .arg(question.isEmpty() ? QStringLiteral("(none)") : question, error.reason())))
                 return false;
+            try {
+                SaveKeptWork(m_store->path(), {{}, {{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()}}});
+            } catch (const RuntimeError &kept) {
+                MsgBox(QStringLiteral("The hint cannot be kept beside the pool either: %1. It is lost.").arg(kept.reason()));
+            }
         }
     }
     if (Study && !Study->mayExit())
@@ -511,6 +522,32 @@ bool frmMarro::exitProgram()
     }
     EndProgram();
     return true;
+}
+
+bool frmMarro::endSession()
+{
+    // A logout waits a few seconds at most before it kills: no long wait for another program's
+    // lock, the file beside the pool takes what the pool does not.
+    std::optional<ShortBusyWait> shortWait;
+    if (m_store)
+        shortWait.emplace(m_store->db(), 500);
+    std::optional<KeptText> typedHint;
+    if (Data2 && Data2->hasCurrentRecord()) {
+        try {
+            Data2->SaveEdits();
+        } catch (const RuntimeError &) {
+            typedHint = KeptText{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()};
+        }
+    }
+    return !Study || Study->endSession(typedHint);
+}
+
+std::optional<KeptText> frmMarro::takeTypedHint()
+{
+    if (!Data2 || !Data2->hasCurrentRecord() || !Data2->hasEdits())
+        return std::nullopt;
+    Data2->forgetEdits();
+    return KeptText{KeptText::Kind::Hint, Trim(Text11->text()), Text10->text()};
 }
 
 void frmMarro::mnuHelpAbout_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "authoring/pooltextcutter.h"
+#include "study/keptfile.h"
 
 #include <QLoggingCategory>
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -67,6 +69,14 @@ public:
 
     // How long converting an Access pool at start may take before it is stopped.
     std::chrono::milliseconds AccessConversionLimit{std::chrono::minutes(2)};
+
+    // Ends without asking, as when the desktop session ends or a signal asks the program to stop:
+    // a typed hint and kept answers are stored, or kept beside the pool for the next start.
+    // False when even that failed.
+    bool endSession();
+    // What was typed into the hint box and not stored, taken out of it (it is no longer written
+    // back by record): the pool file was replaced, and its record may be another's now.
+    std::optional<KeptText> takeTypedHint();
 
     // Handlers, named after their control and event.
     void Form_Load();

@@ -23,6 +23,7 @@
 #include "trainer/frmmarro.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -97,6 +98,7 @@ void TrainerStudy::setStore(std::shared_ptr<PoolStore> store)
     m_guide = std::make_unique<SessionGuide>(*m_session);
     // Every recorded answer, from any window, and a new exam date refresh what shows readiness.
     connect(m_session.get(), &StudySession::changed, this, &TrainerStudy::refreshStudyWindows);
+    watchSession();
 }
 
 void TrainerStudy::setClock(const Clock &clock)
@@ -112,20 +114,30 @@ bool TrainerStudy::mayExit()
     if (m_exam && !m_exam->close())
         return false;
     // A pool opened read-only was said to keep them until Corvane closes.
-    if (!m_session || m_session->kept().empty() || m_session->store().isReadOnly())
+    if (!m_session || m_session->keptWork().empty() || m_session->store().isReadOnly())
         return true;
     for (;;) {
         try {
             m_session->retryKept();
             return true;
         } catch (const RuntimeError &error) {
-            const int count = static_cast<int>(m_session->kept().size());
-            const QString answers = count == 1 ? QStringLiteral("Your last answer is")
-                                               : QStringLiteral("Your last %1 answers are").arg(count);
-            if (!AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save them? "
-                                         "No closes Corvane and loses them.")
-                              .arg(answers, error.reason())))
-                return true;
+            const KeptWork work = m_session->keptWork();
+            const int count = static_cast<int>(work.answers.size());
+            QString what = KeptWorkCount(work);
+            what[0] = what[0].toUpper();
+            const bool one = size_t(count) + work.texts.size() == 1;
+            const QString answers = !work.texts.empty() ? what + (one ? QStringLiteral(" is") : QStringLiteral(" are"))
+                                    : count == 1        ? QStringLiteral("Your last answer is")
+                                                        : QStringLiteral("Your last %1 answers are").arg(count);
+            const QString them = one ? QStringLiteral("it") : QStringLiteral("them");
+            if (AskYesNo(QStringLiteral("%1 not saved in the pool yet: %2. Try again to save %3? No closes "
+                                        "Corvane and keeps %3 beside the pool for its next start.")
+                             .arg(answers, error.reason(), them)))
+                continue;
+            if (!saveKeptWork(std::nullopt))
+                MsgBox(QStringLiteral("%1 cannot be kept beside the pool either (\"%2\"): lost.")
+                           .arg(what, QFileInfo(KeptFilePath(m_session->store().path())).fileName()));
+            return true;
         }
     }
 }
@@ -146,7 +158,7 @@ void TrainerStudy::record(const std::vector<ProgressRow> &rows)
         // Kept, and stored as soon as the pool takes them: the student hears of it once.
         const bool first = m_session->kept().empty();
         m_session->keep(rows);
-        if (first)
+        if (first && !m_ending)
             MsgBox(CannotSaveProgressMessage(error.reason(), !m_session->store().isReadOnly()));
     }
 }
@@ -246,7 +258,17 @@ bool TrainerStudy::storeNote(const LearnQuestion &question, const QString &note)
     if (question.index < 0 || size_t(question.index) >= questions.size())
         return false;
     // By the question's rowid: the hint takes its number exactly as the pool holds it.
-    const bool stored = AddHintWhereNone(m_session->store(), questions[size_t(question.index)].rowid, note);
+    bool stored = false;
+    try {
+        stored = AddHintWhereNone(m_session->store(), questions[size_t(question.index)].rowid, note);
+    } catch (const RuntimeError &error) {
+        // Kept like an answer, and stored with the kept answers; the window shows it meanwhile.
+        m_session->keepText({KeptText::Kind::Note, question.number, note});
+        MsgBox(QStringLiteral("Your note cannot be stored in the pool right now: %1. Corvane keeps it and stores it "
+                              "as soon as the pool takes it.")
+                   .arg(error.reason()));
+        return true;
+    }
     m_form.hintsChanged();
     return stored;
 }

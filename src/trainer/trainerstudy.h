@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "study/keptfile.h"
 #include "study/exam.h"
 #include "toolprotocol/toollines.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -45,6 +47,12 @@ public:
     // failed writes are tried once more, and when the pool still refuses them the student chooses
     // between trying again and losing them.
     bool mayExit();
+    // When Corvane must end without asking (a logout, a signal): what the pool still refuses, and
+    // `typedHint` when the trainer's hint box could not store it, goes into the file beside the pool
+    // that the next start offers to take in. False when not even that could be written.
+    bool endSession(const std::optional<KeptText> &typedHint);
+    // At start: work an earlier end kept beside the pool is offered to be stored.
+    void offerKeptWork();
 
     void mnuStudyImport_Click();
     // On the first start in a study folder the launcher made with the sample (the pool carries
@@ -82,8 +90,13 @@ private:
     void offerToStudy(const QString &letter);
     // Opens Learn on the element, or brings it to the front; `missedFirst` turns Missed first on.
     void openLearn(const QString &letter, bool missedFirst);
-    // Learn's note on a question without a hint, stored as its hint.
+    // Learn's note on a question without a hint, stored as its hint, or kept until the pool takes
+    // it.
     bool storeNote(const LearnQuestion &question, const QString &note);
+    // The session's news: rows set aside, the pool reopened at its path, kept answers stored.
+    void watchSession();
+    // Keeps what the pool still refuses beside it; false, with the student told, when that fails.
+    bool saveKeptWork(const std::optional<KeptText> &typedHint);
     // Where a study window opens: beside the trainer, its menu bar left in sight.
     void placeBesideTrainer(QWidget *window);
 
@@ -94,8 +107,13 @@ private:
     QPointer<ExamWindow> m_exam;
     QPointer<LearnWindow> m_learn;
     QPointer<ProgressWindow> m_progress;
+    bool m_toldSetAside = false;
+    bool m_ending = false; // ending without the student: nothing is said any more
 };
 
+// What the student reads once kept answers are stored after all: "Your 3 kept answers are saved
+// now."
+QString KeptStoredMessage(int answers);
 // The arguments of `corvane-pool import-official` for a document and a pool: a dry run, which
 // only reads, or the import replacing the element.
 QStringList OfficialImportArguments(const QString &document, const QString &pool, bool dryRun);

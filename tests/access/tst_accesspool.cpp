@@ -4,11 +4,14 @@
 #include "pool/poolstore.h"
 #include "core/runtimeerror.h"
 
+#include "support/crashharness.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -551,7 +554,18 @@ void TestAccessPool::killedConversion()
     QVERIFY(succeeded(convertInChild(reference)));
     const qint64 span = std::max<qint64>(clock.nsecsElapsed() / 1000 * 3 / 2, 1000);
 
-    for (int round = 0; round < 10; ++round) {
+    // Kills at moments drawn from a seed a failure names, and beyond ten rounds until one has come
+    // in the middle of the conversion, without which the test proves little.
+    const quint32 seed = corvane::test::CrashSeed();
+    QRandomGenerator random(seed);
+    int midConversion = 0;
+    int round = 0;
+    for (; round < 10 || (midConversion == 0 && round < 50); ++round) {
+        const QString context = QStringLiteral("round %1, %2").arg(round).arg(corvane::test::SeedNote(seed));
+        const auto named = qScopeGuard([&context] {
+            if (QTest::currentTestFailed())
+                qWarning("%s", qPrintable(context));
+        });
         const QString folder = dir.filePath(QString::number(round));
         QVERIFY(QDir().mkpath(folder));
         const QString target = folder + QStringLiteral("/tolvin2.mdb");
@@ -560,16 +574,19 @@ void TestAccessPool::killedConversion()
 
         const pid_t child = convertInChild(target);
         QVERIFY(child > 0);
-        usleep(useconds_t(QRandomGenerator::global()->bounded(span)));
+        usleep(useconds_t(random.bounded(span)));
         kill(child, SIGKILL);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(!WIFEXITED(status) || WEXITSTATUS(status) == 0, "the conversion failed");
+        QVERIFY2(!WIFEXITED(status) || WEXITSTATUS(status) == 0, qPrintable("the conversion failed, " + context));
+        // Its pool still under the partial name: the kill came inside the conversion's writes.
+        if (!QDir(folder).entryList({QStringLiteral("tolvin2.mdb.partial-*")}, QDir::Files).isEmpty())
+            ++midConversion;
 
         const QString kept = target + QStringLiteral(".access");
         if (inPlace && contents(target) == original) {
             // Killed before the new pool took the name; a kept link may already be there.
-            QVERIFY(!QFileInfo::exists(kept) || contents(kept) == original);
+            QVERIFY2(!QFileInfo::exists(kept) || contents(kept) == original, qPrintable(context));
             continue;
         }
         if (!inPlace && !QFileInfo::exists(target))
@@ -582,6 +599,9 @@ void TestAccessPool::killedConversion()
         if (inPlace)
             QCOMPARE(contents(kept), original);
     }
+    QVERIFY2(midConversion > 0, qPrintable(QStringLiteral("no kill of %1 came inside the conversion, %2")
+                                               .arg(round)
+                                               .arg(corvane::test::SeedNote(seed))));
 }
 
 QTEST_MAIN(TestAccessPool)

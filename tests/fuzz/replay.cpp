@@ -1,6 +1,8 @@
 // Replays inputs through a fuzz target's entry point without libFuzzer: every file named on the
 // command line, or every file of the folders named. The suite runs each target over its seeds
-// and its findings, so an input that once broke the code stays a test.
+// and its findings, so an input that once broke the code stays a test. The first argument is the
+// seeds: missing or empty, the replay fails, for a replay of nothing passes whatever the code
+// does; the findings may not exist yet.
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +33,17 @@ int main(int argc, char *argv[])
         ++replayed;
         return true;
     };
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SEEDS [INPUT...]\n", argv[0]);
+        return 1;
+    }
     for (int i = 1; i < argc; ++i) {
         const QString path = QFile::decodeName(argv[i]);
+        const int before = replayed;
+        if (i == 1 && !QFileInfo::exists(path)) {
+            std::fprintf(stderr, "the seeds %s are missing\n", qPrintable(path));
+            return 1;
+        }
         if (QFileInfo(path).isDir()) {
             const QDir dir(path);
             for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
@@ -40,6 +51,10 @@ int main(int argc, char *argv[])
                     return 1;
             }
         } else if (QFileInfo::exists(path) && !replay(path)) {
+            return 1;
+        }
+        if (i == 1 && replayed == before) {
+            std::fprintf(stderr, "the seeds %s hold no input\n", qPrintable(path));
             return 1;
         }
     }

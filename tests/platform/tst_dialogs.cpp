@@ -1,13 +1,17 @@
 // The real boxes of the dialog service with buttons of their own and with a day to choose,
 // answered by the keys and clicks a student uses: the default on Enter, the named one on Escape,
-// and no day before the first allowed.
+// and no day before the first allowed; and the editor of long texts.
 
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +52,10 @@ private Q_SLOTS:
     void buttons();
     void day_data();
     void day();
+    void longTextWhole_data();
+    void longTextWhole();
+    void choice_data();
+    void choice();
 };
 
 void TestDialogs::buttons_data()
@@ -110,6 +118,59 @@ void TestDialogs::day()
     QtDialogs dialogs;
     QCOMPARE(dialogs.dateBox("On which day is your exam?", QDate(2026, 12, 14)), chosen);
     QCOMPARE(prompt, QString("On which day is your exam?"));
+}
+
+void TestDialogs::longTextWhole_data()
+{
+    // A note pasted whole: no line field's 32,767 characters, lines kept.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a million characters") << QString(1000000, QLatin1Char('x'));
+    QTest::newRow("several lines") << QStringLiteral("first\nsecond\n\tthird");
+}
+
+void TestDialogs::longTextWhole()
+{
+    QFETCH(QString, text);
+    const std::unique_ptr<QInputDialog> dialog = MakeTextDialog(QStringLiteral("Your note on T0B01 <b>CHANGED</b>:"));
+    dialog->show();
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(dialog->findChild<QPlainTextEdit *>());
+    QVERIFY(!dialog->findChild<QLineEdit *>() || !dialog->findChild<QLineEdit *>()->isVisible());
+    auto *editor = dialog->findChild<QPlainTextEdit *>();
+    editor->setPlainText(text);
+    QCOMPARE(dialog->textValue().size(), text.size());
+    QCOMPARE(dialog->textValue(), text);
+    QTest::keyClick(editor, Qt::Key_Return); // a new line, not OK
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->textValue().size(), text.size() + 1);
+}
+
+void TestDialogs::choice_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Enter: the one offered") << QList<int>{Qt::Key_Return} << 1;
+    QTest::newRow("the next one") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 2;
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << -1;
+}
+
+void TestDialogs::choice()
+{
+    // The prompt may name pool text: shown as written.
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
+    QList<Qt::TextFormat> formats;
+    whenOpen([&](QWidget *box) {
+        for (QLabel *label : box->findChildren<QLabel *>())
+            formats << label->textFormat();
+        press(box, keys);
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.choose("Which exam, <b>T0B01</b>?", {"Technician", "General", "Amateur Extra"}, 1), chosen);
+    QVERIFY(!formats.isEmpty());
+    for (const Qt::TextFormat format : formats)
+        QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QTest>
+#include <QTextDocument>
 
 using corvane::DefaultFormFont;
 using corvane::kMinimumLabelPoints;
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void hiddenLabelFitsWhenShown();
     void textRectIsWherePainted_data();
     void textRectIsWherePainted();
+    void markupShownAsWritten_data();
+    void markupShownAsWritten();
 };
 
 void TestLabel::standInFont()
@@ -174,6 +177,33 @@ void TestLabel::textRectIsWherePainted()
     QVERIFY2(inkLeft >= area.left() && inkLeft <= area.left() + 1,
              qPrintable(QStringLiteral("ink at %1, text rectangle from %2").arg(inkLeft).arg(area.left())));
     QVERIFY(inkTop >= area.top());
+}
+
+void TestLabel::markupShownAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("font markup") << QStringLiteral("T0B01 <font color=red size=7>CHANGED</font> ") + kTooLong;
+    QTest::newRow("a whole page") << QStringLiteral("<html><body><h1>BIG</h1></body></html>") + kTooLong;
+    QTest::newRow("plain text stays as it is") << kTooLong;
+}
+
+void TestLabel::markupShownAsWritten()
+{
+    // Pool text in a label and in the tip that offers it whole reads as written, markup and all.
+    QFETCH(QString, text);
+    BoxFixture box;
+    box.label->setText(text);
+    QCOMPARE(box.label->textFormat(), Qt::PlainText);
+    const QString tip = box.label->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText().simplified(), text.simplified());
+    QLabel *plain = corvane::PlainLabel(text, &box.window);
+    QCOMPARE(plain->textFormat(), Qt::PlainText);
+    QCOMPARE(corvane::PlainToolTip(kLong), kLong);
 }
 
 QTEST_MAIN(TestLabel)

@@ -120,8 +120,11 @@ void TestCrashSafety::killedWhileWriting()
     Reported reported;
     int importSerial = 0;
     qsizetype unreported = 0;
-    for (int run = 0; run < kills; ++run) {
-        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(harness.seed());
+    // A write through a write-ahead log leaves no rollback journal to count.
+    const bool countsJournals = kind != QLatin1String("import");
+    int run = 0;
+    for (; countsJournals ? harness.wantsKill(run, kills) : run < kills; ++run) {
+        const QString context = QStringLiteral("run %1, %2").arg(run).arg(harness.seedNote());
         QString program = QStringLiteral(CORVANE_POOL_PROCESS);
         QStringList arguments = {QStringLiteral("burst"), kind, QString::number(run)};
         if (kind == QLatin1String("import")) {
@@ -176,8 +179,11 @@ void TestCrashSafety::killedWhileWriting()
         QVERIFY2(unreported <= run + 1, qPrintable(context));
     }
     qInfo("%d kills, %d writes reported, %d kills left a hot rollback journal, %d unreported "
-          "writes found stored (seed %u)",
-          kills, reported.writes, harness.midTransaction(), int(unreported), harness.seed());
+          "writes found stored (%s)",
+          run, reported.writes, harness.midTransaction(), int(unreported), qPrintable(harness.seedNote()));
+    if (countsJournals)
+        QVERIFY2(harness.midTransaction() > 0,
+                 qPrintable(QStringLiteral("no kill of %1 landed inside a transaction, %2").arg(run).arg(harness.seedNote())));
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

@@ -296,10 +296,34 @@ def check_sql(root, problems):
                                         % (os.path.relpath(path, root), number, line.strip()))
 
 
+# Text from the pool is never taken for markup: the windows make their labels with PlainLabel
+# (src/platform/label.h) and give a tool tip a text of their own or one through PlainToolTip.
+NEW_QLABEL = re.compile(r"\bnew\s+QLabel\b")
+TOOL_TIP = re.compile(r"setToolTip\((?!QStringLiteral\(\"[^\"%]*\"\)\)|PlainToolTip\()")
+
+
+def check_plain_text(root, problems):
+    for folder, _, files in os.walk(os.path.join(root, "src")):
+        if os.path.relpath(folder, root) == os.path.join("src", "platform"):
+            continue
+        for name in files:
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(folder, name)
+            for number, line in enumerate(read(path).splitlines(), 1):
+                code = line.split("//")[0]
+                if NEW_QLABEL.search(code):
+                    problems.append("%s:%d: a QLabel not made by PlainLabel: %s"
+                                    % (os.path.relpath(path, root), number, line.strip()))
+                if TOOL_TIP.search(code):
+                    problems.append("%s:%d: a tool tip that may take text for markup: %s"
+                                    % (os.path.relpath(path, root), number, line.strip()))
+
+
 # The study engine's parts, each including only those before it; the helpers of the library
 # (its first entry) are below them all.
 STUDY_PARTS = [
-    ["answerrules", "engine", "numberindex", "progresslog", "studyrules"],
+    ["answerrules", "engine", "keptfile", "numberindex", "progresslog", "studyrules"],
     ["poolstructure"], ["timeline"], ["memory"], ["memoryfit"], ["questionstates"], ["readiness"],
     ["history"], ["choice"], ["forecast"], ["studymodel"], ["studysession"],
     ["exam", "studyguide", "tutor"],
@@ -340,6 +364,7 @@ def main():
     check_architecture(root, libraries, problems)
     check_sql(root, problems)
     check_study_parts(root, problems)
+    check_plain_text(root, problems)
     for problem in problems:
         print(problem)
     print("%d libraries in %d folders; %d problems" % (len(libraries), len(set(libraries.values())),

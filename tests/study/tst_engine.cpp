@@ -7,11 +7,13 @@
 #include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studysession.h"
+#include "study/timeline.h"
 
 #include "studypool.h"
 
 #include <QMap>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void coverOrChoose_data();
     void coverOrChoose();
     void examDates();
+    void examDay_data();
+    void examDay();
     void learnAnswersAndToday();
     void rowsLaterThanNow();
     void historyThinned();
@@ -201,13 +205,69 @@ void TestEngine::examDates()
     QCOMPARE(other.readiness(0).examDate, QDate(2027, 1, 18));
     QCOMPARE(other.readiness(0).percent, later.percent);
 
-    // A date whose exam has been: an exam now.
-    testNow = secondsOf("2027-01-18T12:00:00Z");
+    // The exam's day to its end (local days are UTC days here), then an exam now.
+    testNow = secondsOf("2027-01-18T23:59:59Z");
+    QCOMPARE(StudySession(PoolStore::open(pool.path()), onTestClock()).readiness(0).examDate, QDate(2027, 1, 18));
+    testNow = secondsOf("2027-01-19T00:00:00Z");
     QVERIFY(!StudySession(PoolStore::open(pool.path()), onTestClock()).readiness(0).examDate.isValid());
 
     session.setExamDate("T", QDate());
     QVERIFY(!session.examDate("T").isValid());
     QVERIFY(ReadExamDates(pool.db()).isEmpty());
+}
+
+void TestEngine::examDay_data()
+{
+    // An exam on 2027-01-18 counts through the student's local day of it, in every zone; the
+    // engine, the timeline's days and the windows read the one rule.
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("applies");
+    const struct
+    {
+        const char *zone;
+        const char *name;
+    } zones[] = {{"UTC", "UTC"}, {"America/Los_Angeles", "Los Angeles"}, {"Pacific/Auckland", "Auckland"}};
+    for (const auto &zone : zones) {
+        // Local times, turned into UTC in the test.
+        for (const auto &[local, applies] : std::initializer_list<std::pair<const char *, bool>>{
+                 {"2027-01-17T23:00:00", true},
+                 {"2027-01-18T00:00:00", true},
+                 {"2027-01-18T04:00:00", true},
+                 {"2027-01-18T12:00:00", true},
+                 {"2027-01-18T23:59:59", true},
+                 {"2027-01-19T00:00:00", false},
+                 {"2027-01-19T09:00:00", false}}) {
+            QTest::addRow("%s, %s", zone.name, local) << zone.zone << local << applies;
+        }
+    }
+}
+
+void TestEngine::examDay()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, now);
+    QFETCH(bool, applies);
+    qputenv("TZ", zone.toLatin1());
+    tzset();
+    const auto back = qScopeGuard([] {
+        qputenv("TZ", "UTC");
+        tzset();
+    });
+    const QDateTime local = QDateTime::fromString(now, Qt::ISODate); // in the zone set
+    QCOMPARE(local.timeSpec(), Qt::LocalTime);
+    testNow = local.toSecsSinceEpoch();
+    QCOMPARE(ExamDateApplies(QDate(2027, 1, 18), testNow), applies);
+    LocalDays days;
+    QCOMPARE(LocalDays::date(days.dayOf(testNow)) <= QDate(2027, 1, 18), applies);
+
+    StudyPool pool;
+    pool.element("T", 2, 2);
+    pool.answer("T0A01", AnswerMode::Quiz, true, "2027-01-05T09:00:00Z");
+    StudySession session(PoolStore::open(pool.path()), onTestClock());
+    session.setExamDate("T", QDate(2027, 1, 18));
+    QCOMPARE(session.readiness(0).examDate, applies ? QDate(2027, 1, 18) : QDate());
+    QCOMPARE(session.model().examMoment(0, testNow).has_value(), applies);
 }
 
 void TestEngine::learnAnswersAndToday()
@@ -631,7 +691,9 @@ void TestEngine::refitApart()
         testNow += 30;
     }
     QCOMPARE(changed.count(), 105);
-    QTRY_VERIFY(changed.count() == 106);
+    // As long as the fit takes: a build with sanitizers may need far more than QTRY's 5 s; only
+    // the suite's time limit bounds a fit that never lands.
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() == 106, 280 * 1000);
     // The parameters a fit of the log up to the 100th answer gives.
     StudyModelOptions then;
     then.at = due;

@@ -44,8 +44,9 @@ void TestExamCrash::killedWhileWritingAnExam()
     CrashHarness harness(pool.folder(), pool.path() + QStringLiteral("-journal"), 20000);
     int reportedExams = 0;
     int unreported = 0;
-    for (int run = 0; run < kills; ++run) {
-        const QString context = QStringLiteral("run %1, seed %2").arg(run).arg(harness.seed());
+    int run = 0;
+    for (; harness.wantsKill(run, kills); ++run) {
+        const QString context = QStringLiteral("run %1, %2").arg(run).arg(harness.seedNote());
         const auto take = [&](const QString &line) {
             if (line.startsWith(QLatin1String("exam "))) {
                 QCOMPARE(line.section(QLatin1Char(' '), 2), QString::number(kGroups));
@@ -79,8 +80,10 @@ void TestExamCrash::killedWhileWritingAnExam()
         unreported = stored - reportedExams;
     }
     qInfo("%d kills, %d exams reported, %d kills left a hot rollback journal, %d unreported exams "
-          "found stored (seed %u)",
-          kills, reportedExams, harness.midTransaction(), unreported, harness.seed());
+          "found stored (%s)",
+          run, reportedExams, harness.midTransaction(), unreported, qPrintable(harness.seedNote()));
+    QVERIFY2(harness.midTransaction() > 0,
+             qPrintable(QStringLiteral("no kill of %1 landed inside a transaction, %2").arg(run).arg(harness.seedNote())));
 }
 
 QTEST_GUILESS_MAIN(TestExamCrash)

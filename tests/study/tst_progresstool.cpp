@@ -97,35 +97,48 @@ void TestProgressTool::noLogYet()
 
 void TestProgressTool::examDates_data()
 {
-    // The pool stores T's date; --exam-date replaces the dates of every element. An exam is at
-    // 12:00 UTC of its date: until then the readiness is for it, after it for an exam now. T has
-    // four groups of one question, three needed; T0A01 was answered right, which puts the fitted
-    // g at 8 / 29 = 0.276 (G's 27%). Eight hours after the answer T0A01 is all but certain (18%);
-    // thirteen days after, 0.82 (15%). Answered on the day of the report, that answer is the pace
-    // of the first day of study: one a day to the exam.
+    // The pool stores T's date; --exam-date replaces the dates of every element. A date applies
+    // through its local day (the zone of the machine): until its end the readiness is for it, after
+    // it for an exam now. T has four groups of one question, three needed; T0A01 was answered
+    // right, which puts the fitted g at 8 / 29 = 0.276 (G's 27%). Eight hours after the answer
+    // T0A01 is all but certain (18%); thirteen days after, 0.82 (15%). Answered on the day of the
+    // report, that answer is the pace of the first day of study: one a day to the exam.
+    QTest::addColumn<QString>("zone");
     QTest::addColumn<QString>("stored"); // T's date in ExamDates, empty for none
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("headings");
-    QTest::newRow("none stored") << "" << QStringList{"--at", "2027-01-05T18:30:00Z"}
+    const QString none = QStringLiteral("General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed");
+    const QString onTheDay = QStringLiteral(
+        "Technician (T): 14% likely to pass on 2027-01-18 if you stopped today; 1 of 4 questions known; 3 of 4 needed");
+    const QString now = QStringLiteral("Technician (T): 14% likely to pass today; 1 of 4 questions known; 3 of 4 needed");
+    QTest::newRow("none stored") << "UTC" << "" << QStringList{"--at", "2027-01-05T18:30:00Z"}
                                  << QStringList{"Technician (T): 18% likely to pass today; 1 of 4 questions known; 3 of 4 needed",
-                                                "General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed"};
-    QTest::newRow("stored for T") << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
+                                                none};
+    QTest::newRow("stored for T") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z"}
                                   << QStringList{"Technician (T): 98% likely to pass on 2027-01-18 at 1 a day (if you stopped today: 14%); 1 of 4 questions known; 3 of 4 needed",
-                                                 "General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed"};
+                                                 none};
     QTest::newRow("replaced for every element")
-        << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
+        << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-05T18:30:00Z", "--exam-date", "2027-02-01"}
         << QStringList{"Technician (T): 98% likely to pass on 2027-02-01 at 1 a day (if you stopped today: 12%); 1 of 4 questions known; 3 of 4 needed",
                        "General (G): 99% likely to pass on 2027-02-01 at 1 a day (if you stopped today: 27%); 0 of 1 questions known; 1 of 1 needed"};
-    QTest::newRow("stored, the morning of the exam") << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
-                                                     << QStringList{"Technician (T): 14% likely to pass on 2027-01-18 if you stopped today; 1 of 4 questions known; 3 of 4 needed",
-                                                                    "General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed"};
-    QTest::newRow("stored, passed at noon: an exam now") << "2027-01-18" << QStringList{"--at", "2027-01-18T12:00:00Z"}
-                                                         << QStringList{"Technician (T): 14% likely to pass today; 1 of 4 questions known; 3 of 4 needed",
-                                                                        "General (G): 27% likely to pass today; 0 of 1 questions known; 1 of 1 needed"};
+    QTest::newRow("stored, the morning of the exam") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-18T11:59:59Z"}
+                                                     << QStringList{onTheDay, none};
+    QTest::newRow("stored, the afternoon of the exam: still its day") << "UTC" << "2027-01-18"
+                                                                      << QStringList{"--at", "2027-01-18T23:59:59Z"}
+                                                                      << QStringList{onTheDay, none};
+    QTest::newRow("stored, the day after: an exam now") << "UTC" << "2027-01-18" << QStringList{"--at", "2027-01-19T00:00:00Z"}
+                                                        << QStringList{now, none};
+    QTest::newRow("Los Angeles, 04:00 on the exam morning") << "America/Los_Angeles" << "2027-01-18"
+                                                            << QStringList{"--at", "2027-01-18T12:00:00Z"}
+                                                            << QStringList{onTheDay, none};
+    QTest::newRow("Auckland, 01:00 the day after") << "Pacific/Auckland" << "2027-01-18"
+                                                   << QStringList{"--at", "2027-01-18T12:00:00Z"}
+                                                   << QStringList{now, none};
 }
 
 void TestProgressTool::examDates()
 {
+    QFETCH(QString, zone);
     QFETCH(QString, stored);
     QFETCH(QStringList, options);
     QFETCH(QStringList, headings);
@@ -135,7 +148,13 @@ void TestProgressTool::examDates()
     if (!stored.isEmpty())
         SetExamDate(pool.db(), "T", stored);
     const QByteArray before = fileHash(pool.path());
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", zone.toLatin1()); // the tool's machine zone
     const Run run = runTool(QStringList{"progress"} + options, pool.folder());
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QStringList());
     QStringList shown;

@@ -406,16 +406,20 @@ void TestTutor::stopsOnFailedReply_data()
     // A reply that cannot be written stops the session at once: no answer is stored that the
     // student's program did not hear about, beyond the one whose reply failed.
     QTest::addColumn<bool>("pipe"); // else standard output closed
+    QTest::addColumn<bool>("ignored"); // SIGPIPE ignored by whoever started it, else its default
     QTest::addColumn<QString>("err");
     QTest::newRow("standard output closed")
-        << false << "corvane-pool: cannot write the reply to standard output: Bad file descriptor";
+        << false << true << "corvane-pool: cannot write the reply to standard output: Bad file descriptor";
     QTest::newRow("a pipe nobody reads, SIGPIPE ignored")
-        << true << "corvane-pool: cannot write the reply to standard output: Broken pipe";
+        << true << true << "corvane-pool: cannot write the reply to standard output: Broken pipe";
+    QTest::newRow("a pipe nobody reads, SIGPIPE as a shell leaves it")
+        << true << false << "corvane-pool: cannot write the reply to standard output: Broken pipe";
 }
 
 void TestTutor::stopsOnFailedReply()
 {
     QFETCH(bool, pipe);
+    QFETCH(bool, ignored);
     QFETCH(QString, err);
     StudyPool pool;
     fill(pool);
@@ -428,8 +432,8 @@ void TestTutor::stopsOnFailedReply()
     const Session session = converseBytes(pool.folder(), {},
                                           "answer 2027-01-05T10:00:00Z T0A01 1\nanswer 2027-01-05T10:00:01Z T0A02 3\n"
                                           "answer 2027-01-05T10:00:02Z T0B02 2\n",
-                                          true, [writeEnd] {
-                                              ::signal(SIGPIPE, SIG_IGN);
+                                          true, [writeEnd, ignored] {
+                                              ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
                                               if (writeEnd >= 0)
                                                   ::dup2(writeEnd, STDOUT_FILENO);
                                               else

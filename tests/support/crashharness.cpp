@@ -11,10 +11,22 @@
 
 namespace corvane::test {
 
+quint32 CrashSeed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("CORVANE_CRASH_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::global()->generate();
+}
+
+QString SeedNote(quint32 seed)
+{
+    return QStringLiteral("seed %1 (CORVANE_CRASH_SEED=%1 replays it)").arg(seed);
+}
+
 CrashHarness::CrashHarness(const QString &folder, const QString &journal, qint64 writeTime)
     : m_folder(folder)
     , m_journal(journal)
-    , m_seed(QRandomGenerator::global()->generate())
+    , m_seed(CrashSeed())
     , m_random(m_seed)
     , m_writeTime(writeTime)
 {

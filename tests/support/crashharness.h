@@ -12,6 +12,12 @@
 
 namespace corvane::test {
 
+// The seed of a test that kills at random moments: CORVANE_CRASH_SEED, to replay a run that
+// failed, else a new one. Every failure message names it.
+quint32 CrashSeed();
+// "seed 123 (CORVANE_CRASH_SEED=123 replays it)"
+QString SeedNote(quint32 seed);
+
 class CrashHarness
 {
 public:
@@ -27,6 +33,10 @@ public:
                          const std::function<void(const QString &line)> &take, const QString &context);
 
     quint32 seed() const { return m_seed; }
+    QString seedNote() const { return SeedNote(m_seed); }
+    // Whether another kill is due: `kills` of them, and beyond, up to five times as many, until one
+    // has landed inside a transaction, without which the test proves little.
+    bool wantsKill(int run, int kills) const { return run < kills || (m_midTransaction == 0 && run < 5 * kills); }
     // Kills that left a hot rollback journal: the kill came inside a transaction.
     int midTransaction() const { return m_midTransaction; }
 

@@ -31,9 +31,17 @@ QString ScriptedDialogs::inputBox(const QString &prompt)
     return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
 }
 
+QString ScriptedDialogs::textBox(const QString &prompt)
+{
+    textPrompts << prompt;
+    return inputBox(prompt);
+}
+
 bool ScriptedDialogs::questionBox(const QString &prompt)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
@@ -41,6 +49,8 @@ bool ScriptedDialogs::questionBox(const QString &prompt)
 bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, const QString &decline)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << QStringList{accept, decline};
     return questionAnswers.isEmpty() ? false : questionAnswers.dequeue();
 }
@@ -48,6 +58,8 @@ bool ScriptedDialogs::offerBox(const QString &prompt, const QString &accept, con
 int ScriptedDialogs::buttonsBox(const QString &prompt, const QStringList &shownButtons, int escape)
 {
     questions << prompt;
+    if (onQuestion)
+        onQuestion(prompt);
     buttons << shownButtons;
     return buttonAnswers.isEmpty() ? escape : buttonAnswers.dequeue();
 }

@@ -20,6 +20,8 @@ public:
     void messageBox(const QString &prompt) override;
     void detailsBox(const QString &prompt, const QString &details) override;
     QString inputBox(const QString &prompt) override;
+    // Answered from inputAnswers, as an input box is; the prompt in textPrompts too.
+    QString textBox(const QString &prompt) override;
     bool questionBox(const QString &prompt) override;
     bool offerBox(const QString &prompt, const QString &accept, const QString &decline) override;
     int buttonsBox(const QString &prompt, const QStringList &buttons, int escape) override;
@@ -39,12 +41,15 @@ public:
     QStringList messages;
     QStringList details; // behind "Show Details...", one entry per message (empty for none)
     QStringList inputPrompts;
+    QStringList textPrompts; // the prompts of the boxes for long texts
     QQueue<int> choices; // -1 stands for Cancel, as does an empty queue
     QStringList choicePrompts;
     QList<QStringList> offered; // the items of each choice
     QList<int> offeredFirst; // the item each choice offered first
     // Runs while a message box is "open", to act as a student would meanwhile.
     std::function<void(const QString &)> onMessage;
+    // Runs while a question is "open", before its scripted answer is given.
+    std::function<void(const QString &)> onQuestion;
 };
 
 } // namespace corvane::test

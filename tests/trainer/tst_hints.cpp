@@ -1,5 +1,6 @@
 #include "data/datacontrol.h"
 #include "pool/sqlite.h"
+#include "study/keptfile.h"
 #include "support/trainerfixture.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ void TestHints::typedHintSurvivesExit_data()
     QTest::newRow("File > Exit") << false << false << false;
     QTest::newRow("close box") << true << false << false;
     QTest::newRow("File > Exit, hint cannot be stored, No: stays with the text") << false << true << false;
-    QTest::newRow("close box, hint cannot be stored, Yes: exits") << true << true << true;
+    QTest::newRow("close box, hint cannot be stored, Yes: exits, the hint kept beside the pool") << true << true << true;
 }
 
 void TestHints::typedHintSurvivesExit()
@@ -147,6 +148,14 @@ void TestHints::typedHintSurvivesExit()
     QCOMPARE(form.isVisible(), !exitAnyway || !closeBox);
     QCOMPARE(form.Text10->text(), QString("old and more"));
     QCOMPARE(storedHint(t, "G1A01"), QString("old"));
+    // Leaving without it keeps it beside the pool, for the next start to offer.
+    const std::optional<KeptWork> kept = ReadKeptWork(t.pool.path());
+    QCOMPARE(bool(kept), exitAnyway);
+    if (kept) {
+        QCOMPARE(int(kept->texts.size()), 1);
+        QCOMPARE(kept->texts.front().number, QString("G1A01"));
+        QCOMPARE(kept->texts.front().text, QString("old and more"));
+    }
 }
 
 QTEST_MAIN(TestHints)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -118,6 +119,9 @@ void holdStandardDescriptors()
 int main(int argc, char *argv[])
 {
     holdStandardDescriptors();
+    // A reader that goes away (the tutor's, a pager's) makes a write fail, which is reported with
+    // its reason, rather than end the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     SetToolLines(app.arguments().contains(QStringLiteral("--progress")));

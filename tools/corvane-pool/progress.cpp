@@ -71,7 +71,7 @@ Command ProgressCommand()
     command.summary = QStringLiteral("how ready the student is for each exam");
     command.description = QString::fromUtf8(R"(Prints how ready the student is for each exam element of the pool FILE (by default
 tolvin2.mdb in the working directory): the chance of passing an exam drawn on the
-element's exam date (stored by the trainer; 12:00 UTC that day) while it is ahead, else
+element's exam date (stored by the trainer; through that day, local time) while it applies, else
 of an exam drawn now; the questions known; and one line for each subelement. The chance
 follows the memory of every question, fitted to the student's answers, allowing for
 forgetting and lucky guesses. A question is known when its latest quiz, exam or learn

@@ -166,8 +166,8 @@ TIME. CHOICE and R are 1 to 4, as in the pool's
 answer field; NUMBER ignores letter case. An answer is stored in the progress log as a
 learn answer at TIME, on the disk before its reply. The question chosen is the one whose
 answer now raises the chance of passing on the exam date the most (a week ahead without
-one); the chance of passing is for an exam on the exam date while it applies (12:00 UTC
-that day), else for an exam at TIME. Anything else gets "error REASON", stores nothing, and
+one); the chance of passing is for an exam on the exam date while it applies (through that
+day, local time), else for an exam at TIME. Anything else gets "error REASON", stores nothing, and
 the session goes on; so does a line longer than 4096 bytes, skipped without being kept. Empty lines and
 lines starting with # get no reply; a byte order mark before the first line is ignored. A
 reply is always one line: control characters that a command brought into it are written
