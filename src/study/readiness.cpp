@@ -79,7 +79,7 @@ int ReadinessPercent(double probability)
 }
 
 double ElementPassChance(const PoolStructure &pool, const QuestionStates &states,
-                         const std::vector<QuestionMemory> &memories, int element, qint64 target)
+                         const std::vector<QuestionMemory> &memories, int element, qint64 target, int mark)
 {
     ClearUpperVectorHalves();
     const StudyElement &e = pool.elements().at(size_t(element));
@@ -107,11 +107,12 @@ double ElementPassChance(const PoolStructure &pool, const QuestionStates &states
         for (size_t v = 0; v < variants; ++v)
             chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
+    const int needed = mark > 0 ? mark : e.passMark;
     if (variants == 1)
-        return PassProbability(chances[0], e.passMark);
+        return PassProbability(chances[0], needed);
     std::array<double, 3> passes{};
     for (size_t v = 0; v < variants; ++v)
-        passes[v] = PassProbability(chances[v], e.passMark);
+        passes[v] = PassProbability(chances[v], needed);
     return std::clamp(OverGrowth(passes), 0.0, 1.0);
 }
 

@@ -208,6 +208,7 @@ ElementReadiness StudySession::readiness(int element)
     const ElementSummary summary = model.summary(element);
     ElementReadiness readiness;
     readiness.letter = summary.letter;
+    readiness.name = summary.name;
     readiness.examDate = summary.examDate;
     readiness.probability = summary.probability;
     readiness.percent = summary.percent;
@@ -215,6 +216,8 @@ ElementReadiness StudySession::readiness(int element)
     readiness.expectedScore = score.expected;
     readiness.examSize = score.size;
     readiness.passMark = score.passMark;
+    readiness.honoursMark = summary.honoursMark;
+    readiness.honoursProbability = summary.honoursProbability;
     if (const std::optional<PaceChance> atPace = model.chanceAtPace(element)) {
         readiness.chanceAtPace = atPace->chance;
         readiness.pace = atPace->pace;
