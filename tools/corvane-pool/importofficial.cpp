@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "toolprotocol/toollines.h"
 #include "command.h"
+#include "importbank.h"
 
 #include "authoring/officialpool.h"
 #include "pool/poolschema.h"
@@ -487,6 +488,17 @@ void tidyLeftovers(SqliteDb &db, const QDir &folder)
     }
 }
 
+// A pool holds the pools of one administration: the US pools go into none that holds another's.
+void refuseOtherAdministration(SqliteDb &db, const QString &dbPath)
+{
+    const QList<ExamRuleRow> rules = ReadExamRules(db);
+    const QString held = ExamRules::of(rules).administration();
+    if (!rules.isEmpty() && held != ExamRules::us().administration())
+        throw FileError{QStringLiteral("%1 holds the question banks of %2; the US pools go into a study folder "
+                                       "of their own; nothing was stored")
+                            .arg(dbPath, held)};
+}
+
 int importOfficial(const CommandLine &line)
 {
     const QString figuresDir = line.value(QStringLiteral("--figures"));
@@ -500,6 +512,9 @@ int importOfficial(const CommandLine &line)
                                  QFileInfo::exists(figuresDir)
                                      ? QStringLiteral("it is not a folder")
                                      : QStringLiteral("it does not exist"))};
+
+    if (const std::optional<QString> bank = ReadBankText(path))
+        return ImportBank(line, *bank);
 
     Progress progress(line.has(QStringLiteral("--progress")));
     progress.at(0);
@@ -626,6 +641,7 @@ int importOfficial(const CommandLine &line)
         if (QFileInfo::exists(dbPath)) {
             try {
                 SqliteDb db(dbPath, SqliteDb::Mode::ReadOnly);
+                refuseOtherAdministration(db, dbPath);
                 sample = SampleElements(db);
                 // The sample's questions of the element are not the student's: they give way.
                 if (!sample.contains(element))
@@ -662,6 +678,7 @@ int importOfficial(const CommandLine &line)
     SampleRemoval sampleRemoval;
     try {
         SqliteDb &db = store.db();
+        refuseOtherAdministration(db, dbPath);
         const QList<QChar> sample = SampleElements(db);
         const QHash<QString, QStringList> stored =
             sample.contains(element) ? QHash<QString, QStringList>() : QuestionsOfElement(db, element);
