@@ -182,7 +182,7 @@ void TestImportBank::badInput_data()
     QTest::addColumn<QString>("message");
     const QByteArray good = kHeader + bankLine("B-001-001-001") + bankLine("B-001-001-002");
     QTest::newRow("a zip without the bank's text")
-        << "bank" << "readme-zip" << QByteArray("readme") << 2 << "the zip holds no question bank";
+        << "bank" << "readme-zip" << QByteArray("readme") << 2 << "nor a question bank (no file named *_delim.txt in the zip)";
     QTest::newRow("ten fields") << "bank" << "text" << QByteArray(kHeader + bankLine("B-001-001-001") + "B-001-001-002;a;b;c;d;e;f;g;h;i\r\n")
                                 << 1 << "line 3: 10 fields, 11 expected; nothing was stored";
     QTest::newRow("twelve fields, in the zip") << "bank" << "zip" << QByteArray(kHeader + bankLine("B-001-001-001", "right;more"))

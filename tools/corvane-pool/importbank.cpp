@@ -134,8 +134,8 @@ std::optional<QString> ReadBankText(const QString &path)
             if (!member.name.isEmpty())
                 return DecodeBankText(member.bytes);
             if (ReadZipMember(bytes, QStringLiteral("word/document.xml")).name.isEmpty())
-                throw FileError{QStringLiteral("cannot read %1: the zip holds no question bank (no file "
-                                               "named *_delim.txt) and no Word document")
+                throw FileError{QStringLiteral("cannot read %1: it is not a Word document (.docx), nor a "
+                                               "question bank (no file named *_delim.txt in the zip)")
                                     .arg(path)};
         } catch (const RuntimeError &error) {
             throw FileError{QStringLiteral("cannot read %1: %2").arg(path, error.message())};
