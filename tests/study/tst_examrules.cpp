@@ -43,6 +43,8 @@ private Q_SLOTS:
     void drawCount();
     void resultLine_data();
     void resultLine();
+    void honoursReadiness_data();
+    void honoursReadiness();
 };
 
 void TestExamRules::rulesRead_data()
@@ -201,6 +203,45 @@ void TestExamRules::resultLine()
     const ExamResult result = ScoreExam(exam, chosen);
     QCOMPARE(result.honours, honoursMark > 0 && right >= honoursMark);
     QCOMPARE(ResultLine(result), line);
+}
+
+void TestExamRules::honoursReadiness_data()
+{
+    QTest::addColumn<int>("right"); // topics whose one question was answered right
+    QTest::newRow("none known") << 0;
+    QTest::newRow("most known") << 85;
+    QTest::newRow("all known") << 100;
+}
+
+// The honours mark is a second mark on the distribution of the pass mark: never the likelier.
+void TestExamRules::honoursReadiness()
+{
+    QFETCH(int, right);
+    StudyPool pool;
+    addBank(pool, "B", 100, 1);
+    addBank(pool, "A", 50, 1);
+    WriteExamRules(pool.db(), ExamRules::ised().rows());
+    for (int t = 0; t < right; ++t)
+        pool.answer(QStringLiteral("B-%1-%2-001").arg(t / 10 + 1, 3, 10, QLatin1Char('0')).arg(t % 10 + 1, 3, 10, QLatin1Char('0')),
+                    AnswerMode::Quiz, true, QStringLiteral("2026-12-01T10:00:00Z"));
+    StudyModelOptions options;
+    options.at = LogSeconds(QByteArrayView("2026-12-01T12:00:00Z"));
+    options.history = false;
+    const StudyModel model = StudyModel::load(pool.db(), {}, options);
+    const ElementSummary basic = model.summary(model.elementIndex("B"));
+    QCOMPARE(basic.honoursMark, 80);
+    QVERIFY(basic.honoursProbability.has_value());
+    QVERIFY(*basic.honoursProbability <= basic.probability);
+    if (right == 100)
+        QVERIFY(*basic.honoursProbability > 0.5);
+    if (right == 0)
+        QVERIFY(*basic.honoursProbability < 1e-6);
+    QVERIFY2(SummaryLine(basic).contains(QStringLiteral("% with honours, 80 right)")), qPrintable(SummaryLine(basic)));
+    // Elements without an honours mark (every US one) say nothing of it.
+    const ElementSummary other = model.summary(model.elementIndex("A"));
+    QCOMPARE(other.honoursMark, 0);
+    QVERIFY(!other.honoursProbability);
+    QVERIFY(!SummaryLine(other).contains(QStringLiteral("honours")));
 }
 
 QTEST_GUILESS_MAIN(TestExamRules)
