@@ -32,6 +32,7 @@ struct ElementReadiness
     int passMark = 0;
     int honoursMark = 0;                      // 0: the exam has none
     std::optional<double> honoursProbability; // as `probability`, for the honours mark
+    std::optional<double> honoursAtPace;      // as `chanceAtPace`, for the honours mark
     // The chance of passing on the exam's day at the student's pace (`pace` answers a day), where
     // the engine has one (study/forecast.h, ChanceAtPace); not the readiness.
     std::optional<double> chanceAtPace;

@@ -57,13 +57,19 @@ QString ReadinessLine(const ElementReadiness &readiness, int answeredToday)
             NameOf(readiness),
             readiness.examToday ? QStringLiteral("today")
                                 : QStringLiteral("on ") + readiness.examDate.toString(Qt::ISODate));
+        const QString honoursAtPace = readiness.honoursAtPace
+                                          ? QStringLiteral(" (%1% with honours)").arg(ReadinessPercent(*readiness.honoursAtPace))
+                                          : QString();
         if (readiness.examToday && readiness.chanceAtPace) {
-            return head + QStringLiteral("%1% likely to pass from what you know now").arg(ReadinessPercent(*readiness.chanceAtPace))
+            return head + QStringLiteral("%1% likely to pass%2 from what you know now")
+                              .arg(ReadinessPercent(*readiness.chanceAtPace))
+                              .arg(honoursAtPace)
                    + dot + answered;
         }
         if (readiness.chanceAtPace) {
-            QString line = head + QStringLiteral("%1% likely to pass at %2 a day")
+            QString line = head + QStringLiteral("%1% likely to pass%2 at %3 a day")
                                       .arg(ReadinessPercent(*readiness.chanceAtPace))
+                                      .arg(honoursAtPace)
                                       .arg(readiness.pace);
             if (const auto edge = edgeOf(readiness))
                 line += QStringLiteral(" (%1 a day: %2%)").arg(qRound(edge->first)).arg(ReadinessPercent(edge->second));

@@ -224,6 +224,7 @@ ElementReadiness StudySession::readiness(int element)
         readiness.atPaces = atPace->atPaces;
         readiness.firstDay = atPace->firstDay;
         readiness.examToday = atPace->examToday;
+        readiness.honoursAtPace = atPace->honours;
     }
     const qint64 present = model.now();
     const std::optional<StudyPace> pace = model.timeline().studyPace(present);

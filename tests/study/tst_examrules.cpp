@@ -3,6 +3,7 @@
 
 #include "pool/optionaltables.h"
 #include "study/exam.h"
+#include "study/studyguide.h"
 #include "study/studymodel.h"
 #include "study/studyrules.h"
 
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void resultLine();
     void honoursReadiness_data();
     void honoursReadiness();
+    void readinessLine_data();
+    void readinessLine();
 };
 
 void TestExamRules::rulesRead_data()
@@ -242,6 +245,52 @@ void TestExamRules::honoursReadiness()
     QCOMPARE(other.honoursMark, 0);
     QVERIFY(!other.honoursProbability);
     QVERIFY(!SummaryLine(other).contains(QStringLiteral("honours")));
+}
+
+void TestExamRules::readinessLine_data()
+{
+    QTest::addColumn<bool>("dated");
+    QTest::addColumn<bool>("honours");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("at pace, honours")
+        << true << true
+        << QString::fromUtf8("Basic Qualification, exam on 2027-02-01: 64% likely to pass (21% with honours) at 40 a day "
+                             "\u00b7 if you stopped today: 50% (10% with honours) \u00b7 25 answered today");
+    QTest::newRow("at pace, no honours mark")
+        << true << false
+        << QString::fromUtf8("Basic Qualification, exam on 2027-02-01: 64% likely to pass at 40 a day "
+                             "\u00b7 if you stopped today: 50% \u00b7 25 answered today");
+    QTest::newRow("no date, honours")
+        << false << true
+        << QString::fromUtf8("Basic Qualification: about 74 of 100 right today, 70 needed \u00b7 50% likely to pass "
+                             "today (10% with honours) \u00b7 25 answered today");
+}
+
+void TestExamRules::readinessLine()
+{
+    QFETCH(bool, dated);
+    QFETCH(bool, honours);
+    QFETCH(QString, line);
+    ElementReadiness readiness;
+    readiness.letter = "B";
+    readiness.name = "Basic Qualification";
+    readiness.probability = 0.5;
+    readiness.percent = 50;
+    readiness.expectedScore = 74.2;
+    readiness.examSize = 100;
+    readiness.passMark = 70;
+    if (honours) {
+        readiness.honoursMark = 80;
+        readiness.honoursProbability = 0.1;
+    }
+    if (dated) {
+        readiness.examDate = QDate(2027, 2, 1);
+        readiness.chanceAtPace = 0.64;
+        readiness.pace = 40;
+        if (honours)
+            readiness.honoursAtPace = 0.21;
+    }
+    QCOMPARE(ReadinessLine(readiness, 25), line);
 }
 
 QTEST_GUILESS_MAIN(TestExamRules)
