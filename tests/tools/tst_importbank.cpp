@@ -171,6 +171,10 @@ void TestImportBank::banks()
     Statement topics(db, QStringLiteral("SELECT count(*) FROM Syllabus WHERE length(Code) = 9"));
     QVERIFY(topics.step());
     QCOMPARE(topics.integer(0), questions == 971 ? 100 : 50);
+    // check judges the bank's numbers by its own form.
+    const Run check = corvane::test::runTool({QStringLiteral("check")}, dir.path());
+    QCOMPARE(check.exitCode, 0);
+    QVERIFY2(check.out.join('\n').contains("no problems found"), qPrintable(check.out.join('\n')));
 }
 
 void TestImportBank::badInput_data()

@@ -883,6 +883,18 @@ those questions, since from then on the table alone decides the figures.
 Element: the first letter of the question numbers (T, G, E). A pool that holds
 questions of the element is refused unless --replace is given.
 
+A question bank published as delimited text (ISED's Basic and Advanced banks)
+is taken as downloaded, the zip, or as the *_delim.txt text inside it (UTF-8,
+else Windows-1252): a header line, then per line an id "B-001-001-001", the
+question, the right answer and three wrong ones in English, then the same five
+in French. The English goes into table pool (the right answer first, answer
+1), both languages into table QuestionTexts, sections (B-001) and topics
+(B-001-001) into table Syllabus, and ISED's exam rules into table ExamRules,
+in one transaction. A line of other than 11 fields, an id of another form, an
+id that comes twice, lines of both banks, or an empty text refuses the whole
+file with its line. A pool holds the banks of one administration: ISED's go
+into no pool of US questions, nor the US pools into one of ISED's.
+
 Corvane's sample: the made-up elements of the first-start study folder give way
 without --replace. In the same transaction, every sample element is removed
 (its questions, its Figures and Syllabus rows, and its hints as the sample
