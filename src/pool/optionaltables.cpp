@@ -239,7 +239,7 @@ void UseDurableCommits(SqliteDb &db)
 namespace {
 
 const char *const kExamRulesFields = "Element, Name, Administration, Licences, Draw, Questions, PassMark, "
-                                     "PassPercent, HonoursMark, Minutes, GroupLength, SectionLength";
+                                     "PassPercent, HonoursMark, Minutes, GroupLength, SectionLength, ShuffleChoices";
 
 } // namespace
 
@@ -249,8 +249,8 @@ QList<ExamRuleRow> ReadExamRules(SqliteDb &db)
     Statement columns(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('ExamRules') WHERE lower(name) IN "
                                          "('element', 'name', 'administration', 'licences', 'draw', 'questions', "
                                          "'passmark', 'passpercent', 'honoursmark', 'minutes', 'grouplength', "
-                                         "'sectionlength')"));
-    if (!columns.step() || columns.integer(0) != 12)
+                                         "'sectionlength', 'shufflechoices')"));
+    if (!columns.step() || columns.integer(0) != 13)
         return rows;
     Statement query(db, QStringLiteral("SELECT %1, HonoursMark IS NULL, Minutes IS NULL FROM ExamRules ORDER BY rowid")
                             .arg(QLatin1String(kExamRulesFields)));
@@ -264,9 +264,10 @@ QList<ExamRuleRow> ReadExamRules(SqliteDb &db)
         row.questions = static_cast<int>(query.integer(5));
         row.passMark = static_cast<int>(query.integer(6));
         row.passPercent = static_cast<int>(query.integer(7));
-        if (query.integer(12) == 0)
-            row.honoursMark = static_cast<int>(query.integer(8));
+        row.shuffleChoices = query.integer(12) != 0;
         if (query.integer(13) == 0)
+            row.honoursMark = static_cast<int>(query.integer(8));
+        if (query.integer(14) == 0)
             row.minutes = static_cast<int>(query.integer(9));
         row.groupLength = static_cast<int>(query.integer(10));
         row.sectionLength = static_cast<int>(query.integer(11));
@@ -280,11 +281,11 @@ void WriteExamRules(SqliteDb &db, const QList<ExamRuleRow> &rows)
     db.exec("CREATE TABLE IF NOT EXISTS ExamRules (Element TEXT PRIMARY KEY, Name TEXT NOT NULL, "
             "Administration TEXT NOT NULL, Licences TEXT NOT NULL, Draw TEXT NOT NULL, Questions INTEGER NOT NULL, "
             "PassMark INTEGER NOT NULL, PassPercent INTEGER NOT NULL, HonoursMark INTEGER, Minutes INTEGER, "
-            "GroupLength INTEGER NOT NULL, SectionLength INTEGER NOT NULL)");
+            "GroupLength INTEGER NOT NULL, SectionLength INTEGER NOT NULL, ShuffleChoices INTEGER NOT NULL)");
     db.exec("DELETE FROM ExamRules");
     // -1 stands for "not given", which the table keeps as NULL.
     Statement insert(db, QStringLiteral("INSERT INTO ExamRules (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                                        "NULLIF(?9, -1), NULLIF(?10, -1), ?11, ?12)")
+                                        "NULLIF(?9, -1), NULLIF(?10, -1), ?11, ?12, ?13)")
                              .arg(QLatin1String(kExamRulesFields)));
     for (const ExamRuleRow &row : rows) {
         insert.bind(1, row.element).bind(2, row.name).bind(3, row.administration).bind(4, row.licences);
@@ -293,6 +294,7 @@ void WriteExamRules(SqliteDb &db, const QList<ExamRuleRow> &rows)
         insert.bind(9, static_cast<std::int64_t>(row.honoursMark.value_or(-1)));
         insert.bind(10, static_cast<std::int64_t>(row.minutes.value_or(-1)));
         insert.bind(11, static_cast<std::int64_t>(row.groupLength)).bind(12, static_cast<std::int64_t>(row.sectionLength));
+        insert.bind(13, static_cast<std::int64_t>(row.shuffleChoices ? 1 : 0));
         insert.step();
         insert.reset();
     }

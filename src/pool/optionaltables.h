@@ -93,6 +93,7 @@ struct ExamRuleRow
     std::optional<int> minutes;
     int groupLength = 0;   // a number's first characters that give its group ("T1A", "B-001-001")
     int sectionLength = 0; // and its section ("T1", "B-001")
+    bool shuffleChoices = false; // choices shown in an order drawn afresh (a bank that gives the right one first)
 };
 
 // In table order; none without a table ExamRules with all its fields.

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 
 namespace corvane {
 
@@ -78,14 +79,29 @@ Exam DrawExam(PoolStore &store, const StudyModel &model, int element, const Rand
     for (const StudySubelement &sub : e.subelements)
         exam.titles[sub.code] = sub.title;
     const ExamRules &rules = model.pool().rules();
+    const bool shuffle = rules.rule(e.letter).shuffleChoices;
     for (const int index : DrawExamQuestions(model.pool(), element, random)) {
         const StudyQuestion &question = model.questions().at(size_t(index));
         const std::optional<QStringList> record = store.record(PoolTable(), question.rowid);
         if (!record || record->size() < 7)
             continue; // deleted since the model was read
         const QStringList &fields = *record;
-        exam.questions.push_back({StudyNumber(fields.at(0)), fields.at(1), fields.mid(2, 4),
-                                  fields.at(6), QuestionDigest(fields), rules.sectionOf(fields.at(0)), QString()});
+        ExamQuestion shown{StudyNumber(fields.at(0)), fields.at(1), fields.mid(2, 4),
+                           fields.at(6), QuestionDigest(fields), rules.sectionOf(fields.at(0)), QString()};
+        const int right = RightChoice(shown.answer);
+        if (shuffle && right > 0) {
+            // An order drawn for this exam; the answer follows its choice. The digest stays the
+            // bank's, so the log does not see the order.
+            std::array<int, 4> order{0, 1, 2, 3};
+            for (int i = 3; i > 0; --i)
+                std::swap(order[size_t(i)], order[std::min<size_t>(random(quint32(i + 1)), size_t(i))]);
+            QStringList choices;
+            for (const int from : order)
+                choices << shown.choices.at(from);
+            shown.choices = choices;
+            shown.answer = QString::number(int(std::find(order.begin(), order.end(), right - 1) - order.begin()) + 1);
+        }
+        exam.questions.push_back(shown);
     }
     return exam;
 }

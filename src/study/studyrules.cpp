@@ -59,6 +59,7 @@ const ExamRules &ExamRules::ised()
             made.honoursMark = honours;
             made.groupLength = 9;   // B-001-001
             made.sectionLength = 5; // B-001
+            made.shuffleChoices = true; // the bank gives the right answer first
             return made;
         };
         ExamRules made;

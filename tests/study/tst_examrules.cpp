@@ -9,6 +9,7 @@
 
 #include "studypool.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace corvane;
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void bankPool();
     void examOfTopics();
     void drawCount();
+    void shuffledChoices();
     void resultLine_data();
     void resultLine();
     void honoursReadiness_data();
@@ -162,6 +164,34 @@ void TestExamRules::examOfTopics()
     }
     topics.removeDuplicates();
     QCOMPARE(topics.size(), 100); // one of each topic
+}
+
+// A bank that gives the right answer first is shown in an order drawn for each exam; the answer
+// follows its choice, the digest stays the bank's.
+void TestExamRules::shuffledChoices()
+{
+    StudyPool pool;
+    addBank(pool, "B", 100, 1);
+    WriteExamRules(pool.db(), ExamRules::ised().rows());
+    QVERIFY(ReadExamRules(pool.db()).first().shuffleChoices);
+    const StudyModel model = StudyModel::load(pool.db());
+    const std::shared_ptr<PoolStore> store = PoolStore::open(pool.path());
+    QSet<QString> placesOfRight;
+    QStringList firstOrders;
+    for (int n = 0; n < 2; ++n) {
+        const Exam exam = DrawExam(*store, model, 0, SystemRandom());
+        QString order;
+        for (const ExamQuestion &question : exam.questions) {
+            const int right = RightChoice(question.answer);
+            QCOMPARE(question.choices.at(right - 1), "A of " + question.number); // the bank's right one
+            QCOMPARE(question.digest, QuestionDigest(StudyPool::fields(question.number)));
+            placesOfRight.insert(question.answer);
+            order += question.answer;
+        }
+        firstOrders << order;
+    }
+    QCOMPARE(placesOfRight.size(), 4);               // the right one lands on each of A-D
+    QVERIFY(firstOrders.at(0) != firstOrders.at(1)); // and elsewhere in the next exam
 }
 
 void TestExamRules::drawCount()
