@@ -71,6 +71,16 @@ OfficialDocument ReadPdfDocument(const QString &path, const DocumentProgress &pr
                                  qint64 memory = kDocumentMemory);
 OfficialDocument ReadWordDocument(const QByteArray &bytes);
 
+// The first member of a zip archive whose name ends in `suffix` (letter case ignored), unpacked
+// under the limits of a Word document's members; an empty name when the archive has none. A
+// RuntimeError when the bytes are no zip archive or the member cannot be unpacked.
+struct ZipMember
+{
+    QString name;
+    QByteArray bytes;
+};
+ZipMember ReadZipMember(const QByteArray &zip, const QString &suffix);
+
 // While it lives, this process may take at most `bytes` of address space beyond what it holds
 // now: an allocation past that fails (std::bad_alloc, a null QImage) instead of running the
 // machine out of memory. Without effect under the address sanitizer, which reserves its own.

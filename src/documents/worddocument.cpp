@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <new>
+#include <optional>
 
 namespace corvane {
 
@@ -43,6 +44,7 @@ public:
     }
 
     bool has(const QString &name) { return m_zip.setCurrentFile(name); }
+    QStringList names() { return m_zip.getFileNameList(); }
 
     QByteArray read(const QString &name)
     {
@@ -351,6 +353,21 @@ OfficialDocument ReadWordDocument(const QByteArray &bytes)
                                          [encoded, target] { return decodePicture(encoded, target); }};
     }
     return document;
+}
+
+ZipMember ReadZipMember(const QByteArray &zip, const QString &suffix)
+{
+    std::optional<WordContainer> container;
+    try {
+        container.emplace(zip);
+    } catch (const RuntimeError &) {
+        throw RuntimeError(QStringLiteral("it is no zip archive that can be opened"));
+    }
+    for (const QString &name : container->names()) {
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return ZipMember{name, container->read(name)};
+    }
+    return ZipMember{};
 }
 
 } // namespace corvane

@@ -47,6 +47,7 @@ void ReplaceElement(PoolStore &store, const ElementContent &content,
     DeleteFiguresOfElement(db, element);
     DeleteSyllabusOfElement(db, element);
     DeleteWithdrawnOfElement(db, element);
+    DeleteQuestionTextsOfElement(db, element);
 
     PoolStore::Appender appender(store, PoolTable());
     for (qsizetype i = 0; i < content.questions.size(); ++i) {
@@ -62,6 +63,10 @@ void ReplaceElement(PoolStore &store, const ElementContent &content,
         AppendWithdrawn(db, content.withdrawn);
     }
     AppendFigures(db, content.figures);
+    if (!content.texts.isEmpty())
+        AppendQuestionTexts(db, content.texts);
+    if (!content.rules.isEmpty())
+        WriteExamRules(db, content.rules);
     SetSource(db, content.source);
 }
 

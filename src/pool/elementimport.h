@@ -27,6 +27,8 @@ struct ElementContent
     QList<SyllabusRow> syllabus;  // none for a pool text
     QStringList withdrawn;        // with the syllabus
     QList<FigureListing> figures; // the element's figure questions
+    QList<QuestionText> texts;    // its questions in each language of a bank that gives several
+    QList<ExamRuleRow> rules;     // the exam rules of its administration; none: the pool's stay
     ElementSource source;
 };
 

@@ -236,4 +236,108 @@ void UseDurableCommits(SqliteDb &db)
     db.exec("PRAGMA synchronous = EXTRA");
 }
 
+namespace {
+
+const char *const kExamRulesFields = "Element, Name, Administration, Licences, Draw, Questions, PassMark, "
+                                     "PassPercent, HonoursMark, Minutes, GroupLength, SectionLength, ShuffleChoices";
+
+} // namespace
+
+QList<ExamRuleRow> ReadExamRules(SqliteDb &db)
+{
+    QList<ExamRuleRow> rows;
+    Statement columns(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('ExamRules') WHERE lower(name) IN "
+                                         "('element', 'name', 'administration', 'licences', 'draw', 'questions', "
+                                         "'passmark', 'passpercent', 'honoursmark', 'minutes', 'grouplength', "
+                                         "'sectionlength', 'shufflechoices')"));
+    if (!columns.step() || columns.integer(0) != 13)
+        return rows;
+    Statement query(db, QStringLiteral("SELECT %1, HonoursMark IS NULL, Minutes IS NULL FROM ExamRules ORDER BY rowid")
+                            .arg(QLatin1String(kExamRulesFields)));
+    while (query.step()) {
+        ExamRuleRow row;
+        row.element = query.text(0);
+        row.name = query.text(1);
+        row.administration = query.text(2);
+        row.licences = query.text(3);
+        row.draw = query.text(4);
+        row.questions = static_cast<int>(query.integer(5));
+        row.passMark = static_cast<int>(query.integer(6));
+        row.passPercent = static_cast<int>(query.integer(7));
+        row.shuffleChoices = query.integer(12) != 0;
+        if (query.integer(13) == 0)
+            row.honoursMark = static_cast<int>(query.integer(8));
+        if (query.integer(14) == 0)
+            row.minutes = static_cast<int>(query.integer(9));
+        row.groupLength = static_cast<int>(query.integer(10));
+        row.sectionLength = static_cast<int>(query.integer(11));
+        rows << row;
+    }
+    return rows;
+}
+
+void WriteExamRules(SqliteDb &db, const QList<ExamRuleRow> &rows)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS ExamRules (Element TEXT PRIMARY KEY, Name TEXT NOT NULL, "
+            "Administration TEXT NOT NULL, Licences TEXT NOT NULL, Draw TEXT NOT NULL, Questions INTEGER NOT NULL, "
+            "PassMark INTEGER NOT NULL, PassPercent INTEGER NOT NULL, HonoursMark INTEGER, Minutes INTEGER, "
+            "GroupLength INTEGER NOT NULL, SectionLength INTEGER NOT NULL, ShuffleChoices INTEGER NOT NULL)");
+    db.exec("DELETE FROM ExamRules");
+    // -1 stands for "not given", which the table keeps as NULL.
+    Statement insert(db, QStringLiteral("INSERT INTO ExamRules (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                                        "NULLIF(?9, -1), NULLIF(?10, -1), ?11, ?12, ?13)")
+                             .arg(QLatin1String(kExamRulesFields)));
+    for (const ExamRuleRow &row : rows) {
+        insert.bind(1, row.element).bind(2, row.name).bind(3, row.administration).bind(4, row.licences);
+        insert.bind(5, row.draw).bind(6, static_cast<std::int64_t>(row.questions));
+        insert.bind(7, static_cast<std::int64_t>(row.passMark)).bind(8, static_cast<std::int64_t>(row.passPercent));
+        insert.bind(9, static_cast<std::int64_t>(row.honoursMark.value_or(-1)));
+        insert.bind(10, static_cast<std::int64_t>(row.minutes.value_or(-1)));
+        insert.bind(11, static_cast<std::int64_t>(row.groupLength)).bind(12, static_cast<std::int64_t>(row.sectionLength));
+        insert.bind(13, static_cast<std::int64_t>(row.shuffleChoices ? 1 : 0));
+        insert.step();
+        insert.reset();
+    }
+}
+
+void AppendQuestionTexts(SqliteDb &db, const QList<QuestionText> &rows)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS QuestionTexts (GNumber TEXT NOT NULL, Language TEXT NOT NULL, "
+            "Question TEXT NOT NULL, A TEXT NOT NULL, B TEXT NOT NULL, C TEXT NOT NULL, D TEXT NOT NULL, "
+            "PRIMARY KEY (GNumber, Language))");
+    Statement insert(db, QStringLiteral("INSERT OR REPLACE INTO QuestionTexts (GNumber, Language, Question, A, B, C, D) "
+                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    for (const QuestionText &row : rows) {
+        insert.bind(1, row.number).bind(2, row.language);
+        for (int i = 0; i < 5; ++i)
+            insert.bind(3 + i, row.texts.value(i));
+        insert.step();
+        insert.reset();
+    }
+}
+
+void DeleteQuestionTextsOfElement(SqliteDb &db, QChar element)
+{
+    if (!HasTable(db, QStringLiteral("QuestionTexts")))
+        return;
+    Statement remove(db, QStringLiteral("DELETE FROM QuestionTexts WHERE ") + ElementCondition(QStringLiteral("GNumber")));
+    remove.bind(1, QString(element.toUpper()));
+    remove.step();
+}
+
+std::optional<QuestionText> ReadQuestionText(SqliteDb &db, const QString &number, const QString &language)
+{
+    if (!HasTable(db, QStringLiteral("QuestionTexts")))
+        return std::nullopt;
+    Statement query(db, QStringLiteral("SELECT Question, A, B, C, D FROM QuestionTexts "
+                                       "WHERE GNumber = ?1 COLLATE NOCASE AND Language = ?2 LIMIT 1"));
+    query.bind(1, number).bind(2, language);
+    if (!query.step())
+        return std::nullopt;
+    QuestionText row{number, language, {}};
+    for (int i = 0; i < 5; ++i)
+        row.texts << query.text(i);
+    return row;
+}
+
 } // namespace corvane

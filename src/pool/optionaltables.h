@@ -24,6 +24,11 @@ class SqliteDb;
 //     with the syllabus, so that a gap in a group's numbering can be told from a lost question.
 //   ExamDates (Element TEXT PRIMARY KEY, ExamDate TEXT NOT NULL): the day the student takes the
 //     exam of an element ("T", "2027-01-18"), written by the trainer.
+//   ExamRules (Element TEXT PRIMARY KEY, ...): the exam of each element (see ExamRuleRow),
+//     written by an import of an administration's bank; a pool without it follows the US rules.
+//   QuestionTexts (GNumber TEXT, Language TEXT, Question TEXT, A TEXT, B TEXT, C TEXT, D TEXT):
+//     a question in each language its bank gives ("en", "fr"), the choices in the bank's order;
+//     table pool holds the first language.
 //   FirstStart (Note TEXT): the mark corvane-launch leaves on the sample pool of a study folder
 //     it creates; the trainer's first start on the pool greets the student and drops it.
 // Rows of an element are those whose number or code starts with its letter.
@@ -72,6 +77,41 @@ QList<ExamDateRow> ReadExamDates(SqliteDb &db); // in table order; none without 
 // Stores an element's date, creating the table when missing, in one transaction.
 void SetExamDate(SqliteDb &db, const QString &element, const QString &date);
 void ClearExamDate(SqliteDb &db, const QString &element);
+
+// One exam part as its administration sets it.
+struct ExamRuleRow
+{
+    QString element;        // the letter its numbers start with: "T", "B"
+    QString name;           // "Technician", "Basic Qualification"
+    QString administration; // "FCC", "ISED": a pool holds the banks of one
+    QString licences;       // the licences that need this part, separated by "|"
+    QString draw;           // "group": one question per group; "count": `questions` of the part's
+    int questions = 0;      // an exam's questions
+    int passMark = 0;       // right answers needed when the exam has `questions`
+    int passPercent = 0;    // else this share of those asked, rounded up
+    std::optional<int> honoursMark;
+    std::optional<int> minutes;
+    int groupLength = 0;   // a number's first characters that give its group ("T1A", "B-001-001")
+    int sectionLength = 0; // and its section ("T1", "B-001")
+    bool shuffleChoices = false; // choices shown in an order drawn afresh (a bank that gives the right one first)
+};
+
+// In table order; none without a table ExamRules with all its fields.
+QList<ExamRuleRow> ReadExamRules(SqliteDb &db);
+// Replaces every row by `rows`, creating the table when missing; the caller's transaction.
+void WriteExamRules(SqliteDb &db, const QList<ExamRuleRow> &rows);
+
+struct QuestionText
+{
+    QString number;
+    QString language; // "en", "fr"
+    QStringList texts; // question, A, B, C, D
+};
+
+void AppendQuestionTexts(SqliteDb &db, const QList<QuestionText> &rows);
+void DeleteQuestionTextsOfElement(SqliteDb &db, QChar element);
+// A number's text in a language; none without the table or the row.
+std::optional<QuestionText> ReadQuestionText(SqliteDb &db, const QString &number, const QString &language);
 
 // The first-start mark: set in one transaction (a pool marked already stays as it is), asked
 // for, and dropped.

@@ -102,7 +102,8 @@ const QStringList &ProgramTableNames()
 {
     static const QStringList names{QStringLiteral("pool"),     QStringLiteral("Hints"),    QStringLiteral("Progress"),
                                    QStringLiteral("ExamDates"), QStringLiteral("Sources"),  QStringLiteral("Syllabus"),
-                                   QStringLiteral("Figures"),  QStringLiteral("Withdrawn")};
+                                   QStringLiteral("Figures"),  QStringLiteral("Withdrawn"),
+                                   QStringLiteral("ExamRules"), QStringLiteral("QuestionTexts")};
     return names;
 }
 

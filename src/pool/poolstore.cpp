@@ -260,7 +260,7 @@ void PoolStore::reloadOptionalTables()
 QByteArray PoolStore::contentDigest()
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const char *table : {"pool", "Hints", "Figures", "Syllabus", "Withdrawn"}) {
+    for (const char *table : {"pool", "Hints", "Figures", "Syllabus", "Withdrawn", "ExamRules", "QuestionTexts"}) {
         const QString name = QString::fromLatin1(table);
         if (!HasTable(m_db, name))
             continue;

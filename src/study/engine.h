@@ -26,6 +26,7 @@ bool ExamDateApplies(const QDate &date, qint64 now);
 struct ElementReadiness
 {
     QString letter;
+    QString name; // "Technician"; empty: as the US rules name the letter
     QDate examDate;       // the date the chance is for; invalid: an exam taken now
     double probability = 0; // the chance of passing, 0 to 1
     int percent = 0;      // rounded down
@@ -33,6 +34,9 @@ struct ElementReadiness
     double expectedScore = 0;
     int examSize = 0;
     int passMark = 0;
+    int honoursMark = 0;                      // 0: the exam has none
+    std::optional<double> honoursProbability; // as `probability`, for the honours mark
+    std::optional<double> honoursAtPace;      // as `chanceAtPace`, for the honours mark
     // The chance of passing on the exam's day at the student's pace (`pace` answers a day), where
     // the engine has one (study/forecast.h, ChanceAtPace); not the readiness.
     std::optional<double> chanceAtPace;

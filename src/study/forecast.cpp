@@ -131,9 +131,10 @@ const MemoryState &stateOf(const QuestionMemory &memory, size_t variant)
     return variant == 0 ? memory.memory : memory.spread[variant - 1];
 }
 
-// The pass chance of one run of the plan.
+// The pass chance of one run of the plan; with `honours`, also that of the honours mark, on the
+// same distribution.
 double runChance(const PoolStructure &pool, const QuestionStates &states, const StudyPlan &plan,
-                 const StudyPlan::Run &run, int element)
+                 const StudyPlan::Run &run, int element, double *honours = nullptr)
 {
     const StudyElement &e = pool.elements().at(size_t(element));
     const size_t variants = states.variants();
@@ -165,6 +166,8 @@ double runChance(const PoolStructure &pool, const QuestionStates &states, const 
         for (size_t v = 0; v < variants; ++v)
             chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
+    if (honours && e.honoursMark > 0)
+        *honours = PassOverGrowth(chances, variants, e.honoursMark);
     return PassOverGrowth(chances, variants, e.passMark);
 }
 
@@ -216,12 +219,18 @@ PaceChance ChanceOfPlan(const PoolStructure &pool, const QuestionStates &states,
     result.firstDay = plan.pace.firstDay;
     result.examToday = plan.runs.size() == 1 && plan.runs.front().reviews.empty()
                        && sessionsAfter(plan.day, plan.exam).empty();
+    const bool honours = pool.elements().at(size_t(element)).honoursMark > 0;
+    double honoursChance = 0;
     for (const StudyPlan::Run &run : plan.runs) {
-        const double chance = runChance(pool, states, plan, run, element);
+        double runHonours = 0;
+        const double chance = runChance(pool, states, plan, run, element, honours ? &runHonours : nullptr);
         result.chance += run.weight * chance;
+        honoursChance += run.weight * runHonours;
         result.atPaces.emplace_back(run.perDay, chance);
     }
     result.chance = std::clamp(result.chance, 0.0, 1.0);
+    if (honours)
+        result.honours = std::clamp(honoursChance, 0.0, 1.0);
     return result;
 }
 

@@ -50,6 +50,7 @@ struct PaceChance
     std::vector<std::pair<double, double>> atPaces;
     bool firstDay = false;  // the pace is today's answers so far
     bool examToday = false; // no day left to study: what is known now
+    std::optional<double> honours; // the chance of the honours mark, where the exam has one
 };
 
 // The plan of the day of `present` for the element. Nothing without an exam date that applies,

@@ -22,10 +22,10 @@ namespace {
 struct Syllabus
 {
     std::map<QString, QString> titles; // code -> title, subelements and groups
-    std::set<QString> groups;          // three-character codes
+    std::set<QString> groups;          // codes of groups
 };
 
-Syllabus readSyllabus(SqliteDb &db)
+Syllabus readSyllabus(SqliteDb &db, const ExamRules &rules)
 {
     Syllabus syllabus;
     for (const SyllabusRow &row : ReadSyllabusTitles(db)) {
@@ -33,7 +33,7 @@ Syllabus readSyllabus(SqliteDb &db)
         if (code.isEmpty())
             continue;
         syllabus.titles[code] = row.title;
-        if (code.size() == 3)
+        if (rules.isGroupCode(code))
             syllabus.groups.insert(code);
     }
     return syllabus;
@@ -44,6 +44,7 @@ Syllabus readSyllabus(SqliteDb &db)
 PoolStructure PoolStructure::read(SqliteDb &db)
 {
     PoolStructure pool;
+    pool.m_rules = ExamRules::of(ReadExamRules(db));
     pool.readQuestions(db);
     for (const ExamDateRow &row : ReadExamDates(db)) {
         const int element = pool.elementIndex(StudyNumber(row.element).toUpper());
@@ -56,7 +57,7 @@ PoolStructure PoolStructure::read(SqliteDb &db)
 
 void PoolStructure::readQuestions(SqliteDb &db)
 {
-    const Syllabus syllabus = readSyllabus(db);
+    const Syllabus syllabus = readSyllabus(db, m_rules);
     std::map<QString, std::vector<int>> byGroup; // group code -> questions, codes sorted
     const std::int64_t records = CountPoolRecords(db);
     m_questions.reserve(static_cast<size_t>(records));
@@ -100,7 +101,7 @@ void PoolStructure::readQuestions(SqliteDb &db)
             m_questions[size_t(last)].nextSame = index;
         }
         m_questions.push_back(question);
-        const QString group = GroupOf(number);
+        const QString group = m_rules.groupOf(number);
         if (group.isEmpty())
             return;
         // A pool lists a group's questions together, mostly.
@@ -131,22 +132,25 @@ void PoolStructure::readQuestions(SqliteDb &db)
     std::vector<QString> letters;
     for (const auto &entry : groupsOfElement)
         letters.push_back(entry.first);
-    std::sort(letters.begin(), letters.end(), ElementBefore);
+    std::sort(letters.begin(), letters.end(),
+              [this](const QString &a, const QString &b) { return m_rules.before(a, b); });
     for (const QString &letter : letters) {
         StudyElement element;
         element.letter = letter;
         element.groups = groupsOfElement[letter];
-        element.passMark = PassMark(letter, static_cast<int>(element.groups.size()));
+        element.name = m_rules.rule(letter).name;
+        element.passMark = m_rules.passMark(letter, static_cast<int>(element.groups.size()));
+        element.honoursMark = m_rules.honoursMark(letter, static_cast<int>(element.groups.size()));
         for (const int g : element.groups) {
             m_groups[size_t(g)].element = static_cast<int>(m_elements.size());
-            const QString code = m_groups[size_t(g)].code.left(2);
+            const QString code = m_rules.sectionOf(m_groups[size_t(g)].code);
             if (element.subelements.empty() || element.subelements.back().code != code) {
                 StudySubelement part;
                 part.code = code;
                 const auto title = syllabus.titles.find(code);
                 if (title != syllabus.titles.end())
                     part.title = title->second;
-                else if (code.at(1).isDigit() && code.at(1).unicode() < 128)
+                else if (code.size() == 2 && code.at(1).isDigit() && code.at(1).unicode() < 128)
                     part.title = TopicName(code.at(1).unicode() - '0');
                 element.subelements.push_back(part);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "study/numberindex.h"
+#include "study/studyrules.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -48,20 +49,24 @@ struct StudySubelement
 struct StudyElement
 {
     QString letter;
+    QString name; // "Technician", "Basic Qualification"
     std::vector<int> groups;
     std::vector<StudySubelement> subelements;
     int passMark = 0;
+    int honoursMark = 0; // 0: the exam has none
     QDate examDate; // from the pool's ExamDates, or set for a session; invalid: none
 };
 
-// The pool's questions in exam groups and elements. Groups come from the pool's Syllabus table
-// where it has one for an element, else from the first three characters of the numbers.
+// The pool's questions in exam groups and elements, under the pool's exam rules. Groups come from
+// the pool's Syllabus table where it has one for an element, else from the numbers as the rules
+// cut them.
 class PoolStructure
 {
 public:
-    // Reads the questions, the Syllabus and the ExamDates.
+    // Reads the exam rules, the questions, the Syllabus and the ExamDates.
     static PoolStructure read(SqliteDb &db);
 
+    const ExamRules &rules() const { return m_rules; }
     const std::vector<StudyElement> &elements() const { return m_elements; }
     const std::vector<StudyGroup> &groups() const { return m_groups; }
     const std::vector<StudyQuestion> &questions() const { return m_questions; }
@@ -79,6 +84,7 @@ public:
 private:
     void readQuestions(SqliteDb &db);
 
+    ExamRules m_rules;
     std::vector<StudyQuestion> m_questions;
     std::vector<StudyGroup> m_groups;
     std::vector<StudyElement> m_elements;

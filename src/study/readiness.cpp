@@ -89,7 +89,7 @@ double PassOverGrowth(const std::array<std::vector<double>, 3> &chances, size_t 
 }
 
 double ElementPassChance(const PoolStructure &pool, const QuestionStates &states,
-                         const std::vector<QuestionMemory> &memories, int element, qint64 target)
+                         const std::vector<QuestionMemory> &memories, int element, qint64 target, int mark)
 {
     ClearUpperVectorHalves();
     const StudyElement &e = pool.elements().at(size_t(element));
@@ -117,7 +117,7 @@ double ElementPassChance(const PoolStructure &pool, const QuestionStates &states
         for (size_t v = 0; v < variants; ++v)
             chances[v][i] = sums[v] / static_cast<double>(group.questions.size());
     }
-    return PassOverGrowth(chances, variants, e.passMark);
+    return PassOverGrowth(chances, variants, mark > 0 ? mark : e.passMark);
 }
 
 } // namespace corvane

@@ -30,7 +30,9 @@ double PassOverGrowth(const std::array<std::vector<double>, 3> &chances, size_t 
 // The chance of passing an exam of the element at `target`, one question drawn per group, each
 // question's chance of a right answer following its memory in `memories` (the states' own or a
 // copy run ahead), weighed over the settings of the growth of stability the fit leaves open.
+// `mark`: the right answers needed; 0 for the element's pass mark (its honours mark is a second
+// mark on the same distribution).
 double ElementPassChance(const PoolStructure &pool, const QuestionStates &states,
-                         const std::vector<QuestionMemory> &memories, int element, qint64 target);
+                         const std::vector<QuestionMemory> &memories, int element, qint64 target, int mark = 0);
 
 } // namespace corvane

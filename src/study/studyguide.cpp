@@ -35,35 +35,56 @@ std::optional<std::pair<double, double>> edgeOf(const ElementReadiness &readines
 
 } // namespace
 
+static QString NameOf(const ElementReadiness &readiness)
+{
+    return readiness.name.isEmpty() ? ElementName(readiness.letter) : readiness.name;
+}
+
+// " (21% with honours)" where the exam has an honours mark.
+static QString HonoursOf(const ElementReadiness &readiness)
+{
+    if (!readiness.honoursProbability)
+        return QString();
+    return QStringLiteral(" (%1% with honours)").arg(ReadinessPercent(*readiness.honoursProbability));
+}
+
 QString ReadinessLine(const ElementReadiness &readiness, int answeredToday)
 {
     const QString answered = QStringLiteral("%1 answered today").arg(answeredToday);
     const QString dot = QStringLiteral(" \u00b7 ");
     if (readiness.examDate.isValid()) {
         const QString head = QStringLiteral("%1, exam %2: ").arg(
-            ElementName(readiness.letter),
+            NameOf(readiness),
             readiness.examToday ? QStringLiteral("today")
                                 : QStringLiteral("on ") + readiness.examDate.toString(Qt::ISODate));
+        const QString honoursAtPace = readiness.honoursAtPace
+                                          ? QStringLiteral(" (%1% with honours)").arg(ReadinessPercent(*readiness.honoursAtPace))
+                                          : QString();
         if (readiness.examToday && readiness.chanceAtPace) {
-            return head + QStringLiteral("%1% likely to pass from what you know now").arg(ReadinessPercent(*readiness.chanceAtPace))
+            return head + QStringLiteral("%1% likely to pass%2 from what you know now")
+                              .arg(ReadinessPercent(*readiness.chanceAtPace))
+                              .arg(honoursAtPace)
                    + dot + answered;
         }
         if (readiness.chanceAtPace) {
-            QString line = head + QStringLiteral("%1% likely to pass at %2 a day")
+            QString line = head + QStringLiteral("%1% likely to pass%2 at %3 a day")
                                       .arg(ReadinessPercent(*readiness.chanceAtPace))
+                                      .arg(honoursAtPace)
                                       .arg(readiness.pace);
             if (const auto edge = edgeOf(readiness))
                 line += QStringLiteral(" (%1 a day: %2%)").arg(qRound(edge->first)).arg(ReadinessPercent(edge->second));
-            return line + dot + QStringLiteral("if you stopped today: %1%").arg(readiness.percent) + dot + answered;
+            return line + dot + QStringLiteral("if you stopped today: %1%").arg(readiness.percent) + HonoursOf(readiness)
+                   + dot + answered;
         }
-        return head + QStringLiteral("%1% likely to pass if you stopped today").arg(readiness.percent) + dot + answered;
+        return head + QStringLiteral("%1% likely to pass if you stopped today").arg(readiness.percent)
+               + HonoursOf(readiness) + dot + answered;
     }
     const QString score = QStringLiteral("about %1 of %2 right today, %3 needed")
                               .arg(qRound(readiness.expectedScore))
                               .arg(readiness.examSize)
                               .arg(readiness.passMark);
-    return QStringLiteral("%1: ").arg(ElementName(readiness.letter)) + score + dot
-           + QStringLiteral("%1% likely to pass today").arg(readiness.percent) + dot + answered;
+    return QStringLiteral("%1: ").arg(NameOf(readiness)) + score + dot
+           + QStringLiteral("%1% likely to pass today").arg(readiness.percent) + HonoursOf(readiness) + dot + answered;
 }
 
 QString PlanLine(const ElementReadiness &readiness)

@@ -179,11 +179,16 @@ ElementSummary StudyModel::summary(int element) const
     const qint64 present = now();
     ElementSummary summary;
     summary.letter = e.letter;
+    summary.name = e.name;
     if (examMoment(element, present))
         summary.examDate = e.examDate;
     summary.probability = probabilityAt(element, present);
     summary.percent = ReadinessPercent(summary.probability);
     summary.passMark = e.passMark;
+    summary.honoursMark = e.honoursMark;
+    if (e.honoursMark > 0)
+        summary.honoursProbability = ElementPassChance(m_pool, m_states, m_states.memories(), element,
+                                                       examMoment(element, present).value_or(present), e.honoursMark);
     summary.groups = static_cast<int>(e.groups.size());
     summary.atPace = chanceAtPace(element);
     for (const StudySubelement &sub : e.subelements) {
@@ -436,8 +441,12 @@ QString SummaryLine(const ElementSummary &summary)
                     .arg(summary.examDate.toString(Qt::ISODate));
     else
         ready = QStringLiteral("%1% likely to pass today").arg(summary.percent);
+    if (summary.honoursProbability)
+        ready += QStringLiteral(" (%1% with honours, %2 right)")
+                     .arg(ReadinessPercent(*summary.honoursProbability))
+                     .arg(summary.honoursMark);
     return QStringLiteral("%1: %2; %3 of %4 questions known; %5 of %6 needed")
-        .arg(ElementHeading(summary.letter), ready)
+        .arg(ElementHeading(summary.name, summary.letter), ready)
         .arg(summary.known)
         .arg(summary.questions)
         .arg(summary.passMark)

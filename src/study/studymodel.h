@@ -29,12 +29,15 @@ struct ElementSummary
         int total = 0;
     };
     QString letter;
+    QString name;
     QDate examDate; // the exam the readiness is for; invalid: an exam now
     double probability = 0;
     int percent = 0;
     int known = 0;
     int questions = 0;
     int passMark = 0;
+    int honoursMark = 0;                      // 0: the exam has none
+    std::optional<double> honoursProbability; // what is known now, for the honours mark
     int groups = 0;
     std::vector<Part> parts;
     // The headline: the chance of passing on the exam's day at the student's pace (ChanceAtPace);

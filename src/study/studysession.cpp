@@ -353,6 +353,7 @@ ElementReadiness StudySession::readiness(int element)
     const ElementSummary summary = model.summary(element);
     ElementReadiness readiness;
     readiness.letter = summary.letter;
+    readiness.name = summary.name;
     readiness.examDate = summary.examDate;
     readiness.probability = summary.probability;
     readiness.percent = summary.percent;
@@ -360,12 +361,15 @@ ElementReadiness StudySession::readiness(int element)
     readiness.expectedScore = score.expected;
     readiness.examSize = score.size;
     readiness.passMark = score.passMark;
+    readiness.honoursMark = summary.honoursMark;
+    readiness.honoursProbability = summary.honoursProbability;
     if (const std::optional<PaceChance> atPace = model.chanceAtPace(element)) {
         readiness.chanceAtPace = atPace->chance;
         readiness.pace = atPace->pace;
         readiness.atPaces = atPace->atPaces;
         readiness.firstDay = atPace->firstDay;
         readiness.examToday = atPace->examToday;
+        readiness.honoursAtPace = atPace->honours;
     }
     const qint64 present = model.now();
     const std::optional<StudyPace> pace = model.timeline().studyPace(present);

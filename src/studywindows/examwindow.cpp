@@ -86,7 +86,7 @@ ExamWindow::ExamWindow(Exam exam, QWidget *parent)
     , m_chosen(m_exam.questions.size(), 0)
 {
     setObjectName(QStringLiteral("ExamWindow"));
-    setWindowTitle(QStringLiteral("Practice Exam - ") + ElementName(m_exam.letter));
+    setWindowTitle(QStringLiteral("Practice Exam - ") + (m_exam.name.isEmpty() ? ElementName(m_exam.letter) : m_exam.name));
     m_pages = new QStackedWidget(this);
     auto *questionPage = new QWidget(m_pages);
     auto *resultPage = new QWidget(m_pages);

@@ -236,7 +236,7 @@ void LearnWindow::showNothing()
     number->setAccessibleName(QString());
     setLine(why, QString());
     question->setText(QStringLiteral("%1 has no question to learn: none has an answer marked 1 to 4.")
-                          .arg(ElementName(m_letter)));
+                          .arg(m_name.isEmpty() ? ElementName(m_letter) : m_name));
     question->setAccessibleName(question->text());
     m_area->setFigure(QString());
     for (ChoiceButton *choice : choices)
@@ -335,6 +335,10 @@ void LearnWindow::addNote()
 void LearnWindow::refreshReadiness()
 {
     const ElementReadiness now = m_guide.readiness(m_letter);
+    if (!now.name.isEmpty() && now.name != m_name) {
+        m_name = now.name;
+        setWindowTitle(QStringLiteral("Learn - ") + m_name);
+    }
     setLine(readiness, ReadinessLine(now, m_guide.answeredToday()));
     setLine(plan, PlanLine(now));
     // A new estimate of the memory that moves the chance by more than 5 points is said once.

@@ -80,6 +80,7 @@ private:
 
     StudyGuide &m_guide;
     QString m_letter;
+    QString m_name; // as the pool's rules name the element, once read
     std::optional<LearnQuestion> m_shown;
     QStringList m_first; // asked first, while missed
     std::optional<double> m_chance; // the chance last shown, and of which estimate

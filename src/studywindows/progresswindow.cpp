@@ -183,8 +183,8 @@ void ProgressWindow::build(const StudyModel &model)
     }
     for (size_t e = 0; e < model.elements().size(); ++e) {
         const StudyElement &element = model.elements()[e];
-        auto *box = new QGroupBox(ElementHeading(element.letter), m_content);
-        box->setAccessibleName(ElementHeading(element.letter));
+        auto *box = new QGroupBox(ElementHeading(element.name, element.letter), m_content);
+        box->setAccessibleName(ElementHeading(element.name, element.letter));
         auto *layout = new QVBoxLayout(box);
         auto *line = PlainLabel(box);
         line->setObjectName(QStringLiteral("summary") + element.letter);
@@ -201,7 +201,7 @@ void ProgressWindow::build(const StudyModel &model)
             StudyGuide *guide = m_guide;
             date->setClock(Clock([guide] { return guide->now(); }));
             date->setObjectName(QStringLiteral("examDate") + element.letter);
-            date->setAccessibleName(QStringLiteral("Exam date, ") + ElementName(element.letter));
+            date->setAccessibleName(QStringLiteral("Exam date, ") + element.name);
             date->setExamDate(m_guide->examDate(element.letter));
             dateLabel->setBuddy(date);
             dateRow->addWidget(dateLabel);
@@ -334,16 +334,20 @@ void ProgressWindow::updateChart(const StudyModel &model)
         QStringList markNames;
         for (const int e : charted) {
             const StudyElement &element = model.elements()[size_t(e)];
-            lines << ElementHeading(element.letter);
+            lines << ElementHeading(element.name, element.letter);
             most = std::max(most, static_cast<int>(element.groups.size()));
             // One line for each pass mark, named by the elements that share it.
             const qsizetype at = marks.indexOf(element.passMark);
             if (at < 0) {
                 marks << element.passMark;
-                markNames << QStringLiteral("%1 pass mark (%2)").arg(ElementName(element.letter)).arg(element.passMark);
+                markNames << QStringLiteral("%1 pass mark (%2)").arg(element.name).arg(element.passMark);
             } else {
                 markNames[at].replace(QStringLiteral(" pass mark"),
-                                      QStringLiteral(", %1 pass mark").arg(ElementName(element.letter)));
+                                      QStringLiteral(", %1 pass mark").arg(element.name));
+            }
+            if (element.honoursMark > 0 && !marks.contains(element.honoursMark)) {
+                marks << element.honoursMark;
+                markNames << QStringLiteral("%1 honours mark (%2)").arg(element.name).arg(element.honoursMark);
             }
         }
         m_readiness->setLines(lines);

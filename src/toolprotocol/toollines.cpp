@@ -71,6 +71,9 @@ QString FormatToolLine(const ImportLine &line)
     const QString years = line.years.simplified().remove(QLatin1Char(' '));
     if (!years.isEmpty())
         text += QStringLiteral(" years=") + years;
+    const QString administration = line.administration.simplified().remove(QLatin1Char(' '));
+    if (!administration.isEmpty())
+        text += QStringLiteral(" administration=") + administration;
     return text;
 }
 
@@ -123,6 +126,7 @@ std::optional<ImportLine> ParseImportLine(QStringView line)
     }
     parsed.sampleReplaced = pairs->value(QStringLiteral("sample")) == QLatin1String("1");
     parsed.years = pairs->value(QStringLiteral("years"));
+    parsed.administration = pairs->value(QStringLiteral("administration"));
     return parsed;
 }
 

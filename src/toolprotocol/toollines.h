@@ -42,6 +42,7 @@ struct ImportLine
     int gone = 0;
     bool sampleReplaced = false; // the bundled sample's elements give way to the import
     QString years;               // "2024-2028", as the document's title gives them; or empty
+    QString administration;      // whose exam rules came with it ("ISED"); empty: the US pools
 };
 
 // What converting an Access pool stored.

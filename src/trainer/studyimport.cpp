@@ -55,8 +55,8 @@ void TrainerStudy::mnuStudyImport_Click()
     } else {
         document = QFileDialog::getOpenFileName(
             &m_form, QStringLiteral("Import Official Pool"), ImportStartFolder(),
-            QStringLiteral("Question pools (*.pdf *.docx *.txt);;PDF documents (*.pdf);;Word documents "
-                           "(*.docx);;Pool texts (*.txt);;All files (*)"));
+            QStringLiteral("Question pools (*.pdf *.docx *.txt *.zip);;PDF documents (*.pdf);;Word documents "
+                           "(*.docx);;Pool texts (*.txt);;Question banks (*.zip *.txt);;All files (*)"));
     }
     if (document.isEmpty())
         return;
@@ -74,7 +74,7 @@ void TrainerStudy::mnuStudyImport_Click()
         return;
     }
     const ImportLine &preview = *previewRun.report.preview;
-    const QString element = ElementName(QString(preview.element));
+    const QString element = ExamRules::ofAdministration(preview.administration).rule(QString(preview.element)).name;
     // The tool removes the sample without asking; the student is asked here, before anything changes.
     // Replacing is what the student came for: the default.
     if (preview.sampleReplaced
@@ -135,7 +135,8 @@ void TrainerStudy::offerToStudy(const QString &letter)
     if (m_session->store().isReadOnly() || m_session->examDate(letter).isValid()
         || m_session->model().elementIndex(letter) < 0)
         return;
-    const QString element = ElementName(letter);
+    const int index = m_session->model().elementIndex(letter);
+    const QString element = m_session->model().elements().at(size_t(index)).name;
     const int choice = AskAmong(
         QStringLiteral("The %1 pool is ready to study. Learn asks you its questions one at a time, each chosen "
                        "by what you already know. With the day of your exam, it also tells you how likely you "
@@ -191,7 +192,22 @@ QStringList OfficialImportArguments(const QString &document, const QString &pool
 
 QString ImportSummary(const ImportLine &imported)
 {
-    const QString element = ElementName(QString(imported.element));
+    const QString element = ExamRules::ofAdministration(imported.administration).rule(QString(imported.element)).name;
+    if (!imported.administration.isEmpty()) {
+        // A bank as published: its topics are the exam's, one question each.
+        QString text = QStringLiteral("The %1 bank is imported: %2 in %3.")
+                           .arg(element, Plural(imported.questions, "question"), Plural(imported.groups, "topic"));
+        if (imported.held > 0)
+            text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
+                        .arg(imported.held)
+                        .arg(element)
+                        .arg(imported.added)
+                        .arg(imported.changed)
+                        .arg(imported.gone);
+        if (imported.sampleReplaced)
+            text += QStringLiteral(" Corvane's sample questions were replaced by the %1 bank.").arg(element);
+        return text;
+    }
     const QString years = imported.years.isEmpty() ? QString() : QLatin1Char(' ') + imported.years;
     QString text = QStringLiteral("The %1 pool%2 is imported: %3").arg(element, years, Plural(imported.questions, "question"));
     // As the pool has them: the questions that show a figure, and the bitmaps they share.

@@ -182,7 +182,7 @@ int TrainerStudy::chooseElement(const QString &prompt)
         return 0;
     QStringList names;
     for (const StudyElement &e : model.elements())
-        names << ElementName(e.letter);
+        names << e.name;
     const QString current = m_form.currentNumber();
     const int offered = current.isEmpty() ? 0 : std::max(0, model.elementIndex(current.left(1)));
     return ChooseItem(prompt, names, offered);

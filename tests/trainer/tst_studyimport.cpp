@@ -67,6 +67,8 @@ private Q_SLOTS:
     void import_data();
     void import();
     void releaseDocument();
+    void bank_data();
+    void bank();
     void sampleGivesWay_data();
     void sampleGivesWay();
     void cancelled_data();
@@ -472,6 +474,46 @@ void TestStudyImport::chooserFolder()
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
     QCOMPARE(QDir(folder).canonicalPath(), QDir(downloads ? home.filePath("Downloads") : home.path()).canonicalPath());
+}
+
+// ISED's banks as downloaded: the zip goes in, named by its own exam rules; a US pool takes none.
+void TestStudyImport::bank_data()
+{
+    QTest::addColumn<QString>("zip");
+    QTest::addColumn<bool>("usPool"); // the pool holds a US question first
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Basic") << "amat_basic_quest-2024-08-28.zip" << false
+                           << "The Basic Qualification bank is imported: 971 questions in 100 topics.";
+    QTest::newRow("Advanced") << "amat_adv_quest-2024-08-28.zip" << false
+                              << "The Advanced Qualification bank is imported: 549 questions in 50 topics.";
+    QTest::newRow("into a US pool") << "amat_basic_quest-2024-08-28.zip" << true
+                                    << "holds the question pools of FCC; the Basic Qualification bank of ISED goes into "
+                                       "a study folder of its own";
+}
+
+void TestStudyImport::bank()
+{
+    QFETCH(QString, zip);
+    QFETCH(bool, usPool);
+    QFETCH(QString, said);
+    const QString document = QStringLiteral(CORVANE_SHARED_DATA "/world/canada/") + zip;
+    if (!QFileInfo::exists(document))
+        QSKIP("the ISED banks are absent (" CORVANE_SHARED_DATA "/world/canada)");
+    TrainerFixture t;
+    if (usPool)
+        t.pool.question("T1A01");
+    frmMarro &form = t.start();
+    form.Study->chooseDocument = [&] { return document; };
+    form.Study->mnuStudyImport->trigger();
+    QCOMPARE(t.dialogs.messages.size(), 1);
+    QVERIFY2(t.dialogs.messages.first().contains(said), qPrintable(t.dialogs.messages.first()));
+    if (usPool) {
+        QCOMPARE(form.Text1->text(), QString("T1A01"));
+        return;
+    }
+    const QString name = zip.contains("basic") ? QStringLiteral("Basic Qualification") : QStringLiteral("Advanced Qualification");
+    QCOMPARE(t.dialogs.questions, QStringList{studyOffer(name)}); // answered "Later"
+    QCOMPARE(form.Text1->text(), zip.contains("basic") ? QString("B-001-001-001") : QString("A-001-001-001"));
 }
 
 QTEST_MAIN(TestStudyImport)

@@ -13,6 +13,7 @@
 #include "study/answerrules.h"
 #include "study/engine.h"
 #include "study/progresslog.h"
+#include "study/studyrules.h"
 #include "core/runtimeerror.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ struct Contents
     std::vector<std::pair<QString, QString>> figures;
     QStringList syllabusGroups; // the groups of table Syllabus ("T1A")
     std::optional<QStringList> withdrawn; // table Withdrawn, when the pool has one
+    bool bank = false; // the pool holds ISED's banks: numbers "B-001-001-001"
 };
 
 FileError cannotRead(const QString &path, const QString &reason)
@@ -131,6 +133,7 @@ Contents readContents(const QString &path)
                 contents.syllabusGroups << row.code;
         }
         contents.withdrawn = ReadWithdrawn(db);
+        contents.bank = ExamRules::of(ReadExamRules(db)).administration() == ExamRules::ised().administration();
         // As the study engine reads the log: a day ahead of the clock is still now.
         const qint64 latest = SystemNow() + 86400;
         ForEachProgressTime(db, [&](std::int64_t rowid, QByteArrayView number, QByteArrayView time) {
@@ -151,8 +154,14 @@ bool isAsciiDigit(QChar c)
 
 // What is wrong with a question number, or nothing: pool letter, topic digit of that pool,
 // capital group letter, two digits.
-std::optional<QString> numberProblem(const QString &number)
+std::optional<QString> numberProblem(const QString &number, bool bank)
 {
+    if (bank) {
+        static const QRegularExpression pattern(QStringLiteral("^[AB]-[0-9]{3}-[0-9]{3}-[0-9]{3}$"));
+        if (!pattern.match(number).hasMatch())
+            return QStringLiteral("is not a bank's id A-NNN-NNN-NNN or B-NNN-NNN-NNN");
+        return std::nullopt;
+    }
     if (number.size() != 5)
         return QStringLiteral("is not five characters long");
     if (!QStringLiteral("GAENT").contains(number.at(0)))
@@ -258,7 +267,7 @@ QStringList findProblems(const Contents &contents, const QString &folder)
     std::map<QString, std::vector<std::int64_t>> rowsOfNumber;
     for (const PoolRow &row : contents.pool) {
         const QString &number = Field(row.fields, PoolField::GNumber);
-        if (const auto problem = numberProblem(number))
+        if (const auto problem = numberProblem(number, contents.bank))
             problems << QStringLiteral("%1: question number \"%2\" %3")
                             .arg(poolRowLabel(row), OneLine(number), *problem);
         for (const auto &[field, name] : texts) {

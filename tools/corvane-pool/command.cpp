@@ -129,7 +129,9 @@ CommandLine ParseCommandLine(const Command &command, const QStringList &args)
         throw fail(firstError);
     if (line.arguments.size() < command.arguments.size())
         throw fail(QStringLiteral("missing %1").arg(command.arguments.at(line.arguments.size())));
-    if (line.arguments.size() > command.arguments.size())
+    // A last argument named "NUMBER..." takes one or more.
+    const bool repeats = !command.arguments.isEmpty() && command.arguments.last().endsWith(QLatin1String("..."));
+    if (line.arguments.size() > command.arguments.size() && !repeats)
         throw fail(QStringLiteral("unexpected argument \"%1\"")
                        .arg(line.arguments.at(command.arguments.size())));
     return line;

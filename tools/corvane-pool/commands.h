@@ -14,5 +14,7 @@ Command GenerateCommand();
 Command ProgressCommand();
 Command TutorCommand();
 Command MarkFirstStartCommand();
+Command ShowCommand();
+Command ExamCommand();
 
 } // namespace corvane::tool

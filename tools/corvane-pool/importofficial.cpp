@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "toolprotocol/toollines.h"
 #include "command.h"
+#include "importbank.h"
 
 #include "authoring/officialpool.h"
 #include "pool/poolschema.h"
@@ -487,6 +488,17 @@ void tidyLeftovers(SqliteDb &db, const QDir &folder)
     }
 }
 
+// A pool holds the pools of one administration: the US pools go into none that holds another's.
+void refuseOtherAdministration(SqliteDb &db, const QString &dbPath)
+{
+    const QList<ExamRuleRow> rules = ReadExamRules(db);
+    const QString held = ExamRules::of(rules).administration();
+    if (!rules.isEmpty() && held != ExamRules::us().administration())
+        throw FileError{QStringLiteral("%1 holds the question banks of %2; the US pools go into a study folder "
+                                       "of their own; nothing was stored")
+                            .arg(dbPath, held)};
+}
+
 int importOfficial(const CommandLine &line)
 {
     const QString figuresDir = line.value(QStringLiteral("--figures"));
@@ -500,6 +512,9 @@ int importOfficial(const CommandLine &line)
                                  QFileInfo::exists(figuresDir)
                                      ? QStringLiteral("it is not a folder")
                                      : QStringLiteral("it does not exist"))};
+
+    if (const std::optional<QString> bank = ReadBankText(path))
+        return ImportBank(line, *bank);
 
     Progress progress(line.has(QStringLiteral("--progress")));
     progress.at(0);
@@ -626,6 +641,7 @@ int importOfficial(const CommandLine &line)
         if (QFileInfo::exists(dbPath)) {
             try {
                 SqliteDb db(dbPath, SqliteDb::Mode::ReadOnly);
+                refuseOtherAdministration(db, dbPath);
                 sample = SampleElements(db);
                 // The sample's questions of the element are not the student's: they give way.
                 if (!sample.contains(element))
@@ -662,6 +678,7 @@ int importOfficial(const CommandLine &line)
     SampleRemoval sampleRemoval;
     try {
         SqliteDb &db = store.db();
+        refuseOtherAdministration(db, dbPath);
         const QList<QChar> sample = SampleElements(db);
         const QHash<QString, QStringList> stored =
             sample.contains(element) ? QHash<QString, QStringList>() : QuestionsOfElement(db, element);
@@ -865,6 +882,18 @@ those questions, since from then on the table alone decides the figures.
 
 Element: the first letter of the question numbers (T, G, E). A pool that holds
 questions of the element is refused unless --replace is given.
+
+A question bank published as delimited text (ISED's Basic and Advanced banks)
+is taken as downloaded, the zip, or as the *_delim.txt text inside it (UTF-8,
+else Windows-1252): a header line, then per line an id "B-001-001-001", the
+question, the right answer and three wrong ones in English, then the same five
+in French. The English goes into table pool (the right answer first, answer
+1), both languages into table QuestionTexts, sections (B-001) and topics
+(B-001-001) into table Syllabus, and ISED's exam rules into table ExamRules,
+in one transaction. A line of other than 11 fields, an id of another form, an
+id that comes twice, lines of both banks, or an empty text refuses the whole
+file with its line. A pool holds the banks of one administration: ISED's go
+into no pool of US questions, nor the US pools into one of ISED's.
 
 Corvane's sample: the made-up elements of the first-start study folder give way
 without --replace. In the same transaction, every sample element is removed

@@ -29,7 +29,8 @@ const std::vector<Command> &commands()
     static const std::vector<Command> table = {
         ImportTextCommand(), ImportOfficialCommand(), ImportAccessCommand(),
         CheckCommand(),      GenerateCommand(),       ProgressCommand(),
-        TutorCommand(),      MarkFirstStartCommand(),
+        TutorCommand(),      MarkFirstStartCommand(),  ShowCommand(),
+        ExamCommand(),
     };
     return table;
 }
