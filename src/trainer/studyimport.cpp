@@ -193,17 +193,21 @@ QStringList OfficialImportArguments(const QString &document, const QString &pool
 QString ImportSummary(const ImportLine &imported)
 {
     const QString element = ExamRules::ofAdministration(imported.administration).rule(QString(imported.element)).name;
+    // What an import over questions the pool held changed of them.
+    const QString replaced =
+        imported.held > 0
+            ? QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
+                  .arg(imported.held)
+                  .arg(element)
+                  .arg(imported.added)
+                  .arg(imported.changed)
+                  .arg(imported.gone)
+            : QString();
     if (!imported.administration.isEmpty()) {
         // A bank as published: its topics are the exam's, one question each.
         QString text = QStringLiteral("The %1 bank is imported: %2 in %3.")
                            .arg(element, Plural(imported.questions, "question"), Plural(imported.groups, "topic"));
-        if (imported.held > 0)
-            text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
-                        .arg(imported.held)
-                        .arg(element)
-                        .arg(imported.added)
-                        .arg(imported.changed)
-                        .arg(imported.gone);
+        text += replaced;
         if (imported.sampleReplaced)
             text += QStringLiteral(" Corvane's sample questions were replaced by the %1 bank.").arg(element);
         return text;
@@ -216,13 +220,7 @@ QString ImportSummary(const ImportLine &imported)
                     .arg(imported.figures)
                     .arg(Plural(imported.figureFiles, "figure file"));
     text += QLatin1Char('.');
-    if (imported.held > 0)
-        text += QStringLiteral(" It replaces the %1 %2 questions the pool held: %3 new, %4 changed, %5 gone.")
-                    .arg(imported.held)
-                    .arg(element)
-                    .arg(imported.added)
-                    .arg(imported.changed)
-                    .arg(imported.gone);
+    text += replaced;
     if (imported.sampleReplaced)
         text += QStringLiteral(" Corvane's sample questions were replaced by the official %1 pool.").arg(element);
     return text;
