@@ -8,6 +8,8 @@
 #include "study/studyrules.h"
 #include "study/studysession.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cmath>
 
@@ -200,6 +202,13 @@ std::optional<LearnQuestion> SessionGuide::read(int index)
                         QString(), QString(), QString()};
     if (const std::optional<QuestionFigure> figure = FigureFor(store, fields->at(0)))
         shown.figure = figure->file;
+    const int element = m_session.model().elementOf(index);
+    if (element >= 0 && m_session.model().pool().rules().rule(m_session.model().elements()[size_t(element)].letter).shuffleChoices) {
+        for (int i = 3; i > 0; --i) {
+            const quint32 drawn = random ? random(quint32(i + 1)) : QRandomGenerator::global()->bounded(quint32(i + 1));
+            std::swap(shown.order[size_t(i)], shown.order[std::min<size_t>(drawn, size_t(i))]);
+        }
+    }
     // The hint as the trainer finds it: by the number as stored, else by the trimmed number.
     std::vector<std::int64_t> hints = store.find(HintField::GN, fields->at(0));
     if (hints.empty() && shown.number != fields->at(0))

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -27,6 +29,10 @@ struct LearnQuestion
     QString figure; // the bitmap of its diagram, empty when it has none
     QString hint;   // empty when it has none
     QString why;    // why it is asked (WhyLine), empty when no one said
+    // The pool's choice (0-3) shown at each place A to D: drawn afresh at each showing for a bank
+    // that gives the right answer first, else as the pool has them. Answers go back in the pool's
+    // order.
+    std::array<int, 4> order{0, 1, 2, 3};
 };
 
 // Learn's line, with an exam date that applies: "Technician, exam on 2027-01-18: 64% likely to
@@ -118,6 +124,9 @@ public:
     QDate examDate(const QString &letter) override;
     void setExamDate(const QString &letter, const QDate &date) override;
     qint64 now() override;
+
+    // The draw of a fresh order of choices: a number below its bound. Tests may fix it.
+    std::function<quint32(quint32)> random;
 
 private:
     std::optional<LearnQuestion> read(int question);

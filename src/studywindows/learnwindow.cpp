@@ -259,7 +259,7 @@ void LearnWindow::showQuestion(const LearnQuestion &shown)
     question->setAccessibleName(shown.question.trimmed());
     m_area->setFigure(shown.figure);
     for (int i = 0; i < 4; ++i) {
-        const QString text = shown.choices.value(i).trimmed();
+        const QString text = shown.choices.value(shown.order[size_t(i)]).trimmed();
         choices[i]->show();
         choices[i]->setFocusPolicy(Qt::StrongFocus);
         choices[i]->setMark(ChoiceMark::None);
@@ -283,8 +283,11 @@ void LearnWindow::choose(int choice)
     if (!m_shown || m_chosen != 0 || choice < 1 || choice > 4)
         return;
     // Stored before the verdict shows: a window closed right after the answer loses nothing.
-    const LearnAnswer answer = m_guide.recordLearn(*m_shown, choice);
-    const int right = answer.rightChoice;
+    // The answer goes back in the pool's order; the marks and the letters are the places shown.
+    const std::array<int, 4> &order = m_shown->order;
+    const LearnAnswer answer = m_guide.recordLearn(*m_shown, order[size_t(choice - 1)] + 1);
+    const auto rightAt = std::find(order.begin(), order.end(), answer.rightChoice - 1);
+    const int right = rightAt == order.end() ? answer.rightChoice : int(rightAt - order.begin()) + 1;
     m_chosen = choice;
     if (answer.message)
         MsgBox(*answer.message);
@@ -292,7 +295,7 @@ void LearnWindow::choose(int choice)
         const ChoiceMark mark = i + 1 == right ? ChoiceMark::Right
                                 : i + 1 == choice ? ChoiceMark::Chosen
                                                   : ChoiceMark::None;
-        const QString text = m_shown->choices.value(i).trimmed();
+        const QString text = m_shown->choices.value(order[size_t(i)]).trimmed();
         // Answered: a click on a choice neither answers nor takes the focus from Next.
         choices[i]->setFocusPolicy(Qt::NoFocus);
         choices[i]->setMark(mark);

@@ -13,6 +13,7 @@
 #include "study/readiness.h"
 #include "study/studymodel.h"
 #include "study/studyguide.h"
+#include "study/studyrules.h"
 #include "study/studysession.h"
 #include "support/poolfixture.h"
 #include "support/scripteddialogs.h"
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void missedFirstOnAndOffByItself();
     void statusFollowsAnswersAndDate();
     void planAndExamDate();
+    void bankChoicesInAFreshOrder();
     void poolThatCannotStore();
     void figureOpensWhole();
     void fromTheStudyMenu();
@@ -437,6 +439,58 @@ void TestLearnWindow::planAndExamDate()
     QCOMPARE(window.plan->text(),
              QString("Today: 1 answered; 2 new questions left, about 2 days at your pace; then reviews until the exam, in 7 days."));
     QCOMPARE(window.missedFirst->accessibleDescription(), QString("1 missed question"));
+}
+
+void TestLearnWindow::bankChoicesInAFreshOrder()
+{
+    // A bank gives the right answer first ("A of ..."): Learn shows the four in an order drawn at
+    // each showing, takes the keys and marks by the places shown, and stores the answer judged in
+    // the bank's order.
+    PoolFixture pool;
+    for (int topic = 1; topic <= 4; ++topic) {
+        for (int q = 1; q <= 3; ++q)
+            pool.question(QStringLiteral("B-001-%1-%2").arg(topic, 3, 10, QLatin1Char('0')).arg(q, 3, 10, QLatin1Char('0')), "1");
+    }
+    WriteExamRules(pool.store()->db(), ExamRules::ised().rows());
+    pool.enter();
+    StudySession session(pool.store());
+    SessionGuide guide(session);
+    quint32 state = 1;
+    guide.random = [&state](quint32 bound) { // a fixed sequence: the same test every run
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    LearnWindow window(guide, "B");
+    window.show();
+    QSet<int> places;
+    QStringList orders;
+    for (int n = 0; n < 12; ++n) {
+        QVERIFY(window.shown());
+        const QString number = window.shown()->number;
+        int rightAt = 0;
+        QString order;
+        for (int i = 0; i < 4; ++i) {
+            const QString caption = window.choices[i]->text();
+            order += caption.mid(3, 1);
+            if (caption.contains("A of " + number))
+                rightAt = i + 1;
+        }
+        QVERIFY2(rightAt > 0, qPrintable(order));
+        places.insert(rightAt);
+        orders << order;
+        const bool answerRight = n % 2 == 0;
+        const int chosen = answerRight ? rightAt : rightAt % 4 + 1;
+        press(&window, Qt::Key(Qt::Key_0 + chosen));
+        QCOMPARE(window.feedback->text(), answerRight ? QString("Right.")
+                                                      : QString("Wrong. The answer is %1.").arg(QChar('A' + rightAt - 1)));
+        QVERIFY(window.choices[rightAt - 1]->text().endsWith(MarkSuffix(ChoiceMark::Right)));
+        const std::vector<ProgressRow> rows = ProgressLog::read(pool.store()->db());
+        QCOMPARE(rows.back().number, number);
+        QCOMPARE(rows.back().correct, answerRight);
+        window.next();
+    }
+    QCOMPARE(places.size(), 4); // the right one lands on each of A-D
+    QVERIFY(QSet<QString>(orders.begin(), orders.end()).size() > 1);
 }
 
 void TestLearnWindow::poolThatCannotStore()
