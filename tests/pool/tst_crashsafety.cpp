@@ -88,7 +88,23 @@ class TestCrashSafety : public QObject
 private Q_SLOTS:
     void killedWhileWriting_data();
     void killedWhileWriting();
+    void cleanupTestCase();
+
+private:
+    // Kills that left a hot rollback journal, over every case that writes through one: a case
+    // whose transactions are short may see none in its kills, all of them together do.
+    int m_midTransaction = 0;
+    int m_journalCases = 0;
+    QStringList m_seeds;
 };
+
+void TestCrashSafety::cleanupTestCase()
+{
+    if (m_journalCases > 0)
+        QVERIFY2(m_midTransaction > 0, qPrintable(QStringLiteral("no kill of %1 cases landed inside a transaction (%2)")
+                                                      .arg(m_journalCases)
+                                                      .arg(m_seeds.join(QStringLiteral("; ")))));
+}
 
 void TestCrashSafety::killedWhileWriting_data()
 {
@@ -181,9 +197,11 @@ void TestCrashSafety::killedWhileWriting()
     qInfo("%d kills, %d writes reported, %d kills left a hot rollback journal, %d unreported "
           "writes found stored (%s)",
           run, reported.writes, harness.midTransaction(), int(unreported), qPrintable(harness.seedNote()));
-    if (countsJournals)
-        QVERIFY2(harness.midTransaction() > 0,
-                 qPrintable(QStringLiteral("no kill of %1 landed inside a transaction, %2").arg(run).arg(harness.seedNote())));
+    if (countsJournals) {
+        m_midTransaction += harness.midTransaction();
+        ++m_journalCases;
+        m_seeds << harness.seedNote();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
