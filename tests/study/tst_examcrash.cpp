@@ -45,7 +45,9 @@ void TestExamCrash::killedWhileWritingAnExam()
     int reportedExams = 0;
     int unreported = 0;
     int run = 0;
-    for (; harness.wantsKill(run, kills); ++run) {
+    // About one kill in twenty lands inside an exam's transaction: up to twenty times the kills
+    // before the test gives up on one.
+    for (; harness.wantsKill(run, kills, 20); ++run) {
         const QString context = QStringLiteral("run %1, %2").arg(run).arg(harness.seedNote());
         const auto take = [&](const QString &line) {
             if (line.startsWith(QLatin1String("exam "))) {

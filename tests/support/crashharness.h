@@ -34,9 +34,12 @@ public:
 
     quint32 seed() const { return m_seed; }
     QString seedNote() const { return SeedNote(m_seed); }
-    // Whether another kill is due: `kills` of them, and beyond, up to five times as many, until one
-    // has landed inside a transaction, without which the test proves little.
-    bool wantsKill(int run, int kills) const { return run < kills || (m_midTransaction == 0 && run < 5 * kills); }
+    // Whether another kill is due: `kills` of them, and beyond, up to `most` times as many, until
+    // one has landed inside a transaction, without which the test proves little.
+    bool wantsKill(int run, int kills, int most = 5) const
+    {
+        return run < kills || (m_midTransaction == 0 && run < most * kills);
+    }
     // Kills that left a hot rollback journal: the kill came inside a transaction.
     int midTransaction() const { return m_midTransaction; }
 
