@@ -105,7 +105,8 @@ public:
     void setRange(int low, int high) override
     {
         m_percent->setRange(low, std::max(low + 1, high));
-        m_percent->setTickCount(std::min(11, std::max(2, high - low + 1)));
+        // Whole numbers a step apart that the axis can label in full.
+        m_percent->applyNiceNumbers();
     }
 
     void setDays(const QDate &first, const QDate &last, const QList<QDate> &named, const QString &empty) override
